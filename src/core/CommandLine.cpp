@@ -1,0 +1,54 @@
+#include "core/CommandLine.h"
+
+#include "core/Errors.h"
+#include "core/IntParse.h"
+#include "core/Messages.h"
+#include "core/Shared.h"
+
+namespace zv {
+namespace {
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
+CommandLine ParseParameters(const std::vector<std::string>& params) {
+  CommandLine result;
+  for (std::size_t n = 0; n < params.size(); ++n) {
+    std::string p = params[n].substr(0, limits::Parameter);
+    if (p.empty()) p.assign(1, '\0');
+    result.BatchMode = UpperAscii(p[0]);
+    if (result.BatchMode == '-' || result.BatchMode == '/') {
+      if (p.size() < 2) continue;
+      result.BatchMode = UpperAscii(p[1]);
+      if (result.BatchMode == 'W') {
+        const std::string number = p.substr(2, limits::WaitSwitchNumber);
+        if (const auto seconds = ReadInteger(number))
+          result.WaitOverride =
+              static_cast<std::int32_t>(static_cast<std::uint32_t>(*seconds) * 1000u);
+      }
+      continue;
+    }
+    if (result.BatchMode == 'D' || result.BatchMode == 'S') {
+      for (std::size_t k = n + 1; k < params.size(); ++k) result.BatchCommand += params[k];
+      break;
+    }
+    std::string message = msg::UnknownCommand;
+    message += params[n];
+    throw Exception(message);
+  }
+  return result;
+}
+
+void ParseCommandLine(const std::vector<std::string>& params, const std::string& programPath) {
+  const CommandLine cl = ParseParameters(params);
+  BatchCommand = cl.BatchCommand;
+  BatchMode = cl.BatchMode;
+  WaitOverride = cl.WaitOverride;
+  VariableList = std::make_unique<TStringList>();
+  FunctionList = std::make_unique<TStringList>();
+  CancelRequested = false;
+  const auto slash = programPath.rfind('/');
+  ProgramDir = slash == std::string::npos ? std::string("./") : programPath.substr(0, slash + 1);
+  ProfilePath = ProgramDir + msg::ProfileFileName;
+}
+
+}  // namespace zv

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// Conversions between the program's Windows-1252 texts and Unicode.
+namespace zv {
+std::u16string Cp1252ToUtf16(std::string_view text);
+// Characters that Windows-1252 cannot hold become "?".
+std::string Utf16ToCp1252(std::u16string_view text);
+// Malformed sequences and characters outside Windows-1252 become "?".
+std::string Utf8ToCp1252(std::string_view text);
+}  // namespace zv

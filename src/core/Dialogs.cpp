@@ -1,0 +1,10 @@
+#include "core/Dialogs.h"
+
+#include "core/Errors.h"
+
+namespace zv {
+void InformAndAbort(UserDialogs& dialogs, std::string_view text) {
+  dialogs.Inform(text);
+  throw EAbort();
+}
+}  // namespace zv

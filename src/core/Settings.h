@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/StringList.h"
+#include "core/Text.h"
+
+namespace zv {
+
+// The general settings of the active profile (section Allgemein).
+struct TSettings {
+  BoundedText<limits::SettingsName> Name;
+  std::int16_t Com = 1;
+  BoundedText<limits::ModemCommand> ModemInit{"AT&FX3"};
+  BoundedText<limits::ModemCommand> DialPrefix{"ATDT"};
+  BoundedText<limits::ModemCommand> DialSuffix;
+  std::int32_t WaitModemInit = 3000;
+  std::int32_t WaitStart = 4000;
+  std::int32_t WaitComma = 2000;
+  std::int32_t WaitNumber = 500;
+};
+
+// Reads all nine settings from the profile at path and merges its sections Variablen
+// and Funktionen into the two lists, which are never cleared.
+void LoadSettingsFrom(const std::string& path, TSettings& settings, TStringList& variables,
+                      TStringList& functions);
+
+// Writes one integer key into the profile at path; fails with "Kann nicht nach %s
+// schreiben" when the write fails.
+void WriteProfileIntegerTo(const std::string& path, std::string_view section,
+                           std::string_view key, std::int16_t value);
+
+}  // namespace zv
