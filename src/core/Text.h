@@ -23,6 +23,8 @@ class BoundedText {
     s_.assign(text.substr(0, Max));
     return *this;
   }
+  BoundedText& operator=(const char* text) { return *this = std::string_view(text); }
+  BoundedText& operator=(const std::string& text) { return *this = std::string_view(text); }
   BoundedText& operator+=(std::string_view text) {
     if (s_.size() < Max) s_.append(text.substr(0, Max - s_.size()));
     return *this;

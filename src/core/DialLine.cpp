@@ -1,0 +1,28 @@
+#include "core/DialLine.h"
+
+#include "core/Messages.h"
+#include "core/Text.h"
+
+namespace zv {
+namespace {
+std::int32_t Add32(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+}  // namespace
+
+std::string DialLine(const TSettings& settings, std::string_view command) {
+  Text line(settings.DialPrefix);
+  line += command;
+  line += settings.DialSuffix;
+  line += msg::CR;
+  return line.str();
+}
+
+std::int32_t DialTime(const TSettings& settings, std::string_view text) {
+  if (text.empty()) return 1000;
+  std::int32_t budget = Add32(1000, settings.WaitStart);
+  for (char c : text) budget = Add32(budget, c == ',' ? settings.WaitComma : settings.WaitNumber);
+  return budget;
+}
+
+}  // namespace zv

@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/Settings.h"
+
+namespace zv {
+
+// DialPrefix + command + DialSuffix + CR, cut after its 255th character (a longer
+// line loses its closing carriage return).
+std::string DialLine(const TSettings& settings, std::string_view command);
+
+// The wait budget of a line in milliseconds, from the bare text: 1000 for the empty
+// text, else 1000 + WaitStart plus WaitComma per comma and WaitNumber per other
+// character, in wrapping signed 32-bit sums.
+std::int32_t DialTime(const TSettings& settings, std::string_view text);
+
+}  // namespace zv
