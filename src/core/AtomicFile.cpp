@@ -1,0 +1,110 @@
+#include "core/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <utility>
+
+namespace zv {
+namespace {
+
+// A symbolic link is replaced through the file it points to, so the link survives.
+std::string ResolveTarget(const std::string& target) {
+  struct stat st {};
+  if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+  char resolved[PATH_MAX];
+  if (realpath(target.c_str(), resolved) == nullptr) return target;
+  return resolved;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+UniqueFd::~UniqueFd() {
+  Close();
+}
+
+void UniqueFd::Reset(int fd) {
+  Close();
+  fd_ = fd;
+}
+
+int UniqueFd::Close() {
+  if (fd_ < 0) return 0;
+  const int rc = close(std::exchange(fd_, -1));
+  return rc == 0 ? 0 : errno;
+}
+
+AtomicFile::AtomicFile(std::string target) : target_(ResolveTarget(target)) {}
+
+AtomicFile::~AtomicFile() {
+  if (!temp_.empty()) {
+    fd_.Close();
+    unlink(temp_.c_str());
+  }
+}
+
+int AtomicFile::Open() {
+  std::string pattern = DirectoryOf(target_) + "/." + BaseNameOf(target_) + ".XXXXXX";
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  fd_.Reset(fd);
+  temp_ = pattern;
+  // Permissions are kept where the file system allows it; one that cannot hold them
+  // (a FAT stick) must not make the write fail.
+  struct stat st {};
+  if (stat(target_.c_str(), &st) == 0) {
+    (void)fchmod(fd, st.st_mode & 07777);
+    (void)fchown(fd, st.st_uid, st.st_gid);
+  } else {
+    (void)fchmod(fd, 0666 & ~CurrentUmask());
+  }
+  return 0;
+}
+
+int AtomicFile::Write(std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = write(fd_.Get(), data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+int AtomicFile::Commit() {
+  if (fsync(fd_.Get()) != 0) return errno;
+  if (const int e = fd_.Close(); e != 0) return e;
+  if (rename(temp_.c_str(), target_.c_str()) != 0) return errno;
+  temp_.clear();
+  // The rename itself reaches the disk with the directory.
+  UniqueFd dir(open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Valid()) (void)fsync(dir.Get());
+  return 0;
+}
+
+}  // namespace zv

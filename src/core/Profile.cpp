@@ -1,0 +1,370 @@
+#include "core/Profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "core/AtomicFile.h"
+#include "core/Cp1252.h"
+#include "core/Errors.h"
+#include "core/IntParse.h"
+#include "core/Limits.h"
+#include "core/Messages.h"
+#include "core/StringList.h"
+
+namespace zv {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
+}
+
+std::string_view Cut(std::string_view text, std::size_t max) {
+  return text.substr(0, max);
+}
+
+// Section names and keys count with their first 127 characters, a-z without case.
+bool SameName(std::string_view a, std::string_view b) {
+  return SameTextAscii(Cut(a, limits::ProfileName), Cut(b, limits::ProfileName));
+}
+
+std::size_t NameHash(std::string_view name) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (char c : Cut(name, limits::ProfileName)) {
+    const auto folded = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A')
+                                               : static_cast<unsigned char>(c);
+    h = (h ^ folded) * 1099511628211ull;
+  }
+  return static_cast<std::size_t>(h);
+}
+
+// A value in matching outer quotes loses them.
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front())
+    return value.substr(1, value.size() - 2);
+  return value;
+}
+
+// One line of a file. A NUL ends what the line holds; the bytes after it up to the line
+// end belong to no name and no value.
+struct Line {
+  std::size_t begin = 0;
+  std::size_t contentEnd = 0;
+  std::size_t end = 0;  // where the next line begins
+  bool terminated = false;
+};
+
+// The line that begins at pos, which lies inside text. Lines end at CRLF, LF or a lone CR.
+Line LineAt(std::string_view text, std::size_t pos) {
+  std::size_t i = pos;
+  while (i < text.size() && text[i] != '\r' && text[i] != '\n') ++i;
+  Line line{pos, i, i, false};
+  if (i < text.size()) {
+    line.terminated = true;
+    line.end = (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? i + 2 : i + 1;
+  }
+  if (const void* nul = std::memchr(text.data() + pos, '\0', i - pos))
+    line.contentEnd = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+  return line;
+}
+
+enum class Kind { Blank, Comment, Header, Key, Other };
+
+// What a line is, with its name (header or key) and value as trimmed offset ranges.
+struct Parsed {
+  Kind kind = Kind::Other;
+  std::size_t nameBegin = 0, nameEnd = 0;
+  std::size_t valueBegin = 0, valueEnd = 0;
+};
+
+void Trim(std::string_view text, std::size_t& begin, std::size_t& end) {
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+}
+
+Parsed Classify(std::string_view text, const Line& line) {
+  Parsed p;
+  std::size_t b = line.begin;
+  std::size_t e = line.contentEnd;
+  Trim(text, b, e);
+  if (b == e) {
+    p.kind = Kind::Blank;
+    return p;
+  }
+  const std::string_view content = text.substr(b, e - b);
+  if (content.front() == ';') {
+    p.kind = Kind::Comment;
+    return p;
+  }
+  if (content.front() == '[') {
+    const auto close = content.rfind(']');
+    if (close != std::string_view::npos) {
+      p.kind = Kind::Header;
+      p.nameBegin = b + 1;
+      p.nameEnd = b + close;
+      Trim(text, p.nameBegin, p.nameEnd);
+      return p;
+    }
+  }
+  const auto eq = content.find('=');
+  if (eq == std::string_view::npos) return p;
+  p.nameBegin = b;
+  p.nameEnd = b + eq;
+  Trim(text, p.nameBegin, p.nameEnd);
+  if (p.nameBegin == p.nameEnd) return p;
+  p.kind = Kind::Key;
+  p.valueBegin = b + eq + 1;
+  p.valueEnd = e;
+  Trim(text, p.valueBegin, p.valueEnd);
+  return p;
+}
+
+std::string_view Span(std::string_view text, std::size_t begin, std::size_t end) {
+  return text.substr(begin, end - begin);
+}
+
+// The whole regular file at path; 0 or errno. Anything else at path (a directory, a
+// pipe) is refused without blocking.
+int ReadWholeFile(const std::string& path, std::string& data, std::size_t maxBytes) {
+  data.clear();
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.Valid()) return errno;
+  struct stat st {};
+  if (fstat(fd.Get(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  data.reserve(std::min(static_cast<std::size_t>(st.st_size), maxBytes));
+  char buffer[65536];
+  while (data.size() < maxBytes) {
+    const ssize_t n = read(fd.Get(), buffer, std::min(sizeof buffer, maxBytes - data.size()));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+bool HasBom(std::string_view text) {
+  return text.substr(0, kBom.size()) == kBom;
+}
+
+std::string Cp1252ToUtf8(std::string_view text) {
+  std::string out;
+  for (const char16_t u : Cp1252ToUtf16(text)) {
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The line end that the file uses first; CRLF for a file without one.
+std::string LineEndOf(std::string_view text) {
+  const auto i = text.find_first_of("\r\n");
+  if (i == std::string_view::npos) return "\r\n";
+  if (text[i] == '\n') return "\n";
+  return (i + 1 < text.size() && text[i + 1] == '\n') ? "\r\n" : "\r";
+}
+
+std::string CannotWriteMessage(const std::string& path) {
+  std::string message = msg::CannotWrite;
+  message.replace(message.find("%s"), 2, path);
+  return message;
+}
+
+// The reader keeps offsets in 32 bits; a profile is read up to that size.
+constexpr std::size_t kMaxRead = std::numeric_limits<std::uint32_t>::max();
+
+struct KeyLine {
+  std::uint32_t nameBegin, nameEnd, valueBegin, valueEnd;
+};
+
+}  // namespace
+
+// The first occurrence of one section: its key lines in file order, and a hash table
+// that finds the first line of each name.
+struct TIniFile::Section {
+  std::string name;
+  bool present = false;
+  std::vector<KeyLine> keys;
+  std::vector<std::uint32_t> slots;  // index + 1 into keys, 0 for an empty slot
+
+  std::string_view NameOf(std::string_view text, const KeyLine& k) const {
+    return Span(text, k.nameBegin, k.nameEnd);
+  }
+
+  void BuildIndex(std::string_view text) {
+    std::size_t size = 8;
+    while (size < 2 * keys.size()) size *= 2;
+    slots.assign(size, 0);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const std::string_view key = NameOf(text, keys[i]);
+      for (std::size_t s = NameHash(key) & (size - 1);; s = (s + 1) & (size - 1)) {
+        if (slots[s] == 0) {
+          slots[s] = static_cast<std::uint32_t>(i + 1);
+          break;
+        }
+        if (SameName(NameOf(text, keys[slots[s] - 1]), key)) break;  // the first one wins
+      }
+    }
+  }
+
+  const KeyLine* Lookup(std::string_view text, std::string_view key) const {
+    if (!present) return nullptr;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t s = NameHash(key) & mask; slots[s] != 0; s = (s + 1) & mask) {
+      const KeyLine& k = keys[slots[s] - 1];
+      if (SameName(NameOf(text, k), key)) return &k;
+    }
+    return nullptr;
+  }
+};
+
+TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
+
+TIniFile::~TIniFile() = default;
+
+const TIniFile::Section& TIniFile::Find(std::string_view section) {
+  for (const Section& s : sections_)
+    if (SameName(s.name, section)) return s;
+  if (!loaded_) {
+    // A profile that cannot be read is read as an empty one.
+    if (ReadWholeFile(path_, text_, kMaxRead) != 0) text_.clear();
+    if (HasBom(text_)) text_ = Utf8ToCp1252(std::string_view(text_).substr(kBom.size()));
+    loaded_ = true;
+  }
+  Section s;
+  s.name = Cut(section, limits::ProfileName);
+  const std::string_view text = text_;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Line line = LineAt(text, pos);
+    const Parsed p = Classify(text, line);
+    if (p.kind == Kind::Header) {
+      if (s.present) break;
+      s.present = SameName(Span(text, p.nameBegin, p.nameEnd), section);
+    } else if (p.kind == Kind::Key && s.present) {
+      s.keys.push_back(
+          {static_cast<std::uint32_t>(p.nameBegin), static_cast<std::uint32_t>(p.nameEnd),
+           static_cast<std::uint32_t>(p.valueBegin), static_cast<std::uint32_t>(p.valueEnd)});
+    }
+    pos = line.end;
+  }
+  s.BuildIndex(text);
+  sections_.push_back(std::move(s));
+  return sections_.back();
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue) {
+  const Section& s = Find(section);
+  const KeyLine* k = s.Lookup(text_, key);
+  if (k == nullptr) return std::string(defaultValue);
+  return std::string(Cut(Unquote(Span(text_, k->valueBegin, k->valueEnd)), limits::ProfileValue));
+}
+
+std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key,
+                                   std::int32_t defaultValue) {
+  return ReadProfileInteger(ReadString(section, key, ""), defaultValue);
+}
+
+std::vector<std::string> TIniFile::ReadSectionKeys(std::string_view section) {
+  const Section& s = Find(section);
+  std::vector<std::string> names;
+  // Each name takes its characters and a NUL; one more NUL ends the list. A name that
+  // no longer fits is cut to what is left before those two NULs, and the list ends.
+  std::size_t used = 0;
+  for (const KeyLine& k : s.keys) {
+    const std::string_view name = Cut(s.NameOf(text_, k), limits::ProfileName);
+    if (used + name.size() + 2 <= limits::SectionKeyBuffer) {
+      names.emplace_back(name);
+      used += name.size() + 1;
+      continue;
+    }
+    if (used + 2 < limits::SectionKeyBuffer)
+      names.emplace_back(name.substr(0, limits::SectionKeyBuffer - 2 - used));
+    break;
+  }
+  return names;
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  std::string raw;
+  if (const int e = ReadWholeFile(path_, raw, std::numeric_limits<std::size_t>::max()); e == ENOENT)
+    raw.clear();
+  else if (e != 0)
+    throw Exception(CannotWriteMessage(path_));  // what cannot be read must not be replaced
+
+  const bool utf8 = HasBom(raw);
+  const std::size_t body = utf8 ? kBom.size() : 0;
+  const auto encode = [utf8](std::string_view s) {
+    return utf8 ? Cp1252ToUtf8(s) : std::string(s);
+  };
+  const auto nameAt = [&raw, utf8](std::size_t begin, std::size_t end) {
+    const std::string_view name = Span(raw, begin, end);
+    // Four bytes of UTF-8 at most per character cover the 127 that count.
+    return utf8 ? Utf8ToCp1252(Cut(name, 4 * limits::ProfileName))
+                : std::string(Cut(name, limits::ProfileName));
+  };
+  const std::string eol = LineEndOf(std::string_view(raw).substr(body));
+  const std::string keyLine = encode(Cut(key, limits::ProfileName)) + "=" + encode(value) + eol;
+
+  std::string out;
+  bool inSection = false;
+  bool replaced = false;
+  std::size_t insertAt = 0;
+  bool insertAfterUnendedLine = false;
+  for (std::size_t pos = body; pos < raw.size() && !replaced;) {
+    const Line line = LineAt(raw, pos);
+    const Parsed p = Classify(raw, line);
+    if (p.kind == Kind::Header) {
+      if (inSection) break;
+      inSection = SameName(nameAt(p.nameBegin, p.nameEnd), section);
+    } else if (inSection && p.kind == Kind::Key && SameName(nameAt(p.nameBegin, p.nameEnd), key)) {
+      out = raw.substr(0, p.valueBegin) + encode(value) + raw.substr(p.valueEnd);
+      replaced = true;
+    }
+    if (inSection && p.kind != Kind::Blank) {
+      insertAt = line.end;
+      insertAfterUnendedLine = !line.terminated;
+    }
+    pos = line.end;
+  }
+  if (!replaced && inSection) {
+    out = raw.substr(0, insertAt) + (insertAfterUnendedLine ? eol : "") + keyLine +
+          raw.substr(insertAt);
+  } else if (!replaced) {
+    out = raw;
+    if (out.size() > body && out.back() != '\n' && out.back() != '\r') out += eol;
+    out += "[" + encode(Cut(section, limits::ProfileName)) + "]" + eol + keyLine;
+  }
+
+  AtomicFile file(path_);
+  if (file.Open() != 0 || file.Write(out) != 0 || file.Commit() != 0)
+    throw Exception(CannotWriteMessage(path_));
+  loaded_ = false;
+  text_.clear();
+  sections_.clear();
+}
+
+}  // namespace zv

@@ -1,0 +1,40 @@
+#include "core/Settings.h"
+
+#include "core/Profile.h"
+
+namespace zv {
+namespace {
+
+constexpr const char* kGeneral = "Allgemein";
+
+// Values[key] := value for every key of the section, in file order; the list keeps
+// what it had, so entries of keys gone from the file stay.
+void MergeSection(TIniFile& ini, std::string_view section, TStringList& list) {
+  for (const std::string& key : ini.ReadSectionKeys(section))
+    list.SetValue(key, ini.ReadString(section, key, ""));
+}
+
+}  // namespace
+
+void LoadSettingsFrom(const std::string& path, TSettings& settings, TStringList& variables,
+                      TStringList& functions) {
+  TIniFile ini(path);
+  settings.Name = ini.ReadString(kGeneral, "Name", "");
+  settings.Com = static_cast<std::int16_t>(ini.ReadInteger(kGeneral, "Com", 1));
+  settings.ModemInit = ini.ReadString(kGeneral, "ModemInit", "AT&FX3");
+  settings.DialPrefix = ini.ReadString(kGeneral, "DialPrefix", "ATDT");
+  settings.DialSuffix = ini.ReadString(kGeneral, "DialSuffix", "");
+  settings.WaitModemInit = ini.ReadInteger(kGeneral, "WaitModemInit", 3000);
+  settings.WaitStart = ini.ReadInteger(kGeneral, "WaitStart", 4000);
+  settings.WaitComma = ini.ReadInteger(kGeneral, "WaitComma", 2000);
+  settings.WaitNumber = ini.ReadInteger(kGeneral, "WaitNumber", 500);
+  MergeSection(ini, "Variablen", variables);
+  MergeSection(ini, "Funktionen", functions);
+}
+
+void WriteProfileIntegerTo(const std::string& path, std::string_view section, std::string_view key,
+                           std::int16_t value) {
+  TIniFile(path).WriteInteger(section, key, value);
+}
+
+}  // namespace zv

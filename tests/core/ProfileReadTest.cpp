@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+#include "TempDir.h"
+#include "core/Profile.h"
+
+namespace zv {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr const char* kDefault = "DEF";
+
+struct ReadCase {
+  const char* name;
+  std::string file;
+  std::string section;
+  std::string key;
+  std::optional<std::string> expected;  // nothing: the default
+};
+
+class ProfileReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ProfileReadTest, ReadsTheValue) {
+  const ReadCase& c = GetParam();
+  test::TempDir dir;
+  TIniFile ini(dir.Write("p.ini", c.file));
+  EXPECT_EQ(ini.ReadString(c.section, c.key, kDefault), c.expected.value_or(kDefault));
+}
+
+const std::string k127(127, 'K');
+const std::string s127(127, 'S');
+
+INSTANTIATE_TEST_SUITE_P(
+    FileFormat, ProfileReadTest,
+    ::testing::Values(
+        ReadCase{"CrLf", "[A]\r\nk=v\r\nj=w\r\n", "A", "j", "w"},
+        ReadCase{"Lf", "[A]\nk=v\nj=w\n", "A", "j", "w"},
+        ReadCase{"LoneCr", "[A]\rk=v\rj=w", "A", "j", "w"},
+        ReadCase{"MixedLineEnds", "[A]\r\nx=1\ry=2\nk=v\r\r\nj=w", "A", "j", "w"},
+        ReadCase{"CrDoesNotStayInValue", "[A]\rk=v\r", "A", "k", "v"},
+        ReadCase{"LastLineWithoutEnd", "[A]\nk=v", "A", "k", "v"},
+        ReadCase{"NulEndsValue", "[A]\nk=ab\0cd\nj=w"s, "A", "k", "ab"},
+        ReadCase{"KeysAfterNulStillSeen", "[A]\nk=ab\0cd\nj=w"s, "A", "j", "w"},
+        ReadCase{"BlanksTrimmed",
+                 "[A]\n \t\v\f\x1Ak \t= \x1A"
+                 "v w\f\v\t \n",
+                 "A", "k", "v w"},
+        ReadCase{"NoBreakSpaceIsNoBlank", "[A]\nk=\xA0v\xA0\n", "A", "k", "\xA0v\xA0"},
+        ReadCase{"NoBreakSpaceInName", "[A]\n\xA0k=v\n", "A", "k", std::nullopt},
+        ReadCase{"HeaderToLastBracket", "[A] x]junk\nk=v\n", "A] x", "k", "v"},
+        ReadCase{"HeaderNameTrimmed", "  [ \tA  ]  \nk=v\n", "A", "k", "v"},
+        ReadCase{"BracketLineWithoutCloseIsNoHeader", "[A]\n[B\nk=v\n", "A", "k", "v"},
+        ReadCase{"UnclosedSectionDoesNotExist", "[A]\n[B\nk=v\n", "B", "k", std::nullopt},
+        ReadCase{"SectionTwiceFirstCounts", "[A]\nk=1\n[B]\n[A]\nk=2\nj=3\n", "A", "k", "1"},
+        ReadCase{"SecondOccurrenceIgnored", "[A]\nk=1\n[B]\n[A]\nk=2\nj=3\n", "A", "j",
+                 std::nullopt},
+        ReadCase{"SectionEndsAtNextHeader", "[A]\nk=1\n[B]\nj=2\n", "A", "j", std::nullopt},
+        ReadCase{"SemicolonComment", "[A]\n;k=1\n  ; k=2\nk=3\n", "A", "k", "3"},
+        ReadCase{"OnlyCommentGivesDefault", "[A]\n ;k=1\n", "A", "k", std::nullopt},
+        ReadCase{"HashIsNoComment", "[A]\n#k=1\n", "A", "#k", "1"},
+        ReadCase{"SlashesAreNoComment", "[A]\n//k=1\n", "A", "//k", "1"},
+        ReadCase{"NoCommentAtLineEnd", "[A]\nk=1 ; two\n", "A", "k", "1 ; two"},
+        ReadCase{"LinesBeforeFirstSectionIgnored", "k=1\n[A]\nj=2\n", "A", "k", std::nullopt},
+        ReadCase{"DoubleQuotesStripped", "[A]\nk=\"a b\"\n", "A", "k", "a b"},
+        ReadCase{"SingleQuotesStripped", "[A]\nk= 'a' \n", "A", "k", "a"},
+        ReadCase{"QuotesInsideTrimmedValue", "[A]\nk=\" a \"\n", "A", "k", " a "},
+        ReadCase{"MismatchedQuotesStay", "[A]\nk=\"a'\n", "A", "k", "\"a'"},
+        ReadCase{"LoneQuoteStays", "[A]\nk=\"\n", "A", "k", "\""},
+        ReadCase{"PairOfQuotesIsEmpty", "[A]\nk=\"\"\n", "A", "k", ""},
+        ReadCase{"InnerQuotesStay", "[A]\nk=a\"b\"\n", "A", "k", "a\"b\""},
+        ReadCase{"OnlyOuterPairGoes", "[A]\nk=\"\"a\"\"\n", "A", "k", "\"a\""},
+        ReadCase{"LineWithoutEqualsIsNoKey", "[A]\nk\n", "A", "k", std::nullopt},
+        ReadCase{"KeyAfterLineWithoutEquals", "[A]\nk\nk=v\n", "A", "k", "v"},
+        ReadCase{"EmptyNameSkipped", "[A]\n=x\n \t=y\nk=v\n", "A", "k", "v"},
+        ReadCase{"ValueMayHoldEquals", "[A]\nk=a=b\n", "A", "k", "a=b"},
+        ReadCase{"FirstOccurrenceWins", "[A]\nk=1\nK=2\nk=3\n", "A", "k", "1"},
+        ReadCase{"EmptyValueIsNoDefault", "[A]\nk=\n", "A", "k", ""},
+        ReadCase{"BlankValueIsEmpty", "[A]\nk=  \t\n", "A", "k", ""},
+        ReadCase{"NamesWithoutCase", "[aLLgemein]\nmODEMiNIT=v\n", "Allgemein", "ModemInit", "v"},
+        ReadCase{"OnlyAsciiLettersFolded", "[A]\n\xE4=v\n", "A", "\xC4", std::nullopt},
+        ReadCase{"KeyComparedBy127Chars", "[A]\n" + k127 + "xyz=v\n", "A", k127 + "abc", "v"},
+        ReadCase{"KeyOf126DiffersFrom127", "[A]\n" + k127 + "=v\n", "A", k127.substr(1),
+                 std::nullopt},
+        ReadCase{"SectionComparedBy127Chars", "[" + s127 + "x]\nk=v\n", s127 + "y", "k", "v"},
+        ReadCase{"ValueCutTo255", "[A]\nk=" + std::string(300, 'v') + "\n", "A", "k",
+                 std::string(255, 'v')},
+        ReadCase{"QuotesGoBeforeCut", "[A]\nk=\"" + std::string(300, 'v') + "\"\n", "A", "k",
+                 std::string(255, 'v')},
+        ReadCase{"Utf8WithBom", "\xEF\xBB\xBF[A]\nk=\xC3\xA4\xE2\x82\xAC\n", "A", "k", "\xE4\x80"},
+        ReadCase{"Utf8OutsideCp1252", "\xEF\xBB\xBF[A]\nk=\xE2\x98\x83\n", "A", "k", "?"},
+        ReadCase{"Utf8KeyName", "\xEF\xBB\xBF[A]\n\xC3\xA4=1\n", "A", "\xE4", "1"},
+        ReadCase{"NoBomMeansCp1252", "[A]\nk=\xC3\xA4\n", "A", "k", "\xC3\xA4"},
+        ReadCase{"EmptyFile", "", "A", "k", std::nullopt},
+        ReadCase{"NoSections", "k=v\nj=w\n", "A", "k", std::nullopt}),
+    [](const ::testing::TestParamInfo<ReadCase>& p) { return std::string(p.param.name); });
+
+TEST(ProfileRead, MissingFileGivesDefaults) {
+  test::TempDir dir;
+  TIniFile ini(dir.Path("none.ini"));
+  EXPECT_EQ(ini.ReadString("A", "k", "d"), "d");
+  EXPECT_EQ(ini.ReadInteger("A", "k", 7), 7);
+  EXPECT_TRUE(ini.ReadSectionKeys("A").empty());
+}
+
+TEST(ProfileRead, DirectoryReadsAsMissing) {
+  test::TempDir dir;
+  TIniFile ini(dir.Dir());
+  EXPECT_EQ(ini.ReadString("A", "k", "d"), "d");
+}
+
+TEST(ProfileRead, IntegersThroughTheProfileReader) {
+  test::TempDir dir;
+  TIniFile ini(dir.Write("p.ini", "[A]\na=15\nb=0x1F\nc=$1f\nd=-2\ne=1.5\nf=0x\ng=\nh= 7\n"));
+  const std::vector<std::pair<const char*, std::int32_t>> expected = {
+      {"a", 15}, {"b", 31}, {"c", 31}, {"d", -2},     {"e", 9},
+      {"f", 9},  {"g", 9},  {"h", 7},  {"missing", 9}};
+  for (const auto& [key, value] : expected) EXPECT_EQ(ini.ReadInteger("A", key, 9), value) << key;
+}
+
+TEST(ProfileRead, ReadsTheFileOnceAndKeepsIt) {
+  test::TempDir dir;
+  const std::string path = dir.Write("p.ini", "[A]\nk=1\n[B]\nk=2\n");
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
+  dir.Write("p.ini", "[A]\nk=3\n[B]\nk=4\n");
+  EXPECT_EQ(ini.ReadString("B", "k", ""), "2");
+  EXPECT_EQ(TIniFile(path).ReadString("B", "k", ""), "4");
+}
+
+TEST(ProfileSectionKeys, FileOrderWithoutCommentsAndNonKeys) {
+  test::TempDir dir;
+  TIniFile ini(
+      dir.Write("p.ini", "x=0\n[F]\nb=1\n;c=2\n a =3\nx\n=4\nB=5\nq=\n[G]\nz=1\n[F]\ny=6\n"));
+  EXPECT_EQ(ini.ReadSectionKeys("F"), (std::vector<std::string>{"b", "a", "B", "q"}));
+  EXPECT_EQ(ini.ReadSectionKeys("g"), (std::vector<std::string>{"z"}));
+  EXPECT_TRUE(ini.ReadSectionKeys("H").empty());
+}
+
+TEST(ProfileSectionKeys, NamesAreCutTo127) {
+  test::TempDir dir;
+  TIniFile ini(dir.Write("p.ini", "[F]\n" + std::string(200, 'n') + "=1\n"));
+  EXPECT_EQ(ini.ReadSectionKeys("F"), (std::vector<std::string>{std::string(127, 'n')}));
+}
+
+// 63 names of 127 characters take 63 * 128 = 8064 bytes of the 8192; what is left holds
+// one name of at most 126 characters, its NUL and the list's final NUL.
+struct BufferCase {
+  const char* name;
+  std::vector<std::size_t> tail;      // lengths of the names after the 63
+  std::vector<std::size_t> expected;  // lengths seen after the 63
+};
+
+class SectionKeyBufferTest : public ::testing::TestWithParam<BufferCase> {};
+
+TEST_P(SectionKeyBufferTest, SeesWhatFitsInto8192Bytes) {
+  std::string file = "[F]\n";
+  std::vector<std::string> names;
+  for (int i = 0; i < 63; ++i) {
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "%03d", i);
+    names.push_back(prefix + std::string(124, 'a'));
+  }
+  for (std::size_t i = 0; i < GetParam().tail.size(); ++i)
+    names.push_back(std::string(1, static_cast<char>('p' + i)) +
+                    std::string(GetParam().tail[i] - 1, 'z'));
+  for (const auto& n : names) file += n + "=v\n";
+  test::TempDir dir;
+  TIniFile ini(dir.Write("p.ini", file));
+  const auto keys = ini.ReadSectionKeys("F");
+  ASSERT_EQ(keys.size(), 63 + GetParam().expected.size());
+  for (std::size_t i = 0; i < 63; ++i) EXPECT_EQ(keys[i], names[i]);
+  for (std::size_t i = 0; i < GetParam().expected.size(); ++i)
+    EXPECT_EQ(keys[63 + i], names[63 + i].substr(0, GetParam().expected[i]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limit, SectionKeyBufferTest,
+                         ::testing::Values(BufferCase{"LastFitsExactly", {126, 5}, {126}},
+                                           BufferCase{"OneTooLongIsCut", {127, 5}, {126}},
+                                           BufferCase{"ThreeFitExactly", {60, 60, 4}, {60, 60, 4}},
+                                           BufferCase{"ThirdIsCut", {60, 60, 5}, {60, 60, 4}},
+                                           BufferCase{"SecondFitsExactly", {60, 65, 3}, {60, 65}},
+                                           BufferCase{"ThirdCutToOne", {60, 63, 5}, {60, 63, 1}},
+                                           BufferCase{"CutToOne", {124, 3}, {124, 1}},
+                                           BufferCase{"NothingLeftForCut", {125, 3}, {125}}),
+                         [](const ::testing::TestParamInfo<BufferCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// Hostile or broken files must read as defaults, in one linear pass.
+struct HostileCase {
+  const char* name;
+  std::string (*make)();
+};
+
+class HostileProfileTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileProfileTest, ReadsAsDefaults) {
+  test::TempDir dir;
+  const std::string path = dir.Write("p.ini", GetParam().make());
+  const auto start = std::chrono::steady_clock::now();
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadString("Allgemein", "ModemInit", "AT&FX3"), "AT&FX3");
+  EXPECT_EQ(ini.ReadInteger("Allgemein", "Com", 1), 1);
+  EXPECT_TRUE(ini.ReadSectionKeys("Funktionen").empty());
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  std::printf("%s: %lld ms\n", GetParam().name, static_cast<long long>(ms.count()));
+}
+
+constexpr std::size_t k10MB = 10 * 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    TenMegabytes, HostileProfileTest,
+    ::testing::Values(
+        HostileCase{"RandomBytes",
+                    [] {
+                      std::mt19937 gen(42);
+                      std::string s(k10MB, '\0');
+                      for (char& c : s) c = static_cast<char>(gen() & 0xFF);
+                      return s;
+                    }},
+        HostileCase{"NulBytes", [] { return std::string(k10MB, '\0'); }},
+        HostileCase{"OneLongLine", [] { return "[Allgemein]\n" + std::string(k10MB, 'x'); }},
+        HostileCase{"OneLongHeaderLine", [] { return "[" + std::string(k10MB, '['); }},
+        HostileCase{"LongLineOfEquals", [] { return "[Allgemein]\n" + std::string(k10MB, '='); }},
+        HostileCase{"NoSections",
+                    [] {
+                      std::string s;
+                      while (s.size() < k10MB) s += "ModemInit=x\r\nCom=5\n";
+                      return s;
+                    }},
+        HostileCase{"OnlyLineEnds", [] { return std::string(k10MB, '\r'); }},
+        HostileCase{"ManyOtherSections",
+                    [] {
+                      std::string s;
+                      for (int i = 0; s.size() < k10MB; ++i)
+                        s += "[S" + std::to_string(i) + "]\nk=v\n";
+                      return s;
+                    }},
+        HostileCase{"BomAndBrokenUtf8",
+                    [] { return "\xEF\xBB\xBF" + std::string(k10MB, '\xC3'); }}),
+    [](const ::testing::TestParamInfo<HostileCase>& p) { return std::string(p.param.name); });
+
+TEST(ProfileRead, HugeSectionOfDistinctKeysIsReadLinearly) {
+  std::string file = "[Funktionen]\n";
+  int count = 0;
+  for (; file.size() < k10MB; ++count)
+    file += "k" + std::to_string(count) + "=v" + std::to_string(count) + "\n";
+  test::TempDir dir;
+  TIniFile ini(dir.Write("p.ini", file));
+  const auto start = std::chrono::steady_clock::now();
+  const auto keys = ini.ReadSectionKeys("Funktionen");
+  ASSERT_GT(keys.size(), 1000u);
+  for (const auto& key : keys)
+    ASSERT_EQ(ini.ReadString("Funktionen", key, ""), "v" + key.substr(1));
+  const std::string last = std::to_string(count - 1);
+  EXPECT_EQ(ini.ReadString("Funktionen", "K" + last, ""), "v" + last);
+  EXPECT_EQ(ini.ReadString("Funktionen", "k" + std::to_string(count), "d"), "d");
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  std::printf("%zu keys listed: %lld ms\n", keys.size(), static_cast<long long>(ms.count()));
+}
+
+}  // namespace
+}  // namespace zv
