@@ -1,0 +1,124 @@
+#include "core/Template.h"
+
+#include "core/Errors.h"
+#include "core/Limits.h"
+#include "core/Messages.h"
+#include "core/Text.h"
+
+namespace zv {
+namespace {
+
+using Answer = BoundedText<limits::Answer>;
+
+[[noreturn]] void FailUnknownFunction(const Text& passText) {
+  Text message(msg::UnknownFunction);
+  message += passText;
+  throw Exception(message.str());
+}
+
+void AskInput(const Text& prompt, UserDialogs& dialogs, Text& result) {
+  const Answer answer(dialogs.InputBox(msg::InputCaption, prompt, ""));
+  if (answer.empty()) InformAndAbort(dialogs, msg::OperationCancelled);
+  result += answer;
+}
+
+void AskChoice(Text param, std::string_view functionName, UserDialogs& dialogs, Text& result) {
+  TStringList alternatives;
+  param += '|';
+  Answer alternative;
+  for (const char c : param.str()) {
+    if (c == '|') {
+      if (!alternative.empty()) alternatives.Add(alternative);
+      alternative.clear();
+    } else {
+      alternative += c;
+    }
+  }
+  const Answer value(dialogs.ChooseAlternative(functionName, alternatives));
+  if (value.empty()) InformAndAbort(dialogs, msg::OperationCancelled);
+  result += value;
+}
+
+void AskConfirmation(const Text& question, std::string_view functionName, UserDialogs& dialogs) {
+  Text text(functionName);
+  text += msg::CR;
+  text += question.empty() ? std::string_view(msg::AreYouSure) : std::string_view(question);
+  if (!dialogs.Confirm(text)) InformAndAbort(dialogs, msg::OperationCancelled);
+}
+
+}  // namespace
+
+std::string FunctionName(const TStringList& functions, int index) {
+  return SplitEntry(functions.Strings(index), true);
+}
+
+std::string VariableValue(const TStringList& variables, std::string_view name) {
+  return variables.Value(name);
+}
+
+int FindFunction(const TStringList& functions, std::string_view name) {
+  const std::string value = functions.Value(name);
+  if (value.empty()) return -1;
+  Text entry(name);
+  entry += '=';
+  entry += value;
+  return functions.IndexOf(entry);
+}
+
+std::string ExpandTemplate(std::string_view templ, std::string_view functionName,
+                           const TStringList& variables, UserDialogs& dialogs) {
+  const Text t(templ);
+  const std::size_t n = t.size();
+  Text result;
+  std::size_t i = 0;
+  while (i < n) {
+    if (t[i] != '{') {
+      result += t[i];
+      ++i;
+      continue;
+    }
+    // A "{" at the very end has no type character.
+    if (i + 1 >= n) FailUnknownFunction(t);
+    const char type = t[i + 1];
+    i += 2;
+    Text param;
+    while (i < n && t[i] != '}') {
+      param += t[i];
+      ++i;
+    }
+    switch (type) {
+      case '=':
+        result += VariableValue(variables, param);
+        break;
+      case '?':
+        AskInput(param, dialogs, result);
+        break;
+      case '|':
+        AskChoice(param, functionName, dialogs, result);
+        break;
+      case '!':
+        AskConfirmation(param, functionName, dialogs);
+        break;
+      default:
+        FailUnknownFunction(t);
+    }
+    ++i;
+  }
+  return result.str();
+}
+
+std::string ExpandFunction(int index, const TStringList& functions, const TStringList& variables,
+                           UserDialogs& dialogs) {
+  std::string t = Text(SplitEntry(functions.Strings(index), false)).str();
+  t.erase(0, t.find_first_not_of(' '));  // npos: the template is all blanks
+  const std::string name = FunctionName(functions, index);
+  for (int pass = 1;; ++pass) {
+    t = ExpandTemplate(t, name, variables, dialogs);
+    if (t.find('{') == std::string::npos) break;
+    if (pass == MaxExpansionPasses) throw Exception(msg::TooDeeplyNested);
+  }
+  if (t.size() == limits::Text) throw Exception(msg::StringTooLong);
+  return t;
+}
+
+}  // namespace zv
