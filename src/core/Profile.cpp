@@ -158,23 +158,6 @@ bool HasBom(std::string_view text) {
   return text.substr(0, kBom.size()) == kBom;
 }
 
-std::string Cp1252ToUtf8(std::string_view text) {
-  std::string out;
-  for (const char16_t u : Cp1252ToUtf16(text)) {
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
-}
-
 // The line end that the file uses first; CRLF for a file without one.
 std::string LineEndOf(std::string_view text) {
   const auto i = text.find_first_of("\r\n");
