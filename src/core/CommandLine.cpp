@@ -10,6 +10,27 @@ namespace {
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 }  // namespace
 
+std::vector<std::string> SplitParameters(const std::vector<std::string>& arguments) {
+  std::vector<std::string> params;
+  for (const std::string& arg : arguments) {
+    if (arg.empty()) {
+      params.emplace_back();
+      continue;
+    }
+    std::string piece;
+    for (char c : arg) {
+      if (static_cast<unsigned char>(c) <= 32) {
+        if (!piece.empty()) params.push_back(piece);
+        piece.clear();
+      } else {
+        piece.push_back(c);
+      }
+    }
+    if (!piece.empty()) params.push_back(piece);
+  }
+  return params;
+}
+
 CommandLine ParseParameters(const std::vector<std::string>& params) {
   CommandLine result;
   for (std::size_t n = 0; n < params.size(); ++n) {

@@ -13,6 +13,11 @@ struct CommandLine {
   std::int32_t WaitOverride = 0;
 };
 
+// The program's parameters from the process's arguments: an argument is split at
+// blanks and control characters (codes up to 32), as the parameters of a command line
+// are; an empty argument stays one empty parameter.
+std::vector<std::string> SplitParameters(const std::vector<std::string>& arguments);
+
 // Reads the parameters after the program's name; fails with "Unbekannter Befehl:"
 // and the rejected parameter.
 CommandLine ParseParameters(const std::vector<std::string>& params);

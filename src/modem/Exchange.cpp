@@ -1,0 +1,79 @@
+#include "modem/Exchange.h"
+
+#include <memory>
+
+#include "comm/ZelComm.h"
+#include "core/Messages.h"
+#include "modem/Wait.h"
+
+namespace zv {
+namespace {
+
+std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings,
+                                   std::function<void(TZelComm&, std::uint16_t)> onReceive) {
+  auto comm = std::make_unique<TZelComm>(driver);
+  comm->SetPort(static_cast<std::uint8_t>(settings.Com));  // the port number is held in 8 bits
+  if (onReceive) comm->SetOnReceive(std::move(onReceive));
+  if (!comm->Open()) return nullptr;
+  return comm;
+}
+
+void WriteLine(TZelComm& comm, std::string_view line) {
+  comm.Write(line.data(), static_cast<std::uint16_t>(line.size()));
+}
+
+}  // namespace
+
+ModemLink::ModemLink(CommDriver& driver, Displays displays,
+                     BoundedText<limits::ReceiveLine>& receiveLine)
+    : driver_(driver), displays_(std::move(displays)), receiveLine_(receiveLine) {}
+
+void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line,
+                             std::int32_t budget, const bool& cancelRequested) {
+  const auto comm = OpenPort(driver_, settings, [this](TZelComm& sender, std::uint16_t count) {
+    CommReceive(sender, count);
+  });
+  if (!comm) return;
+  displays_.showSent(line);
+  WriteLine(*comm, line);
+  displays_.showResponse(comm->TakeLastError());
+  EventWait wait(budget);
+  for (;;) {
+    wait.Pass();
+    if (displays_.responseText() == "OK") break;
+    if (wait.TimeUp()) break;
+    if (cancelRequested) break;
+  }
+  comm->Close();
+}
+
+void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
+  for (std::uint16_t n = 0; n < count; ++n) {
+    // A read that delivers no byte leaves the NUL, which adds nothing to a line.
+    char byte = '\0';
+    sender.Read(&byte, 1);
+    if (byte == msg::LF || byte == '\0') continue;
+    if (byte == msg::CR) {
+      displays_.showResponse(receiveLine_);
+      receiveLine_.clear();
+    } else {
+      receiveLine_ += byte;
+    }
+  }
+}
+
+void SendQuiet(CommDriver& driver, const TSettings& settings, std::string_view line,
+               std::int32_t budget, const bool& cancelRequested) {
+  const auto comm = OpenPort(driver, settings, nullptr);
+  if (!comm) return;
+  WriteLine(*comm, line);
+  EventWait wait(budget);
+  for (;;) {
+    wait.Pass();
+    if (wait.TimeUp()) break;
+    if (cancelRequested) break;
+  }
+  comm->Close();
+}
+
+}  // namespace zv

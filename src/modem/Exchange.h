@@ -1,0 +1,48 @@
+#pragma once
+// The exchanges with the modem: one line sent through a freshly opened port, watched
+// for the answer "OK" or sent quietly.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/DialLine.h"
+#include "core/Settings.h"
+#include "core/Text.h"
+
+namespace zv {
+
+class CommDriver;
+class TZelComm;
+
+// The watched exchange of the main window, with its two displays and the answer line
+// being received.
+class ModemLink {
+ public:
+  struct Displays {
+    std::function<void(std::string_view)> showSent;      // sendLbl
+    std::function<void(std::string_view)> showResponse;  // responseLbl
+    std::function<std::string()> responseText;           // what responseLbl shows
+  };
+
+  ModemLink(CommDriver& driver, Displays displays, BoundedText<limits::ReceiveLine>& receiveLine);
+
+  // Opens the port Settings.Com, shows and writes the line, then waits until the
+  // answer "OK", the budget or a cancel ends the wait, and closes the port.
+  void SendAndWatch(const TSettings& settings, std::string_view line, std::int32_t budget,
+                    const bool& cancelRequested);
+  // The receive handler: answer lines, ended by CR, go to the response display.
+  void CommReceive(TZelComm& sender, std::uint16_t count);
+
+ private:
+  CommDriver& driver_;
+  Displays displays_;
+  BoundedText<limits::ReceiveLine>& receiveLine_;
+};
+
+// Opens the port, writes the line and waits its whole budget unless cancelled; the
+// modem's answers are never read.
+void SendQuiet(CommDriver& driver, const TSettings& settings, std::string_view line,
+               std::int32_t budget, const bool& cancelRequested);
+
+}  // namespace zv

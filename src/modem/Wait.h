@@ -1,0 +1,29 @@
+#pragma once
+#include <QTimer>
+#include <cstdint>
+
+namespace zv {
+
+// The system's millisecond counter, wrapping in 32 bits.
+std::uint32_t TickCount();
+
+// A wait of a budget in milliseconds, pass by pass. Each pass handles the
+// application's pending events; after the first it blocks until the next event or
+// the deadline, whichever comes first, so a wait costs next to no CPU.
+class EventWait {
+ public:
+  explicit EventWait(std::int32_t budget);
+  void Pass();
+  // True when the time since the start (wrapping 32-bit difference) exceeds the budget.
+  bool TimeUp() const;
+
+ private:
+  std::int32_t Elapsed() const;
+
+  std::int32_t budget_;
+  std::uint32_t start_;
+  bool first_ = true;
+  QTimer wake_;
+};
+
+}  // namespace zv

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "core/CommandLine.h"
+#include "core/Errors.h"
+#include "core/Shared.h"
+
+namespace zv {
+namespace {
+
+struct CommandLineCase {
+  std::vector<std::string> params;
+  std::string batchCommand;
+  char batchMode;
+  std::int32_t waitOverride;
+};
+
+class ParseParametersTest : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(ParseParametersTest, ReadsAsDesigned) {
+  const auto& c = GetParam();
+  const CommandLine cl = ParseParameters(c.params);
+  EXPECT_EQ(cl.BatchCommand.str(), c.batchCommand);
+  EXPECT_EQ(cl.BatchMode, c.batchMode);
+  EXPECT_EQ(cl.WaitOverride, c.waitOverride);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseParametersTest,
+    ::testing::Values(
+        CommandLineCase{{}, "", 0, 0}, CommandLineCase{{"-W5"}, "", 'W', 5000},
+        CommandLineCase{{"/w7"}, "", 'W', 7000}, CommandLineCase{{"S"}, "", 'S', 0},
+        CommandLineCase{{"S123"}, "", 'S', 0}, CommandLineCase{{"s", "12", "34"}, "1234", 'S', 0},
+        CommandLineCase{{"-w10", "d", "*21#"}, "*21#", 'D', 10000},
+        CommandLineCase{{"S", "-W5"}, "-W5", 'S', 0},
+        CommandLineCase{{"-Wabc"}, "", 'W', 0}, CommandLineCase{{"-W5", "-Wx"}, "", 'W', 5000},
+        CommandLineCase{{"-W-3"}, "", 'W', -3000},
+        // Only "-W12345678" is examined; 12345678 * 1000 wraps in 32 bits.
+        CommandLineCase{{"-W123456789"}, "", 'W', static_cast<std::int32_t>(-539223888)},
+        CommandLineCase{{"-W $10"}, "", 'W', 16000}, CommandLineCase{{"-X"}, "", 'X', 0},
+        CommandLineCase{{"/"}, "", '/', 0}, CommandLineCase{{"-"}, "", '-', 0},
+        CommandLineCase{{"D", "a", "X", "-W9"}, "aX-W9", 'D', 0},
+        // Parameters after the command are taken whole, not cut to 10 characters.
+        CommandLineCase{{"S", "12345678901234"}, "12345678901234", 'S', 0},
+        CommandLineCase{{"S", std::string(50, '1'), std::string(50, '2')},
+                        std::string(50, '1') + std::string(30, '2'), 'S', 0}));
+
+TEST(ParseParametersTest, RejectedParameterIsNamedInFull) {
+  struct Rejected {
+    std::vector<std::string> params;
+    std::string message;
+  };
+  const Rejected cases[] = {
+      {{"X"}, "Unbekannter Befehl:X"},
+      {{"-W5", "X"}, "Unbekannter Befehl:X"},
+      {{"Xylophone-Orchestra"}, "Unbekannter Befehl:Xylophone-Orchestra"},
+      {{""}, "Unbekannter Befehl:"},
+      {{"1"}, "Unbekannter Befehl:1"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseParameters(c.params);
+      ADD_FAILURE() << "accepted " << c.message;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+}
+
+TEST(ParseCommandLineTest, FixesPathsAndCreatesEmptyLists) {
+  CancelRequested = true;
+  ParseCommandLine({"-W2"}, "/opt/a very/long/path/" + std::string(100, 'p') + "/zi-virizadered");
+  const std::string dir = "/opt/a very/long/path/" + std::string(100, 'p') + "/";
+  EXPECT_EQ(ProgramDir, dir);  // paths are never cut
+  EXPECT_EQ(ProfilePath, dir + "Dralvent.INI");
+  ASSERT_NE(VariableList, nullptr);
+  ASSERT_NE(FunctionList, nullptr);
+  EXPECT_EQ(VariableList->Count(), 0);
+  EXPECT_EQ(FunctionList->Count(), 0);
+  EXPECT_FALSE(CancelRequested);
+  EXPECT_EQ(WaitOverride, 2000);
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+TEST(SplitParametersTest, BlanksAndControlCharactersSeparate) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(SplitParameters(V{"S", "12 34", "5\t6"}), (V{"S", "12", "34", "5", "6"}));
+  EXPECT_EQ(SplitParameters(V{"", "-W5"}), (V{"", "-W5"}));
+  EXPECT_EQ(SplitParameters(V{"  "}), V{});
+  EXPECT_EQ(SplitParameters(V{"\xE4*1#"}), V{"\xE4*1#"});  // bytes above 127 are no blanks
+}
+
+}  // namespace
+}  // namespace zv

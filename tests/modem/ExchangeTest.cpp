@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <chrono>
+#include <functional>
+
+#include "comm/FakeCommDriver.h"
+#include "modem/Exchange.h"
+#include "modem/Wait.h"
+
+namespace zv {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A fake modem: whatever is written, the answer bytes arrive with a receive notification.
+class AnsweringDriver : public FakeCommDriver {
+ public:
+  std::function<std::string(const std::string& line)> answer;
+
+  int WriteComm(std::int16_t id, const void* buffer, std::uint16_t count) override {
+    const int result = FakeCommDriver::WriteComm(id, buffer, count);
+    if (answer) {
+      received += answer(std::string(static_cast<const char*>(buffer), count));
+      PostNotification(CN_RECEIVE);
+    }
+    return result;
+  }
+};
+
+class ExchangeTest : public ::testing::Test {
+ protected:
+  ExchangeTest()
+      : link(driver,
+             {[this](std::string_view t) {
+                sent = std::string(t);
+                log.push_back("sent:" + sent);
+              },
+              [this](std::string_view t) {
+                response = std::string(t);
+                log.push_back("response:" + response);
+              },
+              [this] { return response; }},
+             receiveLine) {}
+
+  // Runs the watched exchange and returns how long it took in milliseconds.
+  long Watch(std::string_view line, std::int32_t budget) {
+    const auto start = Clock::now();
+    link.SendAndWatch(settings, line, budget, cancel);
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+  }
+
+  AnsweringDriver driver;
+  TSettings settings;
+  BoundedText<limits::ReceiveLine> receiveLine;
+  std::string sent = " ";
+  std::string response = "Keine Antwort";
+  std::vector<std::string> log;
+  bool cancel = false;
+  ModemLink link;
+};
+
+TEST_F(ExchangeTest, OkEndsTheWaitAndTheEchoIsShownFirst) {
+  driver.answer = [](const std::string& line) { return line + "\r\nOK\r\n"; };
+  const long ms = Watch("AT&FX3\r", 5000);
+  EXPECT_LT(ms, 2500);  // well before the budget
+  EXPECT_EQ(sent, "AT&FX3\r");
+  EXPECT_EQ(response, "OK");
+  const std::vector<std::string> expected = {"sent:AT&FX3\r", "response:", "response:AT&FX3",
+                                             "response:", "response:OK"};
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(driver.written, "AT&FX3\r");
+  EXPECT_EQ(driver.openCount, 0);  // closed again
+}
+
+TEST_F(ExchangeTest, AnswersThatAreNotExactlyOkDoNotEndTheWait) {
+  for (const char* answer : {"ok", "OK ", " OK", "OKAY"}) {
+    driver.answer = [answer](const std::string&) { return std::string(answer) + "\r"; };
+    const long ms = Watch("AT\r", 300);
+    EXPECT_GE(ms, 300) << answer;
+    EXPECT_NE(response, "OK") << answer;
+  }
+}
+
+TEST_F(ExchangeTest, OnlyTheLastCompleteLineOfANotificationCounts) {
+  driver.answer = [](const std::string&) { return std::string("OK\r\nRING\r\n"); };
+  const long ms = Watch("AT\r", 300);
+  EXPECT_GE(ms, 300);
+  EXPECT_EQ(response, "RING");
+}
+
+TEST_F(ExchangeTest, LongAnswerLineIsShownCutTo100) {
+  driver.answer = [](const std::string&) { return std::string(150, 'x') + "\r"; };
+  Watch("AT\r", 100);
+  EXPECT_EQ(response, std::string(100, 'x'));
+  EXPECT_TRUE(receiveLine.empty());
+}
+
+TEST_F(ExchangeTest, UnfinishedLineStartsTheNextExchangesFirstLine) {
+  driver.answer = [](const std::string&) { return std::string("CONN"); };
+  Watch("AT\r", 50);
+  EXPECT_EQ(receiveLine.str(), "CONN");
+  EXPECT_EQ(response, "");
+  driver.answer = [](const std::string&) { return std::string("ECT\r"); };
+  Watch("AT\r", 50);
+  EXPECT_EQ(response, "CONNECT");
+}
+
+TEST_F(ExchangeTest, BudgetOfZeroOrLessRunsOnePass) {
+  for (std::int32_t budget : {0, -1, -500}) {
+    driver.answer = nullptr;
+    const long ms = Watch("AT\r", budget);
+    EXPECT_LT(ms, 200) << budget;
+  }
+}
+
+TEST_F(ExchangeTest, CancelEndsTheWait) {
+  QTimer::singleShot(50, [this] { cancel = true; });
+  const long ms = Watch("AT\r", 5000);
+  EXPECT_LT(ms, 2500);
+}
+
+TEST_F(ExchangeTest, PortThatCannotBeOpenedChangesNothing) {
+  driver.openResult = -2;
+  const long ms = Watch("AT\r", 5000);
+  EXPECT_LT(ms, 200);
+  EXPECT_EQ(sent, " ");
+  EXPECT_EQ(response, "Keine Antwort");
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(driver.written.empty());
+}
+
+TEST_F(ExchangeTest, FailedWriteShowsTheComponentsErrorText) {
+  const long ms = Watch(std::string(2049, 'A'), 50);  // larger than the transmit queue
+  EXPECT_GE(ms, 50);
+  EXPECT_EQ(response, "write larger than transmit buffer size");
+  EXPECT_TRUE(driver.written.empty());
+}
+
+TEST_F(ExchangeTest, PortNumberIsHeldInEightBits) {
+  settings.Com = 258;  // low 8 bits: 2
+  Watch("AT\r", 0);
+  ASSERT_FALSE(driver.calls.empty());
+  EXPECT_EQ(driver.calls.front().substr(0, 15), "OpenComm(COM2:,");
+}
+
+TEST(SendQuietTest, WritesAndWaitsItsWholeBudgetReadingNothing) {
+  AnsweringDriver driver;
+  driver.answer = [](const std::string&) { return std::string("OK\r"); };
+  TSettings settings;
+  const bool cancel = false;
+  const auto start = Clock::now();
+  SendQuiet(driver, settings, "ATH\r", 300, cancel);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  EXPECT_GE(ms.count(), 300);
+  EXPECT_EQ(driver.written, "ATH\r");
+  for (const std::string& name : driver.CallNames()) EXPECT_NE(name, "ReadComm");
+  EXPECT_EQ(driver.openCount, 0);
+}
+
+TEST(SendQuietTest, PortThatCannotBeOpenedSkipsTheWait) {
+  FakeCommDriver driver;
+  driver.openResult = -1;
+  TSettings settings;
+  const bool cancel = false;
+  const auto start = Clock::now();
+  SendQuiet(driver, settings, "ATH\r", 5000, cancel);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(),
+            200);
+  EXPECT_TRUE(driver.written.empty());
+}
+
+TEST(EventWaitTest, TimeUpOnlyAfterTheBudget) {
+  EventWait wait(100);
+  EXPECT_FALSE(wait.TimeUp());
+  int passes = 0;
+  while (!wait.TimeUp()) {
+    wait.Pass();
+    ++passes;
+  }
+  // Each pass blocks until the deadline when nothing happens: a handful of passes, not
+  // thousands of spins.
+  EXPECT_LT(passes, 20);
+}
+
+}  // namespace
+}  // namespace zv
