@@ -22,7 +22,7 @@ TEST(DialTimeTest, NegativeSettingsAndWrappingSums) {
   EXPECT_EQ(DialTime(s, "1"), -500);
   s.WaitStart = 2147483647;
   s.WaitNumber = 1;
-  EXPECT_EQ(DialTime(s, "1"), -2147483647);  // 1000 + max + 1 wraps
+  EXPECT_EQ(DialTime(s, "1"), -2147482648);  // 1000 + max + 1 wraps
 }
 
 TEST(DialLineTest, FramesTheCommand) {
