@@ -1,0 +1,127 @@
+#include "ui/Auswahl.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "core/Text.h"
+#include "ui/QtText.h"
+
+namespace zv {
+namespace {
+// Up to this many alternatives are radio buttons, more are lines of the list.
+constexpr int MaxRadioButtons = 8;
+
+QFont DialogFont() {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPixelSize(12);
+  return font;
+}
+}  // namespace
+
+TRadioGroup::TRadioGroup(QWidget* parent)
+    : QGroupBox(parent), buttons_(new QButtonGroup(this)), column_(new QVBoxLayout(this)) {}
+
+void TRadioGroup::AddItem(const QString& caption) {
+  auto* button = new QRadioButton(caption, this);
+  buttons_->addButton(button, Count());
+  column_->addWidget(button);
+}
+
+int TRadioGroup::Count() const {
+  return static_cast<int>(buttons_->buttons().size());
+}
+
+QRadioButton* TRadioGroup::Button(int index) const {
+  return static_cast<QRadioButton*>(buttons_->button(index));
+}
+
+int TRadioGroup::ItemIndex() const {
+  return buttons_->checkedId();
+}
+
+void TRadioGroup::SetItemIndex(int index) {
+  if (QRadioButton* button = Button(index)) button->setChecked(true);
+}
+
+TAuswahlDlg::TAuswahlDlg(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("AuswahlDlg"));
+  setWindowTitle(ToQ("Auswahl"));
+  setFont(DialogFont());
+  setFixedSize(306, 264);
+  QFont bold = DialogFont();
+  bold.setBold(true);
+
+  okBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), ToQ("O&K"), this);
+  okBtn->setObjectName(QStringLiteral("okBtn"));
+  okBtn->setGeometry(197, 32, 89, 33);
+  okBtn->setFont(bold);
+  okBtn->setDefault(true);
+  connect(okBtn, &QPushButton::clicked, this, &QDialog::accept);
+
+  cancelBtn =
+      new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), ToQ("Ab&bruch"), this);
+  cancelBtn->setObjectName(QStringLiteral("cancelBtn"));
+  cancelBtn->setGeometry(197, 96, 89, 33);
+  cancelBtn->setFont(bold);
+  connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+  ListBox1 = new QListWidget(this);
+  ListBox1->setObjectName(QStringLiteral("ListBox1"));
+  ListBox1->setGeometry(16, 32, 169, 153);
+  connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TAuswahlDlg::ListBox1DblClick);
+
+  // Plain text without a buddy: an "&" in a function's name is shown as it is.
+  hdrLbl = new QLabel(ToQ(" "), this);
+  hdrLbl->setObjectName(QStringLiteral("hdrLbl"));
+  hdrLbl->setTextFormat(Qt::PlainText);
+  hdrLbl->setGeometry(13, 7, 3, 13);
+
+  RadioGroup1 = new TRadioGroup(this);
+  RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+  RadioGroup1->setGeometry(8, 32, 177, 185);
+
+  setTabOrder(okBtn, cancelBtn);
+  setTabOrder(cancelBtn, ListBox1);
+  setTabOrder(ListBox1, RadioGroup1);
+
+  const QRect screenArea = screen()->availableGeometry();
+  move(screenArea.center() - rect().center());
+}
+
+void TAuswahlDlg::ListBox1DblClick() {
+  okBtn->click();
+}
+
+std::string ChooseAlternative(std::string_view header, const TStringList& alternatives) {
+  Text result;
+  const auto dlg = std::make_unique<TAuswahlDlg>(QApplication::activeWindow());
+  dlg->hdrLbl->setText(ToQ(Text(header)));
+  dlg->hdrLbl->adjustSize();
+  const bool asButtons = alternatives.Count() <= MaxRadioButtons;
+  if (asButtons) {
+    dlg->ListBox1->hide();
+    for (int i = 0; i < alternatives.Count(); ++i)
+      dlg->RadioGroup1->AddItem(ToQ(SplitEntry(alternatives.Strings(i), true)));
+    dlg->RadioGroup1->SetItemIndex(0);
+  } else {
+    dlg->RadioGroup1->hide();
+    for (int i = 0; i < alternatives.Count(); ++i)
+      dlg->ListBox1->addItem(ToQ(SplitEntry(alternatives.Strings(i), true)));
+    dlg->ListBox1->setCurrentRow(0);
+  }
+  if (dlg->exec() == QDialog::Accepted) {
+    const int picked = asButtons ? dlg->RadioGroup1->ItemIndex() : dlg->ListBox1->currentRow();
+    result = SplitEntry(alternatives.Strings(picked), false);
+  }
+  return result.str();
+}
+
+}  // namespace zv
