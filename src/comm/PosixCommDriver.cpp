@@ -1,0 +1,560 @@
+#include "comm/PosixCommDriver.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace zv {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long bytes fewer than the receive threshold wait before they are reported.
+constexpr auto kReceiveDelay = 1ms;
+// How often an open port looks at what no descriptor wakes us for: modem lines, line
+// errors, the transmit queue, bytes that came while unread ones were pending.
+constexpr auto kWatchInterval = 10ms;
+// How long a close lets the bytes already written go out.
+constexpr auto kCloseDrain = 2s;
+
+struct SpeedCode {
+  std::uint16_t code;
+  speed_t speed;
+};
+
+// Speeds a Linux tty knows; 14400, 56000, 128000 and 256000 it does not. A DCB may also
+// give a speed in bits per second below the codes, as 57600 fits.
+constexpr SpeedCode kSpeeds[] = {{CBR_110, B110},   {CBR_300, B300},     {CBR_600, B600},
+                                 {CBR_1200, B1200}, {CBR_2400, B2400},   {CBR_4800, B4800},
+                                 {CBR_9600, B9600}, {CBR_19200, B19200}, {CBR_38400, B38400},
+                                 {57600, B57600}};
+
+bool SpeedOf(std::uint16_t code, speed_t& speed) {
+  for (const SpeedCode& s : kSpeeds) {
+    if (s.code == code) {
+      speed = s.speed;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::uint16_t CodeOf(speed_t speed) {
+  for (const SpeedCode& s : kSpeeds) {
+    if (s.speed == speed) return s.code;
+  }
+  return 0;
+}
+
+int Clamp16(int n) {
+  return std::clamp(n, 0, 0xFFFF);
+}
+
+}  // namespace
+
+struct PosixCommDriver::Port {
+  std::int16_t id = -1;
+  int fd = -1;
+  bool lost = false;              // the device went away: every call fails from now on
+  std::string unsent;             // written bytes the device has not taken yet
+  std::uint16_t flags = fBinary;  // flag word bits that termios does not hold
+
+  NotifyWindow* window = nullptr;
+  std::uint16_t rxFullCount = 0;
+  std::uint16_t txLowCount = 0;
+  int reportedIn = 0;    // bytes waiting at the last receive notification
+  bool txWatch = false;  // a write is waiting to be reported as having run low
+  bool txEmptyWatch = false;
+
+  std::uint16_t mask = 0;
+  std::uint16_t eventWord = 0;
+  bool countersKnown = false;
+  serial_icounter_struct errorBase{};  // line errors already given by GetCommError
+  serial_icounter_struct eventBase{};  // line errors already recorded as events
+  bool linesKnown = false;
+  int lines = 0;
+
+  std::unique_ptr<QSocketNotifier> readable;
+  std::unique_ptr<QSocketNotifier> writable;
+  QTimer receiveDelay;
+  QTimer watch;
+
+  int InQueue() {
+    int n = 0;
+    if (ioctl(fd, FIONREAD, &n) != 0) return 0;
+    return n;
+  }
+  int OutQueue() {
+    int n = 0;
+    if (ioctl(fd, TIOCOUTQ, &n) != 0) n = 0;
+    return n + static_cast<int>(unsent.size());
+  }
+
+  void Post(std::uint16_t code) {
+    if (window != nullptr) window->Post(WM_COMMNOTIFY, static_cast<std::uintptr_t>(id), code);
+  }
+
+  void Record(std::uint16_t events) {
+    events &= mask;
+    if (events == 0) return;
+    eventWord |= events;
+    Post(CN_EVENT);
+  }
+
+  void Lose() {
+    if (lost) return;
+    lost = true;
+    // Only switched off: this may run inside one of their own signals.
+    readable->setEnabled(false);
+    writable->setEnabled(false);
+    receiveDelay.stop();
+    watch.stop();
+    Record(EV_ERR);
+  }
+
+  bool HungUp() {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+
+  void ReportReceived() {
+    const int n = InQueue();
+    if (n <= 0) return;
+    reportedIn = n;
+    Post(CN_RECEIVE);
+  }
+
+  // New bytes wait: reported at once when the threshold is reached, else after a moment.
+  void Arrived(int n) {
+    Record(EV_RXCHAR);
+    if (n >= rxFullCount) {
+      receiveDelay.stop();
+      ReportReceived();
+    } else if (!receiveDelay.isActive()) {
+      receiveDelay.start(kReceiveDelay);
+    }
+  }
+
+  // The descriptor stays quiet while unread bytes wait, so that bytes nobody reads do not
+  // wake the loop again and again; a read or the watch turns it back on.
+  void OnReadable() {
+    readable->setEnabled(false);
+    const int n = InQueue();
+    if (n > 0) {
+      Arrived(n);
+    } else if (HungUp()) {
+      Lose();
+    }
+  }
+
+  void Rearm() {
+    if (!lost) readable->setEnabled(true);
+  }
+
+  void FlushUnsent() {
+    while (!unsent.empty()) {
+      const ssize_t w = ::write(fd, unsent.data(), unsent.size());
+      if (w > 0) {
+        unsent.erase(0, static_cast<std::size_t>(w));
+      } else if (w < 0 && errno == EINTR) {
+        continue;
+      } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        break;
+      } else {
+        Lose();
+        return;
+      }
+    }
+    if (writable) writable->setEnabled(!unsent.empty());
+  }
+
+  void WatchLines() {
+    if (!linesKnown) return;
+    int now = 0;
+    if (ioctl(fd, TIOCMGET, &now) != 0) {
+      linesKnown = false;
+      return;
+    }
+    const int changed = now ^ lines;
+    lines = now;
+    std::uint16_t events = 0;
+    if (changed & TIOCM_CTS) events |= EV_CTS;
+    if (changed & TIOCM_DSR) events |= EV_DSR;
+    if (changed & TIOCM_CD) events |= EV_RLSD;
+    if ((changed & TIOCM_RI) && (now & TIOCM_RI)) events |= EV_RING;
+    Record(events);
+  }
+
+  void WatchCounters() {
+    if (!countersKnown) return;
+    serial_icounter_struct now{};
+    if (ioctl(fd, TIOCGICOUNT, &now) != 0) {
+      countersKnown = false;
+      return;
+    }
+    std::uint16_t events = 0;
+    if (now.frame != eventBase.frame || now.overrun != eventBase.overrun ||
+        now.parity != eventBase.parity || now.buf_overrun != eventBase.buf_overrun)
+      events |= EV_ERR;
+    if (now.brk != eventBase.brk) events |= EV_BREAK;
+    eventBase = now;
+    Record(events);
+  }
+
+  void OnWatch() {
+    if (HungUp()) {
+      Lose();
+      return;
+    }
+    if (readable && !readable->isEnabled()) {
+      const int n = InQueue();
+      if (n == 0) {
+        readable->setEnabled(true);
+      } else if (n > reportedIn && !receiveDelay.isActive()) {
+        Arrived(n);
+      }
+    }
+    WatchLines();
+    WatchCounters();
+    const int out = OutQueue();
+    if (txWatch && out < txLowCount) {
+      txWatch = false;
+      Post(CN_TRANSMIT);
+    }
+    if (txEmptyWatch && out == 0) {
+      txEmptyWatch = false;
+      Record(EV_TXEMPTY);
+    }
+  }
+
+  // Lets the bytes already written go out, within a deadline; the kernel's own drain on
+  // close could otherwise hold the program for half a minute.
+  void Drain() {
+    const auto deadline = std::chrono::steady_clock::now() + kCloseDrain;
+    while (!lost && !unsent.empty() && std::chrono::steady_clock::now() < deadline) {
+      FlushUnsent();
+      if (unsent.empty()) break;
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 10);
+    }
+    while (!lost && std::chrono::steady_clock::now() < deadline) {
+      int queued = 0;
+      if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued == 0) break;
+      std::this_thread::sleep_for(2ms);
+    }
+  }
+};
+
+PosixCommDriver::PosixCommDriver(std::string programDir) : programDir_(std::move(programDir)) {}
+
+PosixCommDriver::~PosixCommDriver() {
+  for (std::size_t i = 0; i < ports_.size(); ++i) {
+    if (ports_[i]) CloseComm(static_cast<std::int16_t>(i));
+  }
+}
+
+std::string PosixCommDriver::DevicePath(std::string_view name) const {
+  if (name.size() < 5 || name.substr(0, 3) != "COM" || name.back() != ':') return {};
+  const std::string_view digits = name.substr(3, name.size() - 4);
+  int n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9' || n > 9999) return {};
+    n = n * 10 + (c - '0');
+  }
+  if (n < 1) return {};
+  std::string own = programDir_;
+  if (!own.empty() && own.back() != '/') own += '/';
+  own += "COM" + std::to_string(n);
+  struct stat st {};
+  if (lstat(own.c_str(), &st) == 0) return own;
+  return "/dev/ttyS" + std::to_string(n - 1);
+}
+
+std::int16_t PosixCommDriver::OpenFailureCode(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTTY:
+      return IE_BADID;
+    case EBUSY:
+    case EWOULDBLOCK:
+      return IE_OPEN;
+    case ENOMEM:
+      return IE_MEMORY;
+    case EACCES:
+    case EPERM:
+      return IE_HARDWARE;
+    default:
+      return static_cast<std::int16_t>(-(1000 + std::min(error, 30000)));
+  }
+}
+
+PosixCommDriver::Port* PosixCommDriver::Find(std::int16_t id) const {
+  if (id < 0 || static_cast<std::size_t>(id) >= ports_.size()) return nullptr;
+  return ports_[static_cast<std::size_t>(id)].get();
+}
+
+std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std::uint16_t) {
+  const std::string path = DevicePath(name);
+  if (path.empty()) return IE_BADID;
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return OpenFailureCode(errno);
+  auto fail = [fd](std::int16_t code) {
+    ::close(fd);
+    return code;
+  };
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(OpenFailureCode(errno));
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return fail(OpenFailureCode(errno));
+  cfmakeraw(&tio);
+  tio.c_cflag |= CLOCAL | CREAD;
+  // With VMIN 1 a read without bytes fails with EAGAIN, so 0 bytes means end of file.
+  tio.c_cc[VMIN] = 1;
+  tio.c_cc[VTIME] = 0;
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) return fail(IE_DEFAULT);
+  ioctl(fd, TIOCEXCL);
+  tcflush(fd, TCIOFLUSH);
+
+  std::size_t slot = 0;
+  while (slot < ports_.size() && ports_[slot]) ++slot;
+  if (slot > 0x7FFF) return fail(IE_MEMORY);
+  if (slot == ports_.size()) ports_.emplace_back();
+  auto port = std::make_unique<Port>();
+  Port* p = port.get();
+  p->id = static_cast<std::int16_t>(slot);
+  p->fd = fd;
+  p->countersKnown = ioctl(fd, TIOCGICOUNT, &p->errorBase) == 0;
+  p->eventBase = p->errorBase;
+  p->linesKnown = ioctl(fd, TIOCMGET, &p->lines) == 0;
+  p->readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+  QObject::connect(p->readable.get(), &QSocketNotifier::activated, p->readable.get(),
+                   [p] { p->OnReadable(); });
+  p->writable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+  p->writable->setEnabled(false);
+  QObject::connect(p->writable.get(), &QSocketNotifier::activated, p->writable.get(),
+                   [p] { p->FlushUnsent(); });
+  p->receiveDelay.setSingleShot(true);
+  p->receiveDelay.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&p->receiveDelay, &QTimer::timeout, &p->receiveDelay,
+                   [p] { p->ReportReceived(); });
+  QObject::connect(&p->watch, &QTimer::timeout, &p->watch, [p] { p->OnWatch(); });
+  p->watch.start(kWatchInterval);
+  ports_[slot] = std::move(port);
+  return static_cast<std::int16_t>(slot);
+}
+
+int PosixCommDriver::CloseComm(std::int16_t id) {
+  Port* p = Find(id);
+  if (p == nullptr) return -1;
+  p->receiveDelay.stop();
+  p->watch.stop();
+  p->Drain();
+  // Notifiers go before their descriptor; the exclusive flag would outlive this close
+  // while another descriptor keeps the terminal open.
+  p->readable.reset();
+  p->writable.reset();
+  ioctl(p->fd, TIOCNXCL);
+  ::close(p->fd);
+  ports_[static_cast<std::size_t>(id)].reset();
+  return 0;
+}
+
+int PosixCommDriver::GetCommState(std::int16_t id, DCB& dcb) {
+  Port* p = Find(id);
+  if (p == nullptr) return -1;
+  termios tio{};
+  if (p->lost || tcgetattr(p->fd, &tio) != 0) return -1;
+  dcb.Id = id;
+  dcb.BaudRate = CodeOf(cfgetospeed(&tio));
+  switch (tio.c_cflag & CSIZE) {
+    case CS5:
+      dcb.ByteSize = 5;
+      break;
+    case CS6:
+      dcb.ByteSize = 6;
+      break;
+    case CS7:
+      dcb.ByteSize = 7;
+      break;
+    default:
+      dcb.ByteSize = 8;
+      break;
+  }
+  if ((tio.c_cflag & PARENB) == 0) {
+    dcb.Parity = NOPARITY;
+  } else if (tio.c_cflag & CMSPAR) {
+    dcb.Parity = (tio.c_cflag & PARODD) ? MARKPARITY : SPACEPARITY;
+  } else {
+    dcb.Parity = (tio.c_cflag & PARODD) ? ODDPARITY : EVENPARITY;
+  }
+  dcb.StopBits = (tio.c_cflag & CSTOPB) ? TWOSTOPBITS : ONESTOPBIT;
+  std::uint16_t flags = p->flags & ~(fParity | fOutxCtsFlow | fRtsflow | fOutX | fInX);
+  if (tio.c_iflag & INPCK) flags |= fParity;
+  // termios has one flag for both directions; report the ones last asked for.
+  const std::uint16_t rtsCts = p->flags & (fOutxCtsFlow | fRtsflow);
+  if (tio.c_cflag & CRTSCTS) flags |= rtsCts != 0 ? rtsCts : (fOutxCtsFlow | fRtsflow);
+  if (tio.c_iflag & IXON) flags |= fOutX;
+  if (tio.c_iflag & IXOFF) flags |= fInX;
+  dcb.Flags = flags;
+  return 0;
+}
+
+int PosixCommDriver::SetCommState(const DCB& dcb) {
+  Port* p = Find(dcb.Id);
+  if (p == nullptr) return -1;
+  termios tio{};
+  if (p->lost || tcgetattr(p->fd, &tio) != 0) return -1;
+  speed_t speed = B0;
+  if (SpeedOf(dcb.BaudRate, speed)) {
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+  }
+  const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+  if (dcb.ByteSize >= 5 && dcb.ByteSize <= 8) {
+    tio.c_cflag = (tio.c_cflag & ~CSIZE) | sizes[dcb.ByteSize - 5];
+  }
+  const tcflag_t parityBits = PARENB | PARODD | CMSPAR;
+  switch (dcb.Parity) {
+    case NOPARITY:
+      tio.c_cflag &= ~parityBits;
+      break;
+    case ODDPARITY:
+      tio.c_cflag = (tio.c_cflag & ~parityBits) | PARENB | PARODD;
+      break;
+    case EVENPARITY:
+      tio.c_cflag = (tio.c_cflag & ~parityBits) | PARENB;
+      break;
+    case MARKPARITY:
+      tio.c_cflag = (tio.c_cflag & ~parityBits) | PARENB | PARODD | CMSPAR;
+      break;
+    case SPACEPARITY:
+      tio.c_cflag = (tio.c_cflag & ~parityBits) | PARENB | CMSPAR;
+      break;
+    default:
+      break;
+  }
+  if (dcb.StopBits == ONESTOPBIT) tio.c_cflag &= ~CSTOPB;
+  if (dcb.StopBits == TWOSTOPBITS) tio.c_cflag |= CSTOPB;
+  if (dcb.Flags & fParity) {
+    tio.c_iflag |= INPCK;
+  } else {
+    tio.c_iflag &= ~INPCK;
+  }
+  if (dcb.Flags & (fOutxCtsFlow | fRtsflow)) {
+    tio.c_cflag |= CRTSCTS;
+  } else {
+    tio.c_cflag &= ~CRTSCTS;
+  }
+  if (dcb.Flags & fOutX) {
+    tio.c_iflag |= IXON;
+  } else {
+    tio.c_iflag &= ~IXON;
+  }
+  if (dcb.Flags & fInX) {
+    tio.c_iflag |= IXOFF;
+  } else {
+    tio.c_iflag &= ~IXOFF;
+  }
+  p->flags = dcb.Flags;
+  return tcsetattr(p->fd, TCSANOW, &tio) == 0 ? 0 : -1;
+}
+
+std::uint16_t PosixCommDriver::GetCommError(std::int16_t id, COMSTAT& stat) {
+  stat = COMSTAT{};
+  Port* p = Find(id);
+  if (p == nullptr) return CE_MODE;
+  if (p->lost) return CE_IOE;
+  int in = 0;
+  if (ioctl(p->fd, FIONREAD, &in) != 0) {
+    p->Lose();
+    return CE_IOE;
+  }
+  stat.cbInQue = static_cast<std::uint16_t>(Clamp16(in));
+  stat.cbOutQue = static_cast<std::uint16_t>(Clamp16(p->OutQueue()));
+  if (!p->countersKnown) return 0;
+  serial_icounter_struct now{};
+  if (ioctl(p->fd, TIOCGICOUNT, &now) != 0) return 0;
+  std::uint16_t word = 0;
+  if (now.buf_overrun != p->errorBase.buf_overrun) word |= CE_RXOVER;
+  if (now.overrun != p->errorBase.overrun) word |= CE_OVERRUN;
+  if (now.parity != p->errorBase.parity) word |= CE_RXPARITY;
+  if (now.frame != p->errorBase.frame) word |= CE_FRAME;
+  if (now.brk != p->errorBase.brk) word |= CE_BREAK;
+  p->errorBase = now;
+  return word;
+}
+
+int PosixCommDriver::ReadComm(std::int16_t id, void* buffer, std::uint16_t count) {
+  Port* p = Find(id);
+  if (p == nullptr || p->lost) return -1;
+  if (count == 0) return 0;
+  for (;;) {
+    const ssize_t r = ::read(p->fd, buffer, count);
+    if (r > 0) {
+      p->reportedIn = std::max(0, p->reportedIn - static_cast<int>(r));
+      p->Rearm();
+      return static_cast<int>(r);
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      p->Rearm();
+      return 0;
+    }
+    // End of file or an I/O error on a terminal: the other side is gone.
+    p->Lose();
+    return -1;
+  }
+}
+
+int PosixCommDriver::WriteComm(std::int16_t id, const void* buffer, std::uint16_t count) {
+  Port* p = Find(id);
+  if (p == nullptr || p->lost) return -1;
+  p->unsent.append(static_cast<const char*>(buffer), count);
+  p->FlushUnsent();
+  if (p->lost) return -1;
+  p->txWatch = true;
+  p->txEmptyWatch = true;
+  return count;
+}
+
+int PosixCommDriver::SetCommEventMask(std::int16_t id, std::uint16_t mask) {
+  Port* p = Find(id);
+  if (p == nullptr) return -1;
+  p->mask = mask;
+  return 0;
+}
+
+std::uint16_t PosixCommDriver::GetCommEventMask(std::int16_t id, std::uint16_t clear) {
+  Port* p = Find(id);
+  if (p == nullptr) return 0;
+  const std::uint16_t word = p->eventWord;
+  p->eventWord = static_cast<std::uint16_t>(p->eventWord & ~clear);
+  return word;
+}
+
+int PosixCommDriver::EnableCommNotification(std::int16_t id, NotifyWindow* window,
+                                            std::uint16_t rxFullCount, std::uint16_t txLowCount) {
+  Port* p = Find(id);
+  if (p == nullptr) return -1;
+  p->window = window;
+  p->rxFullCount = rxFullCount;
+  p->txLowCount = txLowCount;
+  return 0;
+}
+
+}  // namespace zv

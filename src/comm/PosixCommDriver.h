@@ -1,0 +1,47 @@
+#pragma once
+// The communications driver over termios. "COMn:" is <program directory>/COMn when that
+// exists (a link to a serial device or a pseudo-terminal), else /dev/ttyS<n-1>.
+// Notifications are posted from the Qt event loop of the thread that opened the port.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comm/CommDriver.h"
+
+namespace zv {
+
+class PosixCommDriver : public CommDriver {
+ public:
+  explicit PosixCommDriver(std::string programDir);
+  ~PosixCommDriver() override;
+  PosixCommDriver(const PosixCommDriver&) = delete;
+  PosixCommDriver& operator=(const PosixCommDriver&) = delete;
+
+  // The device file for a name "COMn:", empty when the name is none of that form.
+  std::string DevicePath(std::string_view name) const;
+  // The open failure code for an errno of open(), flock() and the like.
+  static std::int16_t OpenFailureCode(int error);
+
+  std::int16_t OpenComm(std::string_view name, std::uint16_t inQueue,
+                        std::uint16_t outQueue) override;
+  int CloseComm(std::int16_t id) override;
+  int GetCommState(std::int16_t id, DCB& dcb) override;
+  int SetCommState(const DCB& dcb) override;
+  std::uint16_t GetCommError(std::int16_t id, COMSTAT& stat) override;
+  int ReadComm(std::int16_t id, void* buffer, std::uint16_t count) override;
+  int WriteComm(std::int16_t id, const void* buffer, std::uint16_t count) override;
+  int SetCommEventMask(std::int16_t id, std::uint16_t mask) override;
+  std::uint16_t GetCommEventMask(std::int16_t id, std::uint16_t clear) override;
+  int EnableCommNotification(std::int16_t id, NotifyWindow* window, std::uint16_t rxFullCount,
+                             std::uint16_t txLowCount) override;
+
+ private:
+  struct Port;
+  Port* Find(std::int16_t id) const;
+
+  std::string programDir_;
+  std::vector<std::unique_ptr<Port>> ports_;  // indexed by device id; null when free
+};
+
+}  // namespace zv

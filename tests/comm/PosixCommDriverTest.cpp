@@ -1,0 +1,358 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "comm/PosixCommDriver.h"
+#include "comm/ZelComm.h"
+
+namespace zv {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the event loop, blocking between events, until the test holds or the time is up.
+// Returns the number of passes it took.
+int PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds most) {
+  const auto end = std::chrono::steady_clock::now() + most;
+  int passes = 0;
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(5ms);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ++passes;
+  }
+  return passes;
+}
+
+std::string ReadAvailable(int fd, std::chrono::milliseconds most, std::size_t want) {
+  std::string got;
+  const auto end = std::chrono::steady_clock::now() + most;
+  while (got.size() < want && std::chrono::steady_clock::now() < end) {
+    char buf[4096];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      got.append(buf, static_cast<std::size_t>(n));
+    } else {
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+  return got;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// A pseudo-terminal whose slave is linked as COM1 in a program directory of its own.
+class PtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    char name[256];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    slaveName = name;
+    Link("COM1", slaveName);
+  }
+  void TearDown() override {
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
+  }
+  void Link(const std::string& com, const std::string& target) {
+    ASSERT_EQ(symlink(target.c_str(), Path(com).c_str()), 0);
+  }
+  std::string Path(const std::string& file) const { return dir.path().toStdString() + "/" + file; }
+  termios SlaveSettings() const {
+    termios tio{};
+    EXPECT_EQ(tcgetattr(slave, &tio), 0);
+    return tio;
+  }
+
+  QTemporaryDir dir;
+  int master = -1;
+  int slave = -1;
+  std::string slaveName;
+  PosixCommDriver driver{dir.path().toStdString()};
+};
+
+TEST_F(PtyTest, NamesTheDeviceByTheProgramDirectoryFirst) {
+  EXPECT_EQ(driver.DevicePath("COM1:"), Path("COM1"));
+  EXPECT_EQ(driver.DevicePath("COM3:"), "/dev/ttyS2");
+  EXPECT_EQ(driver.DevicePath("COM12:"), "/dev/ttyS11");
+  for (const char* bad : {"COM0:", "COM1", "COM:", "LPT1:", "com1:", "COM1x:", ""}) {
+    EXPECT_EQ(driver.DevicePath(bad), "") << bad;
+    EXPECT_EQ(driver.OpenComm(bad, 2048, 2048), IE_BADID) << bad;
+  }
+}
+
+TEST_F(PtyTest, OpensRawWithEmptyQueuesAndAppliesTheComponentsSettings) {
+  WriteAll(master, "stale");
+  TZelComm comm(driver);
+  comm.SetPort(1);
+  comm.SetBaudRate(br19200);
+  comm.SetDataBits(dbSeven);
+  comm.SetParityBits(pbEven);
+  comm.SetStopBits(sbTwo);
+  comm.SetFlowControl(fcRTSCTS);
+  ASSERT_TRUE(comm.Open()) << comm.TakeLastError();
+  termios tio = SlaveSettings();
+  // A pseudo-terminal keeps 8 bits without parity whatever it is told.
+  EXPECT_EQ(cfgetospeed(&tio), B19200);
+  EXPECT_TRUE(tio.c_cflag & CSTOPB);
+  EXPECT_TRUE(tio.c_cflag & CRTSCTS);
+  EXPECT_TRUE(tio.c_cflag & CLOCAL);
+  EXPECT_FALSE(tio.c_lflag & (ICANON | ECHO | ISIG));
+  EXPECT_FALSE(tio.c_oflag & OPOST);
+  EXPECT_FALSE(tio.c_iflag & (IXON | IXOFF | ICRNL));
+
+  COMSTAT stat;
+  EXPECT_EQ(driver.GetCommError(0, stat), 0);
+  EXPECT_EQ(stat.cbInQue, 0) << "bytes from before the open are dropped";
+
+  comm.SetBaudRate(br9600);
+  comm.SetDataBits(dbEight);
+  comm.SetParityBits(pbMark);
+  comm.SetStopBits(sbOne);
+  comm.SetFlowControl(fcXONXOFF);
+  tio = SlaveSettings();
+  EXPECT_EQ(cfgetospeed(&tio), B9600);
+  EXPECT_FALSE(tio.c_cflag & CSTOPB);
+  EXPECT_FALSE(tio.c_cflag & CRTSCTS);
+  EXPECT_TRUE(tio.c_iflag & IXON);
+  EXPECT_TRUE(tio.c_iflag & IXOFF);
+}
+
+TEST_F(PtyTest, CodesTheDeviceCannotTakeLeaveTheOldSetting) {
+  const std::int16_t id = driver.OpenComm("COM1:", 2048, 2048);
+  ASSERT_GE(id, 0);
+  DCB dcb;
+  driver.GetCommState(id, dcb);
+  EXPECT_EQ(dcb.Id, id);
+  EXPECT_EQ(dcb.ByteSize, 8);
+  dcb.BaudRate = CBR_38400;
+  driver.SetCommState(dcb);
+  for (std::uint16_t unsupported : {CBR_14400, CBR_56000, CBR_128000, CBR_256000}) {
+    dcb.BaudRate = unsupported;
+    dcb.ByteSize = 4;
+    dcb.StopBits = ONE5STOPBITS;
+    driver.SetCommState(dcb);
+    DCB now;
+    driver.GetCommState(id, now);
+    EXPECT_EQ(now.BaudRate, CBR_38400);
+    EXPECT_EQ(now.ByteSize, 8);
+    EXPECT_EQ(now.StopBits, ONESTOPBIT);
+  }
+  driver.CloseComm(id);
+}
+
+TEST_F(PtyTest, MovesBytesBothWaysAndCountsTheReceiveQueue) {
+  const std::int16_t id = driver.OpenComm("COM1:", 2048, 2048);
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(driver.WriteComm(id, "ATZ\r", 4), 4);
+  EXPECT_EQ(ReadAvailable(master, 2s, 4), "ATZ\r");
+
+  WriteAll(master, "\r\nOK\r\n");
+  COMSTAT stat;
+  PumpUntil([&] { return driver.GetCommError(id, stat) == 0 && stat.cbInQue == 6; }, 2s);
+  EXPECT_EQ(stat.cbInQue, 6);
+  EXPECT_EQ(stat.cbOutQue, 0);
+  char buf[16] = {};
+  EXPECT_EQ(driver.ReadComm(id, buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "\r\nOK");
+  driver.GetCommError(id, stat);
+  EXPECT_EQ(stat.cbInQue, 2);
+  EXPECT_EQ(driver.ReadComm(id, buf, 16), 2);
+  EXPECT_EQ(driver.ReadComm(id, buf, 16), 0);
+  driver.CloseComm(id);
+}
+
+TEST_F(PtyTest, BytesTheDeviceCannotTakeYetWaitInTheTransmitQueueAndGoOutOnClose) {
+  const std::int16_t id = driver.OpenComm("COM1:", 2048, 2048);
+  ASSERT_GE(id, 0);
+  std::string sent;
+  for (int i = 0; i < 64; ++i) {
+    const std::string block(1024, static_cast<char>('a' + i % 26));
+    ASSERT_EQ(driver.WriteComm(id, block.data(), 1024), 1024);
+    sent += block;
+  }
+  COMSTAT stat;
+  driver.GetCommError(id, stat);
+  EXPECT_GT(stat.cbOutQue, 0) << "the terminal holds less than 64 KiB";
+
+  std::string got;
+  std::thread reader([&] { got = ReadAvailable(master, 5s, sent.size()); });
+  driver.CloseComm(id);
+  reader.join();
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent);
+}
+
+TEST_F(PtyTest, ReportsReceivedBytesThroughTheEventLoop) {
+  TZelComm comm(driver);
+  comm.SetPort(1);
+  std::string got;
+  comm.SetOnReceive([&](TZelComm& sender, std::uint16_t count) {
+    for (std::uint16_t i = 0; i < count; ++i) {
+      char c;
+      sender.Read(&c, 1);
+      got += c;
+    }
+  });
+  ASSERT_TRUE(comm.Open());
+  WriteAll(master, "\r\nOK\r\n");
+  PumpUntil([&] { return got.size() >= 6; }, 2s);
+  EXPECT_EQ(got, "\r\nOK\r\n");
+  WriteAll(master, "RING\r\n");
+  PumpUntil([&] { return got.size() >= 12; }, 2s);
+  EXPECT_EQ(got, "\r\nOK\r\nRING\r\n");
+  EXPECT_EQ(comm.TakeLastError(), "");
+}
+
+TEST_F(PtyTest, ReportsOnceAtTheThresholdAndAgainOnlyForNewBytes) {
+  TZelComm comm(driver);
+  comm.SetPort(1);
+  comm.SetRxFullCount(4);
+  std::vector<std::uint16_t> counts;
+  comm.SetOnReceive([&](TZelComm&, std::uint16_t count) { counts.push_back(count); });
+  comm.SetEvents({ceRxChar});
+  int events = 0;
+  comm.SetOnCommEvent([&](TZelComm&, TCommEvents e) { events += e.Contains(ceRxChar); });
+  ASSERT_TRUE(comm.Open());
+  WriteAll(master, "abcd");
+  PumpUntil([&] { return !counts.empty(); }, 2s);
+  // Nobody reads: the bytes stay, and the loop must not wake for them again.
+  const int passes = PumpUntil([] { return false; }, 200ms);
+  EXPECT_LT(passes, 200);
+  ASSERT_EQ(counts.size(), 1u);
+  EXPECT_EQ(counts[0], 4);
+  EXPECT_GE(events, 1);
+  WriteAll(master, "ef");
+  PumpUntil([&] { return counts.size() >= 2; }, 2s);
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_EQ(counts[1], 6);
+}
+
+TEST_F(PtyTest, APortOpenElsewhereIsAlreadyOpen) {
+  const std::int16_t id = driver.OpenComm("COM1:", 2048, 2048);
+  ASSERT_GE(id, 0);
+  PosixCommDriver other(dir.path().toStdString());
+  EXPECT_EQ(other.OpenComm("COM1:", 2048, 2048), IE_OPEN);
+  driver.CloseComm(id);
+  const std::int16_t again = other.OpenComm("COM1:", 2048, 2048);
+  EXPECT_GE(again, 0) << "a closed port is free again";
+  other.CloseComm(again);
+}
+
+TEST_F(PtyTest, APortHeldByAnotherProcessFailsWithItsText) {
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const std::string path = Path("COM1");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    const char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+    if (::write(ready[1], &ok, 1) != 1) _exit(2);
+    char c;
+    if (::read(release[0], &c, 1) < 0) _exit(3);
+    _exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 'y');
+  TZelComm comm(driver);
+  comm.SetPort(1);
+  EXPECT_FALSE(comm.Open());
+  EXPECT_EQ(comm.TakeLastError(), "Device is already open.");
+  ASSERT_EQ(::write(release[1], "x", 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(comm.Open()) << comm.TakeLastError();
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+}
+
+TEST_F(PtyTest, OpenFailuresGiveTheirCodes) {
+  Link("COM2", Path("missing"));
+  EXPECT_EQ(driver.OpenComm("COM2:", 2048, 2048), IE_BADID);
+  ASSERT_EQ(mkdir(Path("adir").c_str(), 0700), 0);
+  Link("COM3", Path("adir"));
+  EXPECT_EQ(driver.OpenComm("COM3:", 2048, 2048), -(1000 + EISDIR));
+  EXPECT_EQ(TZelComm::OpenErrorText(static_cast<std::int16_t>(-(1000 + EISDIR))),
+            "Open error -" + std::to_string(1000 + EISDIR));
+  const int file = ::open(Path("plain").c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(file, 0);
+  ::close(file);
+  Link("COM4", Path("plain"));
+  EXPECT_EQ(driver.OpenComm("COM4:", 2048, 2048), IE_BADID);
+
+  struct stat st {};
+  if (stat("/dev/ttyS98", &st) != 0) {
+    TZelComm comm(driver);
+    comm.SetPort(99);
+    EXPECT_FALSE(comm.Open());
+    EXPECT_EQ(comm.TakeLastError(), "Device identifier is invalid or unsupported");
+  }
+}
+
+TEST_F(PtyTest, OpenFailureCodesFollowTheirErrors) {
+  EXPECT_EQ(PosixCommDriver::OpenFailureCode(ENOENT), -1);
+  EXPECT_EQ(PosixCommDriver::OpenFailureCode(ENODEV), -1);
+  EXPECT_EQ(PosixCommDriver::OpenFailureCode(ENXIO), -1);
+  EXPECT_EQ(PosixCommDriver::OpenFailureCode(EBUSY), -2);
+  EXPECT_EQ(PosixCommDriver::OpenFailureCode(EWOULDBLOCK), -2);
+  EXPECT_EQ(PosixCommDriver::OpenFailureCode(ENOMEM), -4);
+  EXPECT_EQ(PosixCommDriver::OpenFailureCode(EACCES), -10);
+  EXPECT_EQ(PosixCommDriver::OpenFailureCode(EPERM), -10);
+  EXPECT_EQ(PosixCommDriver::OpenFailureCode(EIO), -(1000 + EIO));
+  EXPECT_EQ(PosixCommDriver::OpenFailureCode(EMFILE), -(1000 + EMFILE));
+}
+
+TEST_F(PtyTest, NoPermissionIsHardwareNotAvailable) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may open any device";
+  ASSERT_EQ(chmod(slaveName.c_str(), 0), 0);
+  EXPECT_EQ(driver.OpenComm("COM1:", 2048, 2048), IE_HARDWARE);
+}
+
+TEST_F(PtyTest, TheOtherSideVanishingGivesErrorsWithoutSpinning) {
+  TZelComm comm(driver);
+  comm.SetPort(1);
+  int reports = 0;
+  comm.SetOnReceive([&](TZelComm&, std::uint16_t) { ++reports; });
+  ASSERT_TRUE(comm.Open());
+  ::close(slave);
+  slave = -1;
+  ::close(master);
+  master = -1;
+  const int passes = PumpUntil([] { return false; }, 300ms);
+  EXPECT_LT(passes, 300);
+  EXPECT_EQ(reports, 0);
+
+  comm.Write("ATH\r", 4);
+  EXPECT_EQ(comm.TakeLastError(), "I/O error during communication with parallel device.");
+  char c;
+  comm.Read(&c, 1);
+  EXPECT_EQ(comm.TakeLastError(), "I/O error during communication with parallel device.");
+  comm.Close();
+  EXPECT_FALSE(comm.Open());
+  EXPECT_NE(comm.TakeLastError(), "");
+}
+
+}  // namespace
+}  // namespace zv
