@@ -37,8 +37,9 @@ class TempDir {
     out << bytes;
     return Path(name);
   }
-  // The file's bytes, nothing when it does not exist.
+  // The file's bytes, nothing when there is no regular file of that name.
   std::optional<std::string> Read(const std::string& name) const {
+    if (!std::filesystem::is_regular_file(Path(name))) return std::nullopt;
     std::ifstream in(Path(name), std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

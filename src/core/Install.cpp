@@ -1,0 +1,86 @@
+#include "core/Install.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/AtomicFile.h"
+#include "core/Errors.h"
+#include "core/IntParse.h"
+#include "core/Messages.h"
+#include "core/Text.h"
+
+namespace zv {
+namespace {
+
+constexpr std::size_t kCopyBlock = 4096;
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+int Copy(const std::string& source, const std::string& target) {
+  UniqueFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.Valid()) return errno;
+  AtomicFile out(target);
+  if (const int e = out.Open(); e != 0) return e;
+  char block[kCopyBlock];
+  for (;;) {
+    const ssize_t n = read(in.Get(), block, sizeof block);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    if (const int e = out.Write(std::string_view(block, static_cast<std::size_t>(n))); e != 0)
+      return e;
+  }
+  struct stat st {};
+  if (fstat(in.Get(), &st) == 0) {
+    const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    (void)futimens(out.Descriptor(), times);  // a copy without the time is still a copy
+  }
+  if (const int e = in.Close(); e != 0) return e;
+  return out.Commit();
+}
+
+}  // namespace
+
+std::uint16_t CopyProfile(const std::string& source, const std::string& target) {
+  return static_cast<std::uint16_t>(Copy(source, target));
+}
+
+bool InstallProfile(UserDialogs& dialogs, const std::string& dir, const std::string& target) {
+  const std::optional<std::string> source = dialogs.ChooseProfileFile(dir);
+  if (!source) return false;
+  if (FileExists(target)) {
+    std::string question = msg::FileExists;
+    question += target;
+    question += msg::FileExistsTail;
+    question += msg::CR;
+    question += msg::Overwrite;
+    if (!dialogs.Confirm(question)) return false;
+  }
+  return CopyProfile(*source, target) == 0;
+}
+
+void AskForPort(UserDialogs& dialogs, TSettings& settings,
+                const std::function<void(std::int16_t)>& writeCom) {
+  while (settings.Com == 0) {
+    const BoundedText<limits::PortAnswer> answer =
+        dialogs.InputBox(msg::PortCaption, msg::PortPrompt, msg::PortInitial);
+    const std::optional<std::int32_t> number = ReadInteger(answer);
+    if (!number) continue;
+    settings.Com = static_cast<std::int16_t>(*number);
+    try {
+      writeCom(settings.Com);
+    } catch (const Exception&) {
+      // The number serves this run; the profile keeps its old port for the next start.
+    }
+  }
+}
+
+}  // namespace zv

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/Dialogs.h"
+#include "core/Settings.h"
+
+namespace zv {
+
+// Copies the file source to target byte for byte, in blocks of 4096 bytes, and gives
+// target the modification time of source. 0 on success, otherwise the errno of the step
+// that failed; a failed copy leaves target as it was.
+std::uint16_t CopyProfile(const std::string& source, const std::string& target);
+
+// Lets the user choose a profile, starting in dir, and copies it to target, after asking
+// whether to overwrite a file that is there. True when a profile was copied.
+bool InstallProfile(UserDialogs& dialogs, const std::string& dir, const std::string& target);
+
+// Asks for the modem's port while settings.Com is 0; every number read is stored in
+// settings.Com and handed to writeCom, whose failure goes unreported.
+void AskForPort(UserDialogs& dialogs, TSettings& settings,
+                const std::function<void(std::int16_t)>& writeCom);
+
+}  // namespace zv
