@@ -1,0 +1,72 @@
+// The program's entry: the application object, the command line, the main window and
+// the message loop.
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "comm/PosixCommDriver.h"
+#include "core/CommandLine.h"
+#include "core/Cp1252.h"
+#include "core/Errors.h"
+#include "core/Messages.h"
+#include "core/Shared.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/Headless.h"
+#include "ui/Mainf.h"
+#include "ui/QtDialogs.h"
+#include "ui/QtText.h"
+
+namespace {
+
+// A rejected parameter ends the program before any window exists.
+int ReportStartupError(const std::string& message, bool headless) {
+  std::fprintf(stderr, "%s: %s\n", zv::msg::AppErrorCaption, zv::Cp1252ToUtf8(message).c_str());
+  if (headless) return 1;
+  QMessageBox box(QMessageBox::Critical, zv::ToQ(zv::msg::AppErrorCaption), zv::ToQ(message));
+  box.setWindowModality(Qt::ApplicationModal);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.addButton(QStringLiteral("O&K"), QMessageBox::AcceptRole);
+  box.exec();
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Taken before Qt removes the options it knows from argv.
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(zv::Utf8ToCp1252(argv[i]));
+  const bool headless = zv::PrepareHeadless();
+  QApplication app(argc, argv);
+  zv::SetErrorBoxes(!headless);
+
+  try {
+    zv::ParseCommandLine(zv::SplitParameters(arguments),
+                         QCoreApplication::applicationFilePath().toLocal8Bit().toStdString());
+  } catch (const zv::Exception& e) {
+    return ReportStartupError(e.Message(), headless);
+  }
+
+  zv::QtDialogs windowDialogs;
+  zv::HeadlessDialogs headlessDialogs;
+  zv::UserDialogs& dialogs =
+      headless ? static_cast<zv::UserDialogs&>(headlessDialogs) : windowDialogs;
+  zv::PosixCommDriver driver(zv::ProgramDir);
+  zv::TMainForm form(dialogs, driver);
+  form.Headless = headless;
+  try {
+    zv::Guarded([&] { form.FormCreate(); });
+  } catch (const zv::NoDisplay&) {
+    std::fprintf(stderr, "%s\n", zv::Cp1252ToUtf8(zv::msg::NoDisplay).c_str());
+    return 1;
+  }
+  if (form.StartupAbandoned()) return 0;
+
+  if (const QScreen* screen = form.screen())
+    form.move(screen->availableGeometry().center() - form.rect().center());
+  form.show();
+  return app.exec();
+}

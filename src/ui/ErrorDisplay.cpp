@@ -1,0 +1,52 @@
+#include "ui/ErrorDisplay.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+#include <new>
+
+#include "core/Cp1252.h"
+#include "core/Errors.h"
+#include "ui/QtText.h"
+
+namespace zv {
+
+namespace {
+bool boxesShown = true;
+}  // namespace
+
+void SetErrorBoxes(bool shown) { boxesShown = shown; }
+
+std::string ApplicationTitle() {
+  const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+  if (base.isEmpty()) return {};
+  return FromQ(base.left(1) + base.mid(1).toLower());
+}
+
+void ShowError(std::string_view message) {
+  std::fprintf(stderr, "%s\n", Cp1252ToUtf8(message).c_str());
+  std::fflush(stderr);
+  if (!boxesShown) return;
+  QMessageBox box(QMessageBox::Critical, ToQ(ApplicationTitle()), ToQ(message));
+  box.addButton(QStringLiteral("O&K"), QMessageBox::AcceptRole);
+  box.exec();
+}
+
+bool GuardedCall(void (*thunk)(void*), void* context) {
+  try {
+    thunk(context);
+    return true;
+  } catch (const EAbort&) {
+  } catch (const Exception& e) {
+    ShowError(e.Message());
+  } catch (const std::bad_alloc&) {
+    ShowError("Zu wenig Arbeitsspeicher");
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+  return false;
+}
+
+}  // namespace zv

@@ -1,0 +1,279 @@
+#include "ui/Mainf.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/Cp1252.h"
+#include "core/Errors.h"
+#include "core/Install.h"
+#include "core/Messages.h"
+#include "core/Shared.h"
+#include "core/Template.h"
+#include "modem/Exchange.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/Headless.h"
+#include "ui/QtText.h"
+
+namespace zv {
+namespace {
+
+QFont WindowFont() {
+  QFont f(QStringLiteral("MS Sans Serif"));
+  f.setPixelSize(12);
+  return f;
+}
+
+QLabel* MakeDisplay(QWidget* parent, const char* text, int x, int y, int w, int h) {
+  auto* label = new QLabel(ToQ(text), parent);
+  QFont f(QStringLiteral("Courier New"));
+  f.setStyleHint(QFont::TypeWriter);
+  f.setPixelSize(12);
+  label->setFont(f);
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, Qt::blue);
+  label->setPalette(p);
+  label->setTextFormat(Qt::PlainText);
+  label->setGeometry(x, y, w, h);
+  return label;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y, int w, int h) {
+  auto* label = new QLabel(ToQ(text), parent);
+  label->setGeometry(x, y, w, h);
+  return label;
+}
+
+// A label that is sized to its text, as the two displays are.
+void SetDisplayText(QLabel* label, std::string_view text) {
+  label->setText(ToQ(text));
+  label->adjustSize();
+}
+
+}  // namespace
+
+TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs), driver_(driver) {
+  setWindowTitle(ToQ(msg::AppTitle));
+  setFont(WindowFont());
+  resize(600, 420);
+
+  ListBox1 = new QListWidget(this);
+  ListBox1->setGeometry(24, 32, 409, 313);
+  ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+
+  SetBtn = new QPushButton(QStringLiteral("&Einstellen"), this);
+  SetBtn->setGeometry(464, 32, 89, 33);
+  CloseBtn = new QPushButton(QStringLiteral("E&xit"), this);
+  CloseBtn->setGeometry(464, 312, 89, 33);
+  CloseBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+
+  Label5 = MakeLabel(this, "Sende:", 448, 104, 34, 13);
+  sendLbl = MakeDisplay(this, " ", 448, 120, 7, 15);
+  Label4 = MakeLabel(this, "Modemantwort", 448, 160, 70, 13);
+  responseLbl = MakeDisplay(this, "Keine Antwort", 448, 176, 91, 15);
+  Label1 = MakeLabel(this, "Verf\xFCgbare &Funktionen", 24, 16, 108, 13);
+  Label1->setBuddy(ListBox1);
+
+  sortCB = new QCheckBox(QStringLiteral("Liste sortieren"), this);
+  sortCB->setGeometry(32, 352, 89, 17);
+  displayOnlyCb = new QCheckBox(ToQ("Befehle nur anzeigen (nicht senden)"), this);
+  displayOnlyCb->setGeometry(152, 352, 209, 17);
+
+  setTabOrder(ListBox1, SetBtn);
+  setTabOrder(SetBtn, CloseBtn);
+  setTabOrder(CloseBtn, sortCB);
+  setTabOrder(sortCB, displayOnlyCb);
+
+  // The run button is the window's default button while idle and its cancel button
+  // while a run is in progress.
+  returnKey_ = new QShortcut(QKeySequence(Qt::Key_Return), this);
+  enterKey_ = new QShortcut(QKeySequence(Qt::Key_Enter), this);
+  escapeKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  for (QShortcut* key : {returnKey_, enterKey_, escapeKey_})
+    connect(key, &QShortcut::activated, SetBtn, &QPushButton::click);
+  ShowIdleFace("&Einstellen");
+
+  ShiftHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); };
+
+  connect(SetBtn, &QPushButton::clicked, this, [this] { Guarded([this] { SetBtnClick(); }); });
+  connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
+  connect(ListBox1, &QListWidget::itemDoubleClicked, this,
+          [this] { Guarded([this] { ListBox1DblClick(); }); });
+  for (QCheckBox* box : {sortCB, displayOnlyCb})
+    connect(box, &QCheckBox::clicked, this, [this] { Guarded([this] { sortCBClick(); }); });
+
+  modem_ = std::make_unique<ModemLink>(
+      driver_, ModemLink::Displays{[this](std::string_view t) { SetDisplayText(sendLbl, t); },
+                                   [this](std::string_view t) { SetDisplayText(responseLbl, t); },
+                                   [this] { return FromQ(responseLbl->text()); }},
+      ReceiveLine);
+}
+
+TMainForm::~TMainForm() {
+  VariableList.reset();
+  FunctionList.reset();
+}
+
+void TMainForm::FormCreate() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::exists(fs::path(ProfilePath), ec)) {
+    dialogs_.Inform(msg::Installation);
+    if (!InstallProfile(dialogs_, ProgramDir, ProfilePath)) AbandonStartup(msg::ProgramAborted);
+  }
+  LoadSettings();
+  AskForPort(dialogs_, Settings,
+             [](std::int16_t com) { WriteProfileInteger("Allgemein", "Com", com); });
+  if (!BatchCommand.empty()) {
+    RunBatch();
+    AbandonStartup(nullptr);
+  }
+  if (Headless) throw NoDisplay{};
+  InteractiveStart();
+}
+
+void TMainForm::InteractiveStart() {
+  FillFunctionList(sortCB->isChecked());
+  SendAndWatch(std::string(Settings.ModemInit) + msg::CR, DialTime(Settings, Settings.ModemInit));
+  Text title(FromQ(windowTitle()));
+  title += " - ";
+  title += Settings.Name;
+  setWindowTitle(ToQ(title));
+}
+
+void TMainForm::RunBatch() {
+  if (BatchMode == 'S') {
+    SendQuiet(driver_, Settings, std::string(Settings.ModemInit) + msg::CR, Settings.WaitModemInit,
+              CancelRequested);
+    const std::int32_t wait = WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
+    SendQuiet(driver_, Settings, DialLine(Settings, BatchCommand), wait, CancelRequested);
+    SendQuiet(driver_, Settings, std::string("ATH") + msg::CR, DialTime(Settings, ""),
+              CancelRequested);
+  } else if (BatchMode == 'D') {
+    std::string text = msg::SendCommand;
+    text += msg::CR;
+    text += BatchCommand;
+    if (Headless)
+      std::printf("%s\n%s\n", msg::SendCommand, Cp1252ToUtf8(BatchCommand).c_str());
+    else
+      dialogs_.Inform(text);
+  }
+}
+
+void TMainForm::AbandonStartup(const char* message) {
+  hide();
+  abandoned_ = true;
+  QCoreApplication::processEvents();
+  if (message != nullptr) InformAndAbort(dialogs_, message);
+  throw EAbort();
+}
+
+void TMainForm::FillFunctionList(bool sorted) {
+  ListBox1->clear();
+  ListBox1->setSortingEnabled(sorted);
+  for (int i = 0; i < FunctionList->Count(); ++i)
+    ListBox1->addItem(ToQ(SplitEntry(FunctionList->Strings(i), true)));
+  if (ListBox1->count() > 0) ListBox1->setCurrentRow(0);
+}
+
+std::string TMainForm::SelectedLineText() const {
+  const int row = ListBox1->currentRow();
+  if (row < 0 || row >= ListBox1->count()) throw EListError(msg::ListIndexError);
+  return FromQ(ListBox1->item(row)->text());
+}
+
+void TMainForm::SetBtnClick() {
+  const bool displayOnly = ShiftHeld() || displayOnlyCb->isChecked();
+  CancelRequested = true;
+  if (Busy) return;
+
+  const int index = sortCB->isChecked() ? FindFunction(*FunctionList, SelectedLineText())
+                                        : ListBox1->currentRow();
+  if (index < 0) {
+    std::string message = msg::InternalError;
+    message.replace(message.find("%s"), 2, SelectedLineText());
+    throw Exception(message);
+  }
+  const std::string command = ExpandFunction(index, *FunctionList, *VariableList, dialogs_);
+
+  const std::string saved = BoundedText<limits::SavedCaption>(FromQ(SetBtn->text())).str();
+  ShowRunningFace();
+  CancelRequested = false;
+  Busy = true;
+  // Whatever ends the run, the modem is hung up and the window comes back idle.
+  struct Finish {
+    TMainForm* form;
+    const std::string& caption;
+    ~Finish() {
+      Guarded([this] { form->HangUp(); });
+      form->Busy = false;
+      form->ShowIdleFace(caption);
+      if (form->closeAfterRun_) QTimer::singleShot(0, form, &QWidget::close);
+    }
+  } finish{this, saved};
+
+  if (displayOnly) {
+    Text text(FunctionName(*FunctionList, index));
+    text += msg::CR;
+    text += command;
+    dialogs_.Inform(text);
+  } else {
+    SendAndWatch(DialLine(Settings, command), DialTime(Settings, command));
+  }
+}
+
+void TMainForm::ListBox1DblClick() { SetBtn->click(); }
+
+void TMainForm::sortCBClick() {
+  LoadSettings();
+  FillFunctionList(sortCB->isChecked());
+  ListBox1->repaint();
+}
+
+void TMainForm::ShowRunningFace() {
+  SetBtn->setText(QStringLiteral("Ab&bruch"));
+  SetBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+  returnKey_->setEnabled(false);
+  enterKey_->setEnabled(false);
+  escapeKey_->setEnabled(true);
+}
+
+void TMainForm::ShowIdleFace(const std::string& caption) {
+  SetBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+  SetBtn->setText(ToQ(caption));
+  returnKey_->setEnabled(true);
+  enterKey_->setEnabled(true);
+  escapeKey_->setEnabled(false);
+}
+
+void TMainForm::SendAndWatch(std::string_view line, std::int32_t budget) {
+  modem_->SendAndWatch(Settings, line, budget, CancelRequested);
+}
+
+void TMainForm::HangUp() {
+  CancelRequested = true;
+  if (Busy) SendAndWatch(std::string("ATH") + msg::CR, DialTime(Settings, ""));
+  Busy = false;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  // The end of the program waits until a run in progress has hung up.
+  if (Busy) {
+    closeAfterRun_ = true;
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+}  // namespace zv

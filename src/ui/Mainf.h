@@ -1,0 +1,88 @@
+#pragma once
+// The main window: the function list, the run button with its two faces, the two
+// displays of the modem exchange and the two check boxes.
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/Dialogs.h"
+#include "core/Text.h"
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QShortcut;
+
+namespace zv {
+
+class CommDriver;
+class ModemLink;
+
+class TMainForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  // dialogs asks the user everything; driver opens the serial ports.
+  TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent = nullptr);
+  ~TMainForm() override;  // FormDestroy
+
+  // The start-up's second stage. Returns normally for interactive use; when the
+  // start-up is abandoned (installation refused, batch mode done) StartupAbandoned()
+  // is true afterwards.
+  void FormCreate();
+  bool StartupAbandoned() const { return abandoned_; }
+
+  void FillFunctionList(bool sorted);
+  void SetBtnClick();
+  void ListBox1DblClick();
+  void sortCBClick();
+
+  // The modem exchanges of the window.
+  void SendAndWatch(std::string_view line, std::int32_t budget);
+  void HangUp();
+
+  // Without a display batch mode D writes its text to standard output, and every other
+  // start that needs the window ends with NoDisplay.
+  bool Headless = false;
+
+  // How a press learns whether Shift is held; tests replace it.
+  std::function<bool()> ShiftHeld;
+
+  QListWidget* ListBox1;
+  QPushButton* SetBtn;
+  QPushButton* CloseBtn;
+  QLabel* sendLbl;
+  QLabel* responseLbl;
+  QLabel* Label4;
+  QLabel* Label5;
+  QLabel* Label1;
+  QCheckBox* sortCB;
+  QCheckBox* displayOnlyCb;
+
+  BoundedText<limits::ReceiveLine> ReceiveLine;
+  bool Busy = false;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void InteractiveStart();
+  void RunBatch();
+  [[noreturn]] void AbandonStartup(const char* message);
+  std::string SelectedLineText() const;
+  void ShowRunningFace();
+  void ShowIdleFace(const std::string& caption);
+
+  UserDialogs& dialogs_;
+  CommDriver& driver_;
+  std::unique_ptr<ModemLink> modem_;
+  QShortcut* enterKey_;
+  QShortcut* returnKey_;
+  QShortcut* escapeKey_;
+  bool abandoned_ = false;
+  bool closeAfterRun_ = false;
+};
+
+}  // namespace zv

@@ -1,0 +1,72 @@
+#include "ui/QtDialogs.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "core/Limits.h"
+#include "core/Messages.h"
+#include "ui/Auswahl.h"
+#include "ui/QtText.h"
+
+namespace zv {
+
+std::string QtDialogs::InputBox(std::string_view caption, std::string_view prompt,
+                                std::string_view initial) {
+  QInputDialog dlg(parent_);
+  dlg.setWindowTitle(ToQ(caption));
+  dlg.setLabelText(ToQ(prompt));
+  dlg.setTextValue(ToQ(initial));
+  dlg.setOkButtonText(QStringLiteral("O&K"));
+  dlg.setCancelButtonText(QStringLiteral("Abbrechen"));
+  if (auto* edit = dlg.findChild<QLineEdit*>())
+    edit->setMaxLength(static_cast<int>(limits::Text));
+  if (dlg.exec() != QDialog::Accepted) return std::string(initial);
+  return FromQ(dlg.textValue());
+}
+
+std::string QtDialogs::ChooseAlternative(std::string_view header, const TStringList& alternatives) {
+  return zv::ChooseAlternative(header, alternatives);
+}
+
+bool QtDialogs::Confirm(std::string_view text) {
+  QApplication::beep();
+  QMessageBox box(QMessageBox::Question, ToQ(msg::ConfirmCaption), ToQ(text),
+                  QMessageBox::NoButton, parent_);
+  QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+  box.setDefaultButton(yes);
+  box.setEscapeButton(no);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
+void QtDialogs::Inform(std::string_view text) {
+  QMessageBox box(QMessageBox::Information, ToQ(msg::InformCaption), ToQ(text),
+                  QMessageBox::NoButton, parent_);
+  box.setDefaultButton(box.addButton(QStringLiteral("O&K"), QMessageBox::AcceptRole));
+  box.exec();
+}
+
+std::optional<std::string> QtDialogs::ChooseProfileFile(const std::string& initialDir) {
+  QFileDialog dlg(parent_, ToQ(msg::OpenDialogTitle));
+  QString dir = QString::fromLocal8Bit(initialDir.c_str());
+  while (dir.size() > 1 && dir.endsWith('/')) dir.chop(1);
+  dlg.setDirectory(dir);
+  dlg.setNameFilter(ToQ(msg::OpenDialogFilterLabel) + QStringLiteral(" (") +
+                    ToQ(msg::OpenDialogPattern) + QStringLiteral(")"));
+  dlg.setDefaultSuffix(ToQ(msg::OpenDialogDefaultExt));
+  dlg.setFileMode(QFileDialog::ExistingFile);
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setOption(QFileDialog::ReadOnly, false);
+  dlg.setLabelText(QFileDialog::Accept, QStringLiteral("\u00D6ffnen"));
+  dlg.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+  return dlg.selectedFiles().front().toLocal8Bit().toStdString();
+}
+
+}  // namespace zv

@@ -1,0 +1,301 @@
+// The main window on the offscreen platform, with scripted dialogs and a fake modem.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <functional>
+
+#include "comm/FakeCommDriver.h"
+#include "core/CommandLine.h"
+#include "core/Errors.h"
+#include "core/Shared.h"
+#include "core/TempDir.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/Mainf.h"
+#include "ui/QtText.h"
+
+namespace zv {
+namespace {
+
+// A modem that answers every line with "OK" unless told to stay silent, and records
+// what the window showed while each line was written.
+class ModemDriver : public FakeCommDriver {
+ public:
+  bool silent = false;
+  std::function<void()> onWrite;
+
+  int WriteComm(std::int16_t id, const void* buffer, std::uint16_t count) override {
+    const int result = FakeCommDriver::WriteComm(id, buffer, count);
+    if (onWrite) onWrite();
+    if (!silent) {
+      received += "OK\r\n";
+      PostNotification(CN_RECEIVE);
+    }
+    return result;
+  }
+};
+
+const char* const kProfile =
+    "[Allgemein]\r\nName=Demo\r\nWaitStart=100\r\nWaitNumber=10\r\nWaitComma=10\r\n"
+    "[Variablen]\r\nZiel={?Zielrufnummer}\r\n"
+    "[Funktionen]\r\nUmleitung ein=*21*{=Ziel}#\r\nNacht=*44#\r\nAnklopfen=*43#\r\n";
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetErrorBoxes(false); }
+
+  // A fresh start of the program beside the profile.
+  void Create(const std::string& profile = kProfile) {
+    form.reset();
+    ParseCommandLine({}, dir.Path("zi-virizadered"));
+    Settings = TSettings{};
+    dir.Write("Dralvent.INI", profile);
+    form = std::make_unique<TMainForm>(dialogs, driver);
+    form->ShiftHeld = [this] { return shift; };
+    form->FormCreate();
+  }
+
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < form->ListBox1->count(); ++i)
+      lines.push_back(FromQ(form->ListBox1->item(i)->text()));
+    return lines;
+  }
+
+  void Click() { QTest::mouseClick(form->SetBtn, Qt::LeftButton); }
+
+  test::TempDir dir;
+  test::ScriptedDialogs dialogs;
+  ModemDriver driver;
+  std::unique_ptr<TMainForm> form;
+  bool shift = false;
+};
+
+TEST_F(MainFormTest, InteractiveStartFillsTheListInitialisesTheModemAndSetsTheTitle) {
+  Create();
+  EXPECT_EQ(FromQ(form->windowTitle()), "ZI-Virizadered - Demo");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Umleitung ein", "Nacht", "Anklopfen"}));
+  EXPECT_EQ(form->ListBox1->currentRow(), 0);
+  EXPECT_EQ(driver.written, "AT&FX3\r");
+  EXPECT_EQ(FromQ(form->sendLbl->text()), "AT&FX3\r");
+  EXPECT_EQ(FromQ(form->responseLbl->text()), "OK");
+  EXPECT_FALSE(form->StartupAbandoned());
+}
+
+TEST_F(MainFormTest, ModemThatCannotBeOpenedLeavesTheDisplaysAsDesigned) {
+  driver.openResult = -1;
+  Create();
+  EXPECT_EQ(FromQ(form->sendLbl->text()), " ");
+  EXPECT_EQ(FromQ(form->responseLbl->text()), "Keine Antwort");
+}
+
+TEST_F(MainFormTest, EmptyFunctionsAndNameStillGiveTheTitleAndAnIndexErrorOnRun) {
+  Create("[Allgemein]\r\nWaitStart=0\r\n");
+  EXPECT_EQ(FromQ(form->windowTitle()), "ZI-Virizadered - ");
+  EXPECT_EQ(form->ListBox1->count(), 0);
+  EXPECT_EQ(form->ListBox1->currentRow(), -1);
+  for (bool sorted : {false, true}) {
+    form->sortCB->setChecked(sorted);
+    try {
+      form->SetBtnClick();
+      ADD_FAILURE() << "a run started on an empty list";
+    } catch (const EListError& e) {
+      EXPECT_EQ(e.Message(), "Listenindex au\xDF" "erhalb des zul\xE4ssigen Bereichs");
+    }
+  }
+  EXPECT_FALSE(form->Busy);
+}
+
+TEST_F(MainFormTest, SortBoxSortsAndRestoresProfileOrderWithTheFirstLineSelected) {
+  Create();
+  form->ListBox1->setCurrentRow(2);
+  QTest::mouseClick(form->sortCB, Qt::LeftButton);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Anklopfen", "Nacht", "Umleitung ein"}));
+  EXPECT_EQ(form->ListBox1->currentRow(), 0);
+  QTest::mouseClick(form->sortCB, Qt::LeftButton);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Umleitung ein", "Nacht", "Anklopfen"}));
+  EXPECT_EQ(form->ListBox1->currentRow(), 0);
+}
+
+TEST_F(MainFormTest, EitherBoxReReadsTheProfileAndMergesIt) {
+  Create();
+  dir.Write("Dralvent.INI",
+            "[Allgemein]\r\nName=Anders\r\nCom=7\r\n[Funktionen]\r\nUmleitung ein=\r\n"
+            "Anklopfen=*99#\r\nNeu=*1#\r\n");
+  QTest::mouseClick(form->displayOnlyCb, Qt::LeftButton);
+  // "Nacht" was deleted from the file and stays; the emptied one goes; the new one is last.
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Nacht", "Anklopfen", "Neu"}));
+  EXPECT_EQ(Settings.Com, 7);
+  EXPECT_EQ(FunctionList->Value("Anklopfen"), "*99#");
+}
+
+TEST_F(MainFormTest, RunDialsTheExpandedCommandThenHangsUp) {
+  Create();
+  driver.written.clear();
+  std::vector<std::string> faces;
+  driver.onWrite = [&] { faces.push_back(FromQ(form->SetBtn->text())); };
+  dialogs.inputs = {"0815"};
+  Click();
+  EXPECT_EQ(driver.written, "ATDT*21*0815#\rATH\r");
+  EXPECT_EQ(faces, (std::vector<std::string>{"Ab&bruch", "Ab&bruch"}));
+  EXPECT_EQ(FromQ(form->SetBtn->text()), "&Einstellen");
+  EXPECT_FALSE(form->Busy);
+  EXPECT_EQ(FromQ(form->sendLbl->text()), "ATH\r");
+  EXPECT_TRUE(CancelRequested);
+}
+
+TEST_F(MainFormTest, DisplayOnlyRunShowsTheCommandAndStillHangsUp) {
+  for (bool viaShift : {true, false}) {
+    Create();
+    driver.written.clear();
+    dialogs.calls.clear();
+    shift = viaShift;
+    form->displayOnlyCb->setChecked(!viaShift);
+    form->ListBox1->setCurrentRow(1);
+    Click();
+    ASSERT_EQ(dialogs.calls.size(), 1u) << viaShift;
+    EXPECT_EQ(dialogs.calls[0].kind, "inform");
+    EXPECT_EQ(dialogs.calls[0].text, "Nacht\r*44#");
+    EXPECT_EQ(driver.written, "ATH\r");
+    EXPECT_EQ(FromQ(form->sendLbl->text()), "ATH\r");
+  }
+}
+
+TEST_F(MainFormTest, DisplayOnlyTextIsCutAfter255Characters) {
+  Create("[Funktionen]\r\nLang=" + std::string(250, '1') + "\r\n");
+  shift = true;
+  Click();
+  ASSERT_FALSE(dialogs.calls.empty());
+  EXPECT_EQ(dialogs.calls.back().text, "Lang\r" + std::string(250, '1'));
+  EXPECT_EQ(dialogs.calls.back().text.size(), 255u);
+}
+
+TEST_F(MainFormTest, SortedLineRunsTheFunctionItNames) {
+  Create();
+  form->sortCB->setChecked(true);
+  form->FillFunctionList(true);
+  form->ListBox1->setCurrentRow(1);  // "Nacht"
+  driver.written.clear();
+  Click();
+  EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
+}
+
+TEST_F(MainFormTest, SortedLineWithoutItsFunctionIsAnInternalError) {
+  Create();
+  form->sortCB->setChecked(true);
+  form->ListBox1->addItem(QStringLiteral("Fremd"));
+  form->ListBox1->setCurrentRow(form->ListBox1->count() - 1);
+  try {
+    form->SetBtnClick();
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Interner Fehler: kann Zeile \"Fremd\" nicht zuordnen");
+  }
+}
+
+TEST_F(MainFormTest, CancelledExpansionSendsNothingNotEvenTheHangUp) {
+  Create();
+  driver.written.clear();
+  dialogs.inputs = {""};
+  Click();
+  EXPECT_TRUE(driver.written.empty());
+  ASSERT_FALSE(dialogs.calls.empty());
+  EXPECT_EQ(dialogs.calls.back().text, "Vorgang abgebrochen");
+  EXPECT_EQ(FromQ(form->SetBtn->text()), "&Einstellen");
+  EXPECT_FALSE(form->Busy);
+}
+
+TEST_F(MainFormTest, PressDuringTheDialWaitCancelsAndHangsUpAtOnce) {
+  Create("[Allgemein]\r\nWaitStart=20000\r\n[Funktionen]\r\nNacht=*44#\r\n");
+  driver.silent = true;
+  driver.written.clear();
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  bool busyDuringWait = false;
+  QTimer::singleShot(100, form.get(), [&] {
+    busyDuringWait = form->Busy;
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+  });
+  QElapsedTimer timer;
+  timer.start();
+  Click();
+  EXPECT_LT(timer.elapsed(), 5000);  // far from the 24-second budget
+  EXPECT_TRUE(busyDuringWait);
+  EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
+  EXPECT_FALSE(form->Busy);
+  EXPECT_EQ(FromQ(form->SetBtn->text()), "&Einstellen");
+}
+
+TEST_F(MainFormTest, ClosingDuringARunEndsOnlyAfterTheHangUp) {
+  Create("[Allgemein]\r\nWaitStart=300\r\n[Funktionen]\r\nNacht=*44#\r\n");
+  driver.silent = true;
+  form->show();
+  bool closedDuringWait = true;
+  QTimer::singleShot(50, form.get(), [&] {
+    form->close();
+    closedDuringWait = !form->isVisible();
+  });
+  driver.written.clear();
+  Click();
+  EXPECT_FALSE(closedDuringWait);
+  EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
+  QTest::qWait(50);
+  EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainFormTest, ErrorWhileSendingStillReturnsTheWindowToIdle) {
+  Create();
+  driver.written.clear();
+  int writes = 0;
+  driver.onWrite = [&] {
+    if (++writes == 1) throw std::bad_alloc();
+  };
+  form->ListBox1->setCurrentRow(1);
+  EXPECT_THROW(form->SetBtnClick(), std::bad_alloc);
+  EXPECT_FALSE(form->Busy);
+  EXPECT_EQ(FromQ(form->SetBtn->text()), "&Einstellen");
+  EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
+}
+
+TEST_F(MainFormTest, IdleCaptionComesBackCutTo40Characters) {
+  Create();
+  form->SetBtn->setText(QString(50, QChar('E')));
+  form->ListBox1->setCurrentRow(1);
+  Click();
+  EXPECT_EQ(FromQ(form->SetBtn->text()), std::string(40, 'E'));
+}
+
+TEST_F(MainFormTest, DoubleClickStartsARun) {
+  Create();
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  driver.written.clear();
+  QListWidgetItem* item = form->ListBox1->item(1);
+  const QPoint where = form->ListBox1->visualItemRect(item).center();
+  QTest::mouseClick(form->ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, where);
+  QTest::mouseDClick(form->ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, where);
+  EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
+}
+
+TEST_F(MainFormTest, ControlsStandWhereDesigned) {
+  Create();
+  EXPECT_EQ(form->ListBox1->geometry(), QRect(24, 32, 409, 313));
+  EXPECT_EQ(form->SetBtn->geometry(), QRect(464, 32, 89, 33));
+  EXPECT_EQ(form->CloseBtn->geometry(), QRect(464, 312, 89, 33));
+  EXPECT_EQ(form->sortCB->geometry(), QRect(32, 352, 89, 17));
+  EXPECT_EQ(form->displayOnlyCb->geometry(), QRect(152, 352, 209, 17));
+  EXPECT_EQ(form->Label1->text(), QString::fromUtf8("Verf\xC3\xBCgbare &Funktionen"));
+  EXPECT_EQ(form->CloseBtn->text(), QStringLiteral("E&xit"));
+  EXPECT_FALSE(form->sortCB->isChecked());
+  EXPECT_FALSE(form->displayOnlyCb->isChecked());
+}
+
+}  // namespace
+}  // namespace zv
