@@ -29,6 +29,8 @@ using std::chrono::milliseconds;
 
 const char* const kUsage =
     "usage: modemsim --link DIR/COMn [options]\n"
+    "Acts as a Hayes modem on a pseudo-terminal until SIGTERM or SIGINT; logs every line\n"
+    "it receives and every answer, with the time, to standard output.\n"
     "  --link PATH         symbolic link to create for the pseudo-terminal (required)\n"
     "  --log FILE          log received lines there instead of standard output\n"
     "  --pause-ms N        length of a ',' pause in a dial string (default 2000)\n"
@@ -332,6 +334,10 @@ void RemoveLink(const std::string& link, const std::string& target) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   Options o;
   if (!ParseOptions(argc, argv, o)) {
     std::fputs(kUsage, stderr);
