@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,6 +173,10 @@ struct ExchangeCase {
   const char* line;
   const char* answer;
 };
+
+void PrintTo(const ExchangeCase& c, std::ostream* os) {
+  *os << c.line;
+}
 
 class ModemSimCommandTest : public ModemSimTest,
                             public ::testing::WithParamInterface<ExchangeCase> {};
