@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,10 @@ struct PortCase {
   const char* open;
 };
 
+void PrintTo(const PortCase& c, std::ostream* os) {
+  *os << "port " << int{c.port};
+}
+
 class PortNameTest : public ZelCommTest, public ::testing::WithParamInterface<PortCase> {};
 
 TEST_P(PortNameTest, NamesTheDeviceWithoutLeadingZeros) {
@@ -144,6 +149,10 @@ struct OpenFailureCase {
   std::int16_t code;
   const char* text;
 };
+
+void PrintTo(const OpenFailureCase& c, std::ostream* os) {
+  *os << "code " << c.code;
+}
 
 class OpenFailureTest : public ZelCommTest,
                         public ::testing::WithParamInterface<OpenFailureCase> {};
@@ -282,6 +291,10 @@ struct ErrorWordCase {
   const char* text;
 };
 
+void PrintTo(const ErrorWordCase& c, std::ostream* os) {
+  *os << "word " << c.word;
+}
+
 class CommErrorTest : public ZelCommTest, public ::testing::WithParamInterface<ErrorWordCase> {};
 
 TEST_P(CommErrorTest, AFailedWriteTakesTheTextOfTheExactWord) {
@@ -361,6 +374,10 @@ struct NotifyCase {
   const char* handler;  // the handler called, or "" for none
 };
 
+void PrintTo(const NotifyCase& c, std::ostream* os) {
+  *os << "lParam " << c.lParam;
+}
+
 class NotifyCodeTest : public ZelCommTest, public ::testing::WithParamInterface<NotifyCase> {};
 
 TEST_P(NotifyCodeTest, ComparesTheLowWordForEquality) {
@@ -402,6 +419,10 @@ struct EventSetCase {
   std::uint16_t word;
   TCommEvents reported;
 };
+
+void PrintTo(const EventSetCase& c, std::ostream* os) {
+  *os << "enabled " << c.enabled.Word() << " word " << c.word;
+}
 
 class EventSetTest : public ZelCommTest, public ::testing::WithParamInterface<EventSetCase> {};
 
@@ -545,6 +566,10 @@ struct FlowCase {
   std::uint16_t before;  // the device's flag word before the change
   std::uint16_t after;
 };
+
+void PrintTo(const FlowCase& c, std::ostream* os) {
+  *os << int{c.from} << " to " << int{c.to} << " on " << c.before;
+}
 
 class FlowControlTest : public ZelCommTest, public ::testing::WithParamInterface<FlowCase> {};
 

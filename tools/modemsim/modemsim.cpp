@@ -1,0 +1,419 @@
+// modemsim: a Hayes modem on a pseudo-terminal, for trying the program without a modem
+// and for its end-to-end tests. It links the terminal where the program looks for its
+// port (DIR/COMn) and answers AT commands until it is stopped.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+const char* const kUsage =
+    "usage: modemsim --link DIR/COMn [options]\n"
+    "Acts as a Hayes modem on a pseudo-terminal until SIGTERM or SIGINT; logs every line\n"
+    "it receives and every answer, with the time, to standard output.\n"
+    "  --link PATH         symbolic link to create for the pseudo-terminal (required)\n"
+    "  --log FILE          log received lines there instead of standard output\n"
+    "  --pause-ms N        length of a ',' pause in a dial string (default 2000)\n"
+    "  --no-carrier-ms N   wait after dialling without ';' before NO CARRIER (default 3000)\n"
+    "  --silent            never answer, not even with an echo\n"
+    "  --ok-text TEXT      answer TEXT instead of OK\n"
+    "  --delay-ms N        wait N ms before each answer\n"
+    "  --garbage           send random bytes before each answer\n"
+    "  --flood N           send N bytes without a carriage return after each command\n"
+    "  --hangup-after N    close the terminal after N lines and exit, like a pulled adapter\n"
+    "                      (the link stays behind, pointing nowhere)\n";
+
+struct Options {
+  std::string link;
+  std::string log;
+  int pauseMs = 2000;
+  int noCarrierMs = 3000;
+  bool silent = false;
+  std::string okText = "OK";
+  int delayMs = 0;
+  bool garbage = false;
+  int flood = 0;
+  int hangupAfter = 0;
+};
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const char c = 's';
+  [[maybe_unused]] const ssize_t n = write(signalPipe[1], &c, 1);
+}
+
+std::optional<int> Number(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < 0 || v > 100000000) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    auto number = [&](int& out) {
+      const char* v = value();
+      const auto n = v ? Number(v) : std::nullopt;
+      if (n) out = *n;
+      return n.has_value();
+    };
+    if (a == "--link") {
+      const char* v = value();
+      if (!v) return false;
+      o.link = v;
+    } else if (a == "--log") {
+      const char* v = value();
+      if (!v) return false;
+      o.log = v;
+    } else if (a == "--ok-text") {
+      const char* v = value();
+      if (!v) return false;
+      o.okText = v;
+    } else if (a == "--pause-ms") {
+      if (!number(o.pauseMs)) return false;
+    } else if (a == "--no-carrier-ms") {
+      if (!number(o.noCarrierMs)) return false;
+    } else if (a == "--delay-ms") {
+      if (!number(o.delayMs)) return false;
+    } else if (a == "--flood") {
+      if (!number(o.flood)) return false;
+    } else if (a == "--hangup-after") {
+      if (!number(o.hangupAfter)) return false;
+    } else if (a == "--silent") {
+      o.silent = true;
+    } else if (a == "--garbage") {
+      o.garbage = true;
+    } else {
+      return false;
+    }
+  }
+  return !o.link.empty();
+}
+
+class Modem {
+ public:
+  Modem(const Options& options, int master, FILE* log)
+      : o_(options), master_(master), log_(log), random_(std::random_device{}()) {}
+
+  // Handles the bytes that came from the program.
+  void Received(std::string_view bytes) {
+    for (char c : bytes) {
+      if (!o_.silent && echo_) Send(std::string(1, c));
+      if (c == '\r') {
+        Line(line_);
+        line_.clear();
+      } else if (c == '\b' || c == 0x7F) {
+        if (!line_.empty()) line_.pop_back();
+      } else if (c != '\n' && line_.size() < 255) {
+        line_ += c;
+      }
+    }
+  }
+
+  // Sends what is due; returns the milliseconds until the next output, or -1.
+  int Tick() {
+    const auto now = Clock::now();
+    while (!due_.empty() && due_.front().at <= now) {
+      Send(due_.front().bytes);
+      due_.pop_front();
+    }
+    if (due_.empty()) return -1;
+    const auto wait = std::chrono::duration_cast<milliseconds>(due_.front().at - now).count();
+    return static_cast<int>(wait) + 1;
+  }
+
+  int Lines() const { return lines_; }
+
+  void Log(char direction, std::string_view text) {
+    const auto wall = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(wall);
+    const auto ms =
+        std::chrono::duration_cast<milliseconds>(wall.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%H:%M:%S", &tm);
+    std::string shown;
+    for (unsigned char c : text) {
+      if (c < 0x20 || c == 0x7F) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "<%02X>", c);
+        shown += hex;
+      } else {
+        shown += static_cast<char>(c);
+      }
+    }
+    std::fprintf(log_, "%s.%03d %c %s\n", stamp, static_cast<int>(ms), direction, shown.c_str());
+    std::fflush(log_);
+  }
+
+ private:
+  struct Output {
+    Clock::time_point at;
+    std::string bytes;
+    bool dial;  // the end of a dial, which a new line aborts
+  };
+
+  void Send(const std::string& bytes) {
+    // The program reads only while it has the port open; what it misses is lost, as it
+    // would be on a real line.
+    [[maybe_unused]] const ssize_t n = write(master_, bytes.data(), bytes.size());
+  }
+
+  void Answer(std::string_view result, milliseconds after = milliseconds(0), bool dial = false) {
+    if (o_.silent) return;
+    std::string bytes;
+    if (o_.garbage) {
+      std::uniform_int_distribution<int> length(1, 12);
+      std::uniform_int_distribution<int> byte(1, 255);
+      for (int i = length(random_); i > 0; --i) {
+        int b = byte(random_);
+        if (b == '\r' || b == '\n') b = '?';
+        bytes += static_cast<char>(b);
+      }
+    }
+    bytes += "\r\n";
+    bytes += result;
+    bytes += "\r\n";
+    Log('>', result);
+    due_.push_back({Clock::now() + after + milliseconds(o_.delayMs), std::move(bytes), dial});
+  }
+
+  void Line(const std::string& raw) {
+    ++lines_;
+    Log('<', raw);
+    // A new line ends a dial still in progress, as a key press does on a real modem.
+    std::erase_if(due_, [](const Output& out) { return out.dial; });
+    if (!o_.silent && o_.flood > 0) Send(std::string(static_cast<std::size_t>(o_.flood), 'x'));
+    std::string line;
+    for (char c : raw) {
+      if (c != ' ') line += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (line.empty()) return;
+    if (line.size() < 2 || line.compare(0, 2, "AT") != 0) {
+      Answer("ERROR");
+      return;
+    }
+    Commands(std::string_view(line).substr(2));
+  }
+
+  static int Digits(std::string_view s, std::size_t& i) {
+    int n = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+      n = std::min(n * 10 + (s[i] - '0'), 9999);
+      ++i;
+    }
+    return n;
+  }
+
+  void Reset() { echo_ = true; }
+
+  void Commands(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+      const char c = s[i++];
+      switch (c) {
+        case 'E':
+          echo_ = Digits(s, i) != 0;
+          break;
+        case 'Z':
+          Digits(s, i);
+          Reset();
+          break;
+        case 'H':
+        case 'X':
+        case 'L':
+        case 'M':
+        case 'Q':
+        case 'V':
+          Digits(s, i);
+          break;
+        case 'S': {
+          Digits(s, i);
+          if (i < s.size() && s[i] == '=') {
+            ++i;
+            Digits(s, i);
+          } else if (i < s.size() && s[i] == '?') {
+            ++i;
+          } else {
+            Answer("ERROR");
+            return;
+          }
+          break;
+        }
+        case '&': {
+          if (i >= s.size()) {
+            Answer("ERROR");
+            return;
+          }
+          const char what = s[i++];
+          if (what == 'F') {
+            Reset();
+          } else if (what != 'C' && what != 'D' && what != 'K' && what != 'W') {
+            Answer("ERROR");
+            return;
+          }
+          Digits(s, i);
+          break;
+        }
+        case 'D':
+          Dial(s.substr(i));
+          return;
+        default:
+          Answer("ERROR");
+          return;
+      }
+    }
+    Answer(o_.okText);
+  }
+
+  void Dial(std::string_view number) {
+    int pauses = 0;
+    bool stay = false;
+    for (std::size_t i = 0; i < number.size(); ++i) {
+      const char c = number[i];
+      if (c == ',') {
+        ++pauses;
+      } else if (c == ';' && i + 1 == number.size()) {
+        stay = true;
+      } else if (!std::isdigit(static_cast<unsigned char>(c)) &&
+                 std::string_view("TPW*#ABCD!@-()").find(c) == std::string_view::npos) {
+        Answer("ERROR");
+        return;
+      }
+    }
+    const milliseconds dialling(static_cast<long long>(pauses) * o_.pauseMs);
+    if (stay) {
+      Answer(o_.okText, dialling, true);
+    } else {
+      Answer("NO CARRIER", dialling + milliseconds(o_.noCarrierMs), true);
+    }
+  }
+
+  const Options& o_;
+  int master_;
+  FILE* log_;
+  std::mt19937 random_;
+  bool echo_ = true;
+  std::string line_;
+  int lines_ = 0;
+  std::deque<Output> due_;
+};
+
+// Removes the link only while it still points at our terminal.
+void RemoveLink(const std::string& link, const std::string& target) {
+  char buf[4096];
+  const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+  if (n > 0 && std::string_view(buf, static_cast<std::size_t>(n)) == target) unlink(link.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  Options o;
+  if (!ParseOptions(argc, argv, o)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  FILE* log = stdout;
+  if (!o.log.empty()) {
+    log = std::fopen(o.log.c_str(), "a");
+    if (log == nullptr) {
+      std::fprintf(stderr, "modemsim: cannot write %s: %s\n", o.log.c_str(), std::strerror(errno));
+      return 1;
+    }
+  }
+
+  int master = -1;
+  int slave = -1;
+  char name[256] = {};
+  if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+    std::fprintf(stderr, "modemsim: no pseudo-terminal: %s\n", std::strerror(errno));
+    return 1;
+  }
+  // Our own descriptor of the slave keeps the terminal out of its hang-up state while the
+  // program has the port closed between lines. It is never read.
+  termios tio{};
+  tcgetattr(slave, &tio);
+  cfmakeraw(&tio);
+  tcsetattr(slave, TCSANOW, &tio);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+
+  struct stat st {};
+  if (lstat(o.link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(o.link.c_str());
+  if (symlink(name, o.link.c_str()) != 0) {
+    std::fprintf(stderr, "modemsim: cannot link %s: %s\n", o.link.c_str(), std::strerror(errno));
+    return 1;
+  }
+
+  if (pipe(signalPipe) != 0) return 1;
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::printf("modemsim: ready %s -> %s\n", o.link.c_str(), name);
+  std::fflush(stdout);
+
+  Modem modem(o, master, log);
+  bool hungUp = false;
+  for (;;) {
+    pollfd fds[2] = {{master, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+    const int r = poll(fds, 2, modem.Tick());
+    if (r < 0 && errno != EINTR) break;
+    if (fds[1].revents & POLLIN) break;
+    if (fds[0].revents & POLLIN) {
+      char buf[512];
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) modem.Received(std::string_view(buf, static_cast<std::size_t>(n)));
+    } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+      // Cannot happen while our slave descriptor is open; wait instead of spinning.
+      poll(nullptr, 0, 50);
+    }
+    if (o.hangupAfter > 0 && modem.Lines() >= o.hangupAfter) {
+      modem.Tick();
+      modem.Log('-', "hang-up");
+      hungUp = true;
+      break;
+    }
+  }
+  close(master);
+  close(slave);
+  // A pulled adapter leaves a link that points nowhere; a stopped simulator tidies up.
+  if (!hungUp) RemoveLink(o.link, name);
+  if (log != stdout) std::fclose(log);
+  return 0;
+}
