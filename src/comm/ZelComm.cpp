@@ -53,12 +53,12 @@ constexpr CodeText kCommErrors[] = {
     {CE_MODE, "Requested mode is not supported"},
 };
 
-// One pass of the application's events that does not spin: what is pending is handled,
-// and when nothing is, the pass blocks until the next event or a short deadline.
+// Handles the events that are pending, without waiting for more.
 void ProcessMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// Blocks until the next event or the deadline, so that a wait between passes does not spin.
 void WaitForEvents(std::chrono::milliseconds most) {
   QTimer deadline;
   deadline.setSingleShot(true);
