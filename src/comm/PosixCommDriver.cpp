@@ -26,8 +26,9 @@ using namespace std::chrono_literals;
 // How long bytes fewer than the receive threshold wait before they are reported.
 constexpr auto kReceiveDelay = 1ms;
 // How often an open port looks at what no descriptor wakes us for: modem lines, line
-// errors, the transmit queue, bytes that came while unread ones were pending.
-constexpr auto kWatchInterval = 10ms;
+// errors, the transmit queue, bytes that came while unread ones were pending. Seldom
+// enough that a long wait for the modem stays cheap.
+constexpr auto kWatchInterval = 40ms;
 // How long a close lets the bytes already written go out.
 constexpr auto kCloseDrain = 2s;
 

@@ -1,0 +1,254 @@
+// Prints what a wait for the modem costs: CPU time per second of waiting, the delay
+// from an "OK" reaching the port to the end of the wait, the same for a batch send,
+// and the time until the main window is shown. Figures only; nothing is asserted.
+//
+//   build/exchange_bench [runs]
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comm/PosixCommDriver.h"
+#include "core/CommandLine.h"
+#include "core/Shared.h"
+#include "modem/Exchange.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/Mainf.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double CpuSeconds(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// A modem on a pseudo-terminal in a thread of its own: it reads lines ended by CR and,
+// when answering, writes "OK" and notes the moment the answer went to the port.
+class PtyModem {
+ public:
+  explicit PtyModem(const std::string& link) {
+    int slave = -1;
+    openpty(&master_, &slave, nullptr, nullptr, nullptr);
+    termios t{};
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+    keepSlave_ = slave;  // keeps the terminal from hanging up between the program's opens
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(ttyname(slave), link);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~PtyModem() {
+    stop_ = true;
+    close(keepSlave_);
+    close(master_);
+    thread_.join();
+  }
+
+  std::atomic<bool> answer{true};
+  std::atomic<Clock::rep> answeredAt{0};
+
+ private:
+  void Serve() {
+    std::string line;
+    char buf[256];
+    while (!stop_) {
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) {
+        if (stop_) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      for (ssize_t i = 0; i < n; ++i) {
+        if (buf[i] != '\r') continue;
+        if (!answer) continue;
+        answeredAt = Clock::now().time_since_epoch().count();
+        const char ok[] = "\r\nOK\r\n";
+        (void)!write(master_, ok, sizeof ok - 1);
+      }
+    }
+  }
+
+  int master_ = -1;
+  int keepSlave_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+struct Displays {
+  std::string sent, response;
+  zv::BoundedText<zv::limits::ReceiveLine> receiveLine;
+  zv::ModemLink link;
+  explicit Displays(zv::CommDriver& d)
+      : link(d,
+             {[this](std::string_view t) { sent = std::string(t); },
+              [this](std::string_view t) { response = std::string(t); },
+              [this] { return response; }},
+             receiveLine) {}
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double Percentile90(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[(v.size() * 9) / 10];
+}
+
+void WatchedExchange(const std::string& dir, int runs) {
+  PtyModem modem(dir + "/COM1");
+  zv::PosixCommDriver driver(dir);
+  zv::TSettings settings;
+  const bool cancel = false;
+  Displays d(driver);
+
+  // The CPU of an exchange that waits 0 s and of one that waits 5 s: the difference is
+  // what the waiting itself costs, the rest is opening, configuring and closing the port.
+  modem.answer = false;
+  auto measure = [&](std::int32_t budget, double& wall) {
+    const double cpu0 = CpuSeconds(RUSAGE_SELF);
+    const auto t0 = Clock::now();
+    d.link.SendAndWatch(settings, "AT\r", budget, cancel);
+    wall = Seconds(Clock::now() - t0);
+    return CpuSeconds(RUSAGE_SELF) - cpu0;
+  };
+  double wall0 = 0;
+  double wall5 = 0;
+  const double cpu0 = measure(0, wall0);
+  const double cpu5 = measure(5000, wall5);
+  std::printf("watched exchange, silent modem: %.4f s CPU without a wait; %.4f s CPU for %.3f s"
+              " of waiting = %.4f s CPU per s of waiting (target <= 0.01)\n",
+              cpu0, cpu5 - cpu0, wall5 - wall0, (cpu5 - cpu0) / (wall5 - wall0));
+
+  modem.answer = true;
+  std::vector<double> delays;
+  for (int i = 0; i < runs; ++i) {
+    d.link.SendAndWatch(settings, "AT\r", 5000, cancel);
+    const auto end = Clock::now().time_since_epoch().count();
+    delays.push_back(static_cast<double>(end - modem.answeredAt.load()) / 1e6);
+  }
+  std::printf("watched wait, \"OK\" at the port -> end of wait: median %.3f ms, p90 %.3f ms over %d runs (target median <= 2)\n",
+              Median(delays), Percentile90(delays), runs);
+}
+
+void BatchSend(const std::string& dir, const std::string& program) {
+  PtyModem modem(dir + "/COM1");
+  std::filesystem::copy_file(program, dir + "/zi-virizadered",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(dir + "/Dralvent.INI") << "[Allgemein]\r\nCom=1\r\nWaitModemInit=1000\r\n";
+  const auto t0 = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string exe = dir + "/zi-virizadered";
+    execl(exe.c_str(), exe.c_str(), "-W3", "S", "123", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage u{};
+  wait4(pid, &status, 0, &u);
+  const double wall = Seconds(Clock::now() - t0);
+  const double cpu = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                     static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  const double waited = 1.0 + 3.0 + 1.0;  // initialisation, dial line (-W3), hang-up
+  std::printf("batch send (S 123, waits 1 + 3 + 1 s): %.3f s wall, %.3f s CPU in all, of which start-up; "
+              "%.4f s CPU per s of wall time (target <= 0.01 for the waits)\n",
+              wall, cpu, cpu / wall);
+  std::printf("batch send: wall time beyond the three budgets: %.1f ms (the quiet waits never read, "
+              "so no \"OK\" ends them)\n",
+              (wall - waited) * 1000);
+}
+
+void WindowShown(const std::string& dir, int runs) {
+  PtyModem modem(dir + "/COM1");
+  std::ofstream(dir + "/Dralvent.INI")
+      << "[Allgemein]\r\nName=Bench\r\nCom=1\r\n[Funktionen]\r\nNacht=*44#\r\n";
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = Clock::now();
+    zv::ParseCommandLine({}, dir + "/zi-virizadered");
+    zv::Settings = zv::TSettings{};
+    zv::PosixCommDriver driver(dir);
+    struct NoDialogs : zv::UserDialogs {
+      std::string InputBox(std::string_view, std::string_view, std::string_view i) override {
+        return std::string(i);
+      }
+      std::string ChooseAlternative(std::string_view, const zv::TStringList&) override { return {}; }
+      bool Confirm(std::string_view) override { return false; }
+      void Inform(std::string_view) override {}
+      std::optional<std::string> ChooseProfileFile(const std::string&) override { return {}; }
+    } dialogs;
+    zv::TMainForm form(dialogs, driver);
+    form.FormCreate();
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form, 2000);
+    times.push_back(Seconds(Clock::now() - t0) * 1000);
+  }
+  std::printf("main window: construction + start-up (modem answers at once) -> shown: median %.1f ms, "
+              "p90 %.1f ms over %d runs (target <= 150 with the process start)\n",
+              Median(times), Percentile90(times), runs);
+}
+
+void ProcessStart(const std::string& dir) {
+  std::vector<double> times;
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      const std::string exe = dir + "/zi-virizadered";
+      execl(exe.c_str(), exe.c_str(), "D", "1", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    times.push_back(Seconds(Clock::now() - t0) * 1000);
+  }
+  std::printf("process start -> profile read -> end (batch D, offscreen): median %.1f ms\n",
+              Median(times));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::string program =
+      (std::filesystem::path(argv[0]).parent_path() / "zi-virizadered").string();
+  QApplication app(argc, argv);
+  zv::SetErrorBoxes(false);
+  char pattern[] = "/tmp/zv-bench-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+
+  WatchedExchange(dir, runs);
+  BatchSend(dir, program);
+  WindowShown(dir, std::min(runs, 10));
+  ProcessStart(dir);
+
+  std::filesystem::remove_all(dir);
+  return 0;
+}
