@@ -153,32 +153,51 @@ void WatchedExchange(const std::string& dir, int runs) {
               Median(delays), Percentile90(delays), runs);
 }
 
-void BatchSend(const std::string& dir, const std::string& program) {
-  PtyModem modem(dir + "/COM1");
-  std::filesystem::copy_file(program, dir + "/zi-virizadered",
-                             std::filesystem::copy_options::overwrite_existing);
-  std::ofstream(dir + "/Dralvent.INI") << "[Allgemein]\r\nCom=1\r\nWaitModemInit=1000\r\n";
+struct ChildRun {
+  double wall;
+  double cpu;
+};
+
+// Runs the program headless in dir with the arguments; its wall and CPU time.
+ChildRun RunProgram(const std::string& dir, std::vector<std::string> args) {
   const auto t0 = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const std::string exe = dir + "/zi-virizadered";
-    execl(exe.c_str(), exe.c_str(), "-W3", "S", "123", static_cast<char*>(nullptr));
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::string exe = dir + "/zi-virizadered";
+    std::vector<char*> argv{exe.data()};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;
   rusage u{};
   wait4(pid, &status, 0, &u);
-  const double wall = Seconds(Clock::now() - t0);
-  const double cpu = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-                     static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return {Seconds(Clock::now() - t0),
+          static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+              static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6};
+}
+
+void BatchSend(const std::string& dir, const std::string& program) {
+  PtyModem modem(dir + "/COM1");
+  std::filesystem::copy_file(program, dir + "/zi-virizadered",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(dir + "/Dralvent.INI") << "[Allgemein]\r\nCom=1\r\nWaitModemInit=1000\r\n";
+  // Batch D starts and ends the same way without any wait: the difference is the waiting.
+  const ChildRun bare = RunProgram(dir, {"D", "1"});
+  const ChildRun send = RunProgram(dir, {"-W3", "S", "123"});
   const double waited = 1.0 + 3.0 + 1.0;  // initialisation, dial line (-W3), hang-up
-  std::printf("batch send (S 123, waits 1 + 3 + 1 s): %.3f s wall, %.3f s CPU in all, of which start-up; "
-              "%.4f s CPU per s of wall time (target <= 0.01 for the waits)\n",
-              wall, cpu, cpu / wall);
-  std::printf("batch send: wall time beyond the three budgets: %.1f ms (the quiet waits never read, "
-              "so no \"OK\" ends them)\n",
-              (wall - waited) * 1000);
+  std::printf("batch send (S 123, waits 1 + 3 + 1 s): %.3f s wall; %.4f s CPU for %.3f s of "
+              "waiting = %.4f s CPU per s of waiting (target <= 0.01)\n",
+              send.wall, send.cpu - bare.cpu, send.wall - bare.wall,
+              (send.cpu - bare.cpu) / (send.wall - bare.wall));
+  std::printf("batch send: wall time beyond the three budgets and the start-up: %.1f ms (quiet "
+              "waits read no answer, so no \"OK\" ends them)\n",
+              (send.wall - bare.wall - waited) * 1000);
 }
 
 void WindowShown(const std::string& dir, int runs) {
@@ -213,21 +232,7 @@ void WindowShown(const std::string& dir, int runs) {
 
 void ProcessStart(const std::string& dir) {
   std::vector<double> times;
-  for (int i = 0; i < 5; ++i) {
-    const auto t0 = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      const std::string exe = dir + "/zi-virizadered";
-      execl(exe.c_str(), exe.c_str(), "D", "1", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    times.push_back(Seconds(Clock::now() - t0) * 1000);
-  }
+  for (int i = 0; i < 5; ++i) times.push_back(RunProgram(dir, {"D", "1"}).wall * 1000);
   std::printf("process start -> profile read -> end (batch D, offscreen): median %.1f ms\n",
               Median(times));
 }
