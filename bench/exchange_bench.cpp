@@ -33,7 +33,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
 
 double CpuSeconds(int who) {
   rusage u{};
@@ -138,9 +140,10 @@ void WatchedExchange(const std::string& dir, int runs) {
   double wall5 = 0;
   const double cpu0 = measure(0, wall0);
   const double cpu5 = measure(5000, wall5);
-  std::printf("watched exchange, silent modem: %.4f s CPU without a wait; %.4f s CPU for %.3f s"
-              " of waiting = %.4f s CPU per s of waiting (target <= 0.01)\n",
-              cpu0, cpu5 - cpu0, wall5 - wall0, (cpu5 - cpu0) / (wall5 - wall0));
+  std::printf(
+      "watched exchange, silent modem: %.4f s CPU without a wait; %.4f s CPU for %.3f s"
+      " of waiting = %.4f s CPU per s of waiting (target <= 0.01)\n",
+      cpu0, cpu5 - cpu0, wall5 - wall0, (cpu5 - cpu0) / (wall5 - wall0));
 
   modem.answer = true;
   std::vector<double> delays;
@@ -149,8 +152,10 @@ void WatchedExchange(const std::string& dir, int runs) {
     const auto end = Clock::now().time_since_epoch().count();
     delays.push_back(static_cast<double>(end - modem.answeredAt.load()) / 1e6);
   }
-  std::printf("watched wait, \"OK\" at the port -> end of wait: median %.3f ms, p90 %.3f ms over %d runs (target median <= 2)\n",
-              Median(delays), Percentile90(delays), runs);
+  std::printf(
+      "watched wait, \"OK\" at the port -> end of wait: median %.3f ms, p90 %.3f ms over %d runs "
+      "(target median <= 2)\n",
+      Median(delays), Percentile90(delays), runs);
 }
 
 struct ChildRun {
@@ -191,13 +196,15 @@ void BatchSend(const std::string& dir, const std::string& program) {
   const ChildRun bare = RunProgram(dir, {"D", "1"});
   const ChildRun send = RunProgram(dir, {"-W3", "S", "123"});
   const double waited = 1.0 + 3.0 + 1.0;  // initialisation, dial line (-W3), hang-up
-  std::printf("batch send (S 123, waits 1 + 3 + 1 s): %.3f s wall; %.4f s CPU for %.3f s of "
-              "waiting = %.4f s CPU per s of waiting (target <= 0.01)\n",
-              send.wall, send.cpu - bare.cpu, send.wall - bare.wall,
-              (send.cpu - bare.cpu) / (send.wall - bare.wall));
-  std::printf("batch send: wall time beyond the three budgets and the start-up: %.1f ms (quiet "
-              "waits read no answer, so no \"OK\" ends them)\n",
-              (send.wall - bare.wall - waited) * 1000);
+  std::printf(
+      "batch send (S 123, waits 1 + 3 + 1 s): %.3f s wall; %.4f s CPU for %.3f s of "
+      "waiting = %.4f s CPU per s of waiting (target <= 0.01)\n",
+      send.wall, send.cpu - bare.cpu, send.wall - bare.wall,
+      (send.cpu - bare.cpu) / (send.wall - bare.wall));
+  std::printf(
+      "batch send: wall time beyond the three budgets and the start-up: %.1f ms (quiet "
+      "waits read no answer, so no \"OK\" ends them)\n",
+      (send.wall - bare.wall - waited) * 1000);
 }
 
 void WindowShown(const std::string& dir, int runs) {
@@ -214,7 +221,9 @@ void WindowShown(const std::string& dir, int runs) {
       std::string InputBox(std::string_view, std::string_view, std::string_view i) override {
         return std::string(i);
       }
-      std::string ChooseAlternative(std::string_view, const zv::TStringList&) override { return {}; }
+      std::string ChooseAlternative(std::string_view, const zv::TStringList&) override {
+        return {};
+      }
       bool Confirm(std::string_view) override { return false; }
       void Inform(std::string_view) override {}
       std::optional<std::string> ChooseProfileFile(const std::string&) override { return {}; }
@@ -225,9 +234,10 @@ void WindowShown(const std::string& dir, int runs) {
     (void)QTest::qWaitForWindowExposed(&form, 2000);
     times.push_back(Seconds(Clock::now() - t0) * 1000);
   }
-  std::printf("main window: construction + start-up (modem answers at once) -> shown: median %.1f ms, "
-              "p90 %.1f ms over %d runs (target <= 150 with the process start)\n",
-              Median(times), Percentile90(times), runs);
+  std::printf(
+      "main window: construction + start-up (modem answers at once) -> shown: median %.1f ms, "
+      "p90 %.1f ms over %d runs (target <= 150 with the process start)\n",
+      Median(times), Percentile90(times), runs);
 }
 
 void ProcessStart(const std::string& dir) {

@@ -28,8 +28,8 @@ ModemLink::ModemLink(CommDriver& driver, Displays displays,
                      BoundedText<limits::ReceiveLine>& receiveLine)
     : driver_(driver), displays_(std::move(displays)), receiveLine_(receiveLine) {}
 
-void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line,
-                             std::int32_t budget, const bool& cancelRequested) {
+void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, std::int32_t budget,
+                             const bool& cancelRequested) {
   const auto comm = OpenPort(driver_, settings, [this](TZelComm& sender, std::uint16_t count) {
     CommReceive(sender, count);
   });

@@ -20,7 +20,9 @@ std::int32_t EventWait::Elapsed() const {
   return static_cast<std::int32_t>(TickCount() - start_);
 }
 
-bool EventWait::TimeUp() const { return Elapsed() > budget_; }
+bool EventWait::TimeUp() const {
+  return Elapsed() > budget_;
+}
 
 void EventWait::Pass() {
   if (first_) {

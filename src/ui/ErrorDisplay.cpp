@@ -17,7 +17,9 @@ namespace {
 bool boxesShown = true;
 }  // namespace
 
-void SetErrorBoxes(bool shown) { boxesShown = shown; }
+void SetErrorBoxes(bool shown) {
+  boxesShown = shown;
+}
 
 std::string ApplicationTitle() {
   const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();

@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -47,10 +48,21 @@ QLabel* MakeDisplay(QWidget* parent, const char* text, int x, int y, int w, int 
   return label;
 }
 
+// Labels size themselves to their text, as designed; the sizes given are those of the
+// designed font.
 QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y, int w, int h) {
   auto* label = new QLabel(ToQ(text), parent);
   label->setGeometry(x, y, w, h);
+  label->adjustSize();
   return label;
+}
+
+// A check box at its designed place; a font wider than the designed one widens it
+// instead of cutting its text.
+QCheckBox* MakeCheckBox(QWidget* parent, const char* text, int x, int y, int w, int h) {
+  auto* box = new QCheckBox(ToQ(text), parent);
+  box->setGeometry(x, y, std::max(w, box->sizeHint().width()), h);
+  return box;
 }
 
 // A label that is sized to its text, as the two displays are.
@@ -84,10 +96,8 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   Label1 = MakeLabel(this, "Verf\xFCgbare &Funktionen", 24, 16, 108, 13);
   Label1->setBuddy(ListBox1);
 
-  sortCB = new QCheckBox(QStringLiteral("Liste sortieren"), this);
-  sortCB->setGeometry(32, 352, 89, 17);
-  displayOnlyCb = new QCheckBox(ToQ("Befehle nur anzeigen (nicht senden)"), this);
-  displayOnlyCb->setGeometry(152, 352, 209, 17);
+  sortCB = MakeCheckBox(this, "Liste sortieren", 32, 352, 89, 17);
+  displayOnlyCb = MakeCheckBox(this, "Befehle nur anzeigen (nicht senden)", 152, 352, 209, 17);
 
   setTabOrder(ListBox1, SetBtn);
   setTabOrder(SetBtn, CloseBtn);
@@ -113,9 +123,10 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
     connect(box, &QCheckBox::clicked, this, [this] { Guarded([this] { sortCBClick(); }); });
 
   modem_ = std::make_unique<ModemLink>(
-      driver_, ModemLink::Displays{[this](std::string_view t) { SetDisplayText(sendLbl, t); },
-                                   [this](std::string_view t) { SetDisplayText(responseLbl, t); },
-                                   [this] { return FromQ(responseLbl->text()); }},
+      driver_,
+      ModemLink::Displays{[this](std::string_view t) { SetDisplayText(sendLbl, t); },
+                          [this](std::string_view t) { SetDisplayText(responseLbl, t); },
+                          [this] { return FromQ(responseLbl->text()); }},
       ReceiveLine);
 }
 
@@ -232,7 +243,9 @@ void TMainForm::SetBtnClick() {
   }
 }
 
-void TMainForm::ListBox1DblClick() { SetBtn->click(); }
+void TMainForm::ListBox1DblClick() {
+  SetBtn->click();
+}
 
 void TMainForm::sortCBClick() {
   LoadSettings();

@@ -23,8 +23,7 @@ std::string QtDialogs::InputBox(std::string_view caption, std::string_view promp
   dlg.setTextValue(ToQ(initial));
   dlg.setOkButtonText(QStringLiteral("O&K"));
   dlg.setCancelButtonText(QStringLiteral("Abbrechen"));
-  if (auto* edit = dlg.findChild<QLineEdit*>())
-    edit->setMaxLength(static_cast<int>(limits::Text));
+  if (auto* edit = dlg.findChild<QLineEdit*>()) edit->setMaxLength(static_cast<int>(limits::Text));
   if (dlg.exec() != QDialog::Accepted) return std::string(initial);
   return FromQ(dlg.textValue());
 }
@@ -35,8 +34,8 @@ std::string QtDialogs::ChooseAlternative(std::string_view header, const TStringL
 
 bool QtDialogs::Confirm(std::string_view text) {
   QApplication::beep();
-  QMessageBox box(QMessageBox::Question, ToQ(msg::ConfirmCaption), ToQ(text),
-                  QMessageBox::NoButton, parent_);
+  QMessageBox box(QMessageBox::Question, ToQ(msg::ConfirmCaption), ToQ(text), QMessageBox::NoButton,
+                  parent_);
   QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
   box.setDefaultButton(yes);

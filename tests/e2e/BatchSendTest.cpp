@@ -100,8 +100,7 @@ const char* const kProfile =
 // open and close the port.
 void ExpectGap(const LoggedLine& from, const LoggedLine& to, int budget) {
   const int gap = to.ms - from.ms;
-  std::printf("gap %s -> %s: %d ms (budget %d)\n", from.text.c_str(), to.text.c_str(), gap,
-              budget);
+  std::printf("gap %s -> %s: %d ms (budget %d)\n", from.text.c_str(), to.text.c_str(), gap, budget);
   EXPECT_GE(gap, budget - 5) << from.text << " -> " << to.text;
   EXPECT_LT(gap, budget + 2500) << from.text << " -> " << to.text;
 }

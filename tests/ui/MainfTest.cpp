@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 
@@ -106,7 +106,9 @@ TEST_F(MainFormTest, EmptyFunctionsAndNameStillGiveTheTitleAndAnIndexErrorOnRun)
       form->SetBtnClick();
       ADD_FAILURE() << "a run started on an empty list";
     } catch (const EListError& e) {
-      EXPECT_EQ(e.Message(), "Listenindex au\xDF" "erhalb des zul\xE4ssigen Bereichs");
+      EXPECT_EQ(e.Message(),
+                "Listenindex au\xDF"
+                "erhalb des zul\xE4ssigen Bereichs");
     }
   }
   EXPECT_FALSE(form->Busy);
@@ -289,8 +291,14 @@ TEST_F(MainFormTest, ControlsStandWhereDesigned) {
   EXPECT_EQ(form->ListBox1->geometry(), QRect(24, 32, 409, 313));
   EXPECT_EQ(form->SetBtn->geometry(), QRect(464, 32, 89, 33));
   EXPECT_EQ(form->CloseBtn->geometry(), QRect(464, 312, 89, 33));
-  EXPECT_EQ(form->sortCB->geometry(), QRect(32, 352, 89, 17));
-  EXPECT_EQ(form->displayOnlyCb->geometry(), QRect(152, 352, 209, 17));
+  // The check boxes keep their places and grow only for a font wider than designed.
+  EXPECT_EQ(form->sortCB->pos(), QPoint(32, 352));
+  EXPECT_GE(form->sortCB->width(), 89);
+  EXPECT_EQ(form->displayOnlyCb->pos(), QPoint(152, 352));
+  EXPECT_GE(form->displayOnlyCb->width(), 209);
+  EXPECT_LE(form->sortCB->geometry().right(), form->displayOnlyCb->x());
+  EXPECT_EQ(form->Label1->pos(), QPoint(24, 16));
+  EXPECT_EQ(form->Label1->buddy(), form->ListBox1);
   EXPECT_EQ(form->Label1->text(), QString::fromUtf8("Verf\xC3\xBCgbare &Funktionen"));
   EXPECT_EQ(form->CloseBtn->text(), QStringLiteral("E&xit"));
   EXPECT_FALSE(form->sortCB->isChecked());
