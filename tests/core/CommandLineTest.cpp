@@ -14,6 +14,10 @@ struct CommandLineCase {
   std::int32_t waitOverride;
 };
 
+void PrintTo(const CommandLineCase& c, std::ostream* os) {
+  for (const auto& p : c.params) *os << '"' << p << "\" ";
+}
+
 class ParseParametersTest : public ::testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(ParseParametersTest, ReadsAsDesigned) {

@@ -10,6 +10,8 @@ struct IntCase {
   std::optional<std::int32_t> expected;
 };
 
+void PrintTo(const IntCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class ReadIntegerTest : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P(ReadIntegerTest, ReadsAsDesigned) {
