@@ -1,8 +1,10 @@
 // The program's entry: the application object, the command line, the main window and
 // the message loop.
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTranslator>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -42,6 +44,11 @@ int main(int argc, char** argv) {
   const bool headless = zv::PrepareHeadless();
   QApplication app(argc, argv);
   zv::SetErrorBoxes(!headless);
+  // The user interface is German, also in Qt's own dialogs (the file dialog).
+  QTranslator qtGerman;
+  if (qtGerman.load(QStringLiteral("qtbase_de"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtGerman);
 
   try {
     zv::ParseCommandLine(zv::SplitParameters(arguments),
