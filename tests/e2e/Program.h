@@ -1,0 +1,121 @@
+#pragma once
+// The real program, copied into a fresh directory of its own (it reads and writes its
+// profile beside itself) and run there headless, every run bounded by a timeout.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/TempDir.h"
+
+namespace zv::test {
+
+struct RunResult {
+  int exitCode = -1;  // -1 when it did not exit normally
+  bool timedOut = false;
+  std::string out;
+  std::string err;
+  double seconds = 0;
+};
+
+class ProgramCopy {
+ public:
+  ProgramCopy() {
+    std::filesystem::copy_file(std::string(ZV_BINARY_DIR) + "/zi-virizadered", Program());
+  }
+
+  const TempDir& Dir() const { return dir_; }
+  std::string Program() const { return dir_.Path("zi-virizadered"); }
+  // Names in the directory besides the program itself.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names = dir_.Names();
+    std::erase(names, std::string("zi-virizadered"));
+    return names;
+  }
+
+  // Runs the program with args on the offscreen platform; killed after timeout.
+  RunResult Run(const std::vector<std::string>& args,
+                std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
+    int outPipe[2];
+    int errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
+      throw std::runtime_error("pipe");
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+      dup2(outPipe[1], STDOUT_FILENO);
+      dup2(errPipe[1], STDERR_FILENO);
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      if (chdir(dir_.Dir().c_str()) != 0) _exit(126);
+      std::vector<std::string> argv0{Program()};
+      argv0.insert(argv0.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (auto& a : argv0) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+
+    RunResult result;
+    const auto deadline = start + timeout;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        result.timedOut = true;
+        kill(pid, SIGKILL);
+        break;
+      }
+      if (poll(fds, 2, static_cast<int>(left.count())) < 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        } else {
+          close(fds[i].fd);
+          fds[i].fd = -1;
+          --open;
+        }
+      }
+    }
+    for (const pollfd& f : fds)
+      if (f.fd >= 0) close(f.fd);
+    // Closed pipes do not mean an ended process: the wait is bounded as well.
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        result.timedOut = true;
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        break;
+      }
+      usleep(1000);
+    }
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    return result;
+  }
+
+ private:
+  TempDir dir_;
+};
+
+}  // namespace zv::test
