@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <random>
+#include <string>
 #include <utility>
 
 namespace zv {
@@ -65,12 +67,19 @@ AtomicFile::~AtomicFile() {
   }
 }
 
+std::string AtomicFile::TempPattern() const {
+  return DirectoryOf(target_) + "/." + BaseNameOf(target_) + ".XXXXXX";
+}
+
 int AtomicFile::Open() {
-  std::string pattern = DirectoryOf(target_) + "/." + BaseNameOf(target_) + ".XXXXXX";
-  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
+  int fd = open(DirectoryOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string pattern = TempPattern();
+    fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    temp_ = pattern;
+  }
   fd_.Reset(fd);
-  temp_ = pattern;
   // Permissions are kept where the file system allows it; one that cannot hold them
   // (a FAT stick) must not make the write fail.
   struct stat st {};
@@ -96,8 +105,30 @@ int AtomicFile::Write(std::string_view data) {
   return 0;
 }
 
+// Links the unnamed temporary file under a fresh name beside the target; no file exists
+// under that name before the link.
+int AtomicFile::GiveName() {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TempPattern();
+    name.resize(name.size() - 6);
+    for (int k = 0; k < 6; ++k) name.push_back(kLetters[random() % (sizeof kLetters - 1)]);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temp_ = name;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
 int AtomicFile::Commit() {
   if (fsync(fd_.Get()) != 0) return errno;
+  if (temp_.empty()) {
+    if (const int e = GiveName(); e != 0) return e;
+  }
   if (const int e = fd_.Close(); e != 0) return e;
   if (rename(temp_.c_str(), target_.c_str()) != 0) return errno;
   temp_.clear();

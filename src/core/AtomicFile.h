@@ -27,7 +27,9 @@ class UniqueFd {
 // A file that takes the place of a target only when committed: the bytes go to a
 // temporary file in the target's directory, which Commit renames over the target. Until
 // then the target stays as it was; without Commit the temporary file is removed, so a
-// failure never leaves half a file behind. The errors are errno values, 0 for success.
+// failure never leaves half a file behind. Where the file system allows it the temporary
+// file has no name until Commit, so that even a killed process leaves nothing behind.
+// The errors are errno values, 0 for success.
 class AtomicFile {
  public:
   explicit AtomicFile(std::string target);
@@ -45,8 +47,11 @@ class AtomicFile {
   int Commit();
 
  private:
+  std::string TempPattern() const;
+  int GiveName();
+
   std::string target_;
-  std::string temp_;
+  std::string temp_;  // the temporary file's name, empty while it has none
   UniqueFd fd_;
 };
 

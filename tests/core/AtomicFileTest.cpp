@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+#include "core/AtomicFile.h"
+
+namespace zv {
+namespace {
+
+TEST(AtomicFileTest, TemporaryFileHasNoNameBeforeTheCommit) {
+  test::TempDir dir;
+  dir.Write("Dralvent.INI", "old");
+  {
+    AtomicFile file(dir.Path("Dralvent.INI"));
+    ASSERT_EQ(file.Open(), 0);
+    ASSERT_EQ(file.Write("new"), 0);
+    // A process killed now leaves nothing behind.
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"Dralvent.INI"});
+    ASSERT_EQ(file.Commit(), 0);
+  }
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"Dralvent.INI"});
+  EXPECT_EQ(dir.Read("Dralvent.INI"), "new");
+}
+
+TEST(AtomicFileTest, WithoutCommitTheTargetStaysAndNothingIsLeft) {
+  test::TempDir dir;
+  dir.Write("Dralvent.INI", "old");
+  {
+    AtomicFile file(dir.Path("Dralvent.INI"));
+    ASSERT_EQ(file.Open(), 0);
+    ASSERT_EQ(file.Write("half"), 0);
+  }
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"Dralvent.INI"});
+  EXPECT_EQ(dir.Read("Dralvent.INI"), "old");
+}
+
+}  // namespace
+}  // namespace zv
