@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "TempDir.h"
 #include "core/AtomicFile.h"
@@ -8,6 +10,9 @@ namespace {
 
 TEST(AtomicFileTest, TemporaryFileHasNoNameBeforeTheCommit) {
   test::TempDir dir;
+  const int probe = open(dir.Dir().c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (probe < 0) GTEST_SKIP() << "the file system here has no unnamed files";
+  close(probe);
   dir.Write("Dralvent.INI", "old");
   {
     AtomicFile file(dir.Path("Dralvent.INI"));
