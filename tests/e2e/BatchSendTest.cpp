@@ -1,43 +1,31 @@
 // The real program in batch mode against the modem simulator.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <chrono>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "support/ModemSim.h"
+
 namespace {
 
-struct LoggedLine {
-  int ms;  // time of day in milliseconds
-  char direction;
-  std::string text;
-};
+using zv::test::SimLine;
 
 // A folder with a copy of the program, its profile and a COM1 link to modemsim.
 class BatchFolder {
  public:
-  explicit BatchFolder(const std::string& profile) {
+  explicit BatchFolder(const std::string& profile)
+      : sim_(tmp_.path().toStdString(), {"--pause-ms", "50"}) {
     const QString dir = tmp_.path();
     QFile::copy(QStringLiteral(ZV_BINARY_DIR "/zi-virizadered"), dir + "/zi-virizadered");
     QFile ini(dir + "/Dralvent.INI");
     ini.open(QIODevice::WriteOnly);
     ini.write(profile.data(), static_cast<qint64>(profile.size()));
     ini.close();
-    sim_.setProgram(QStringLiteral(ZV_BINARY_DIR "/modemsim"));
-    sim_.setArguments({"--link", dir + "/COM1", "--log", dir + "/sim.log", "--pause-ms", "50"});
-    sim_.start();
-    for (int i = 0; i < 200 && !QFileInfo::exists(dir + "/COM1"); ++i) QThread::msleep(10);
-  }
-  ~BatchFolder() {
-    sim_.terminate();
-    if (!sim_.waitForFinished(3000)) sim_.kill();
-    sim_.waitForFinished(1000);
   }
 
   // A port whose link leads nowhere, as a pulled-out adapter leaves it.
@@ -45,7 +33,7 @@ class BatchFolder {
     QFile::link(tmp_.path() + "/nowhere", tmp_.path() + "/" + name);
   }
 
-  bool Ready() const { return QFileInfo::exists(tmp_.path() + "/COM1"); }
+  bool Ready() const { return sim_.Ready(); }
 
   // Runs the program headless; the exit code, -1 when it had to be killed.
   int Run(const QStringList& args, std::string* out = nullptr) {
@@ -63,33 +51,12 @@ class BatchFolder {
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   }
 
-  std::vector<LoggedLine> Log() const {
-    QFile f(tmp_.path() + "/sim.log");
-    f.open(QIODevice::ReadOnly);
-    std::vector<LoggedLine> lines;
-    const std::regex line(R"((\d\d):(\d\d):(\d\d)\.(\d\d\d) (.) (.*))");
-    for (const QByteArray& raw : f.readAll().split('\n')) {
-      std::smatch m;
-      const std::string s = raw.toStdString();
-      if (!std::regex_match(s, m, line)) continue;
-      const int ms = ((std::stoi(m[1]) * 60 + std::stoi(m[2])) * 60 + std::stoi(m[3])) * 1000 +
-                     std::stoi(m[4]);
-      lines.push_back({ms, m[5].str()[0], m[6]});
-    }
-    return lines;
-  }
-
   // The lines the modem received.
-  std::vector<LoggedLine> Received() const {
-    std::vector<LoggedLine> got;
-    for (const auto& l : Log())
-      if (l.direction == '<') got.push_back(l);
-    return got;
-  }
+  std::vector<SimLine> Received() const { return sim_.Received(); }
 
  private:
   QTemporaryDir tmp_;
-  QProcess sim_;
+  zv::test::ModemSim sim_;
 };
 
 const char* const kProfile =
@@ -98,7 +65,7 @@ const char* const kProfile =
 
 // Gaps are at least the budget, and not much more than the budget plus the time to
 // open and close the port.
-void ExpectGap(const LoggedLine& from, const LoggedLine& to, int budget) {
+void ExpectGap(const SimLine& from, const SimLine& to, int budget) {
   const int gap = to.ms - from.ms;
   std::printf("gap %s -> %s: %d ms (budget %d)\n", from.text.c_str(), to.text.c_str(), gap, budget);
   EXPECT_GE(gap, budget - 5) << from.text << " -> " << to.text;

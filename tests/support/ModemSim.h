@@ -1,0 +1,146 @@
+#pragma once
+// modemsim as a child process: its pseudo-terminal linked as DIR/COMn, its log in
+// DIR/modemsim.log. It is stopped when the object goes, on every path.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zv::test {
+
+// One line of the simulator's log.
+struct SimLine {
+  int ms;          // time of day in milliseconds
+  char direction;  // '<' received, '>' answered, '-' what it did
+  std::string text;
+};
+
+// The local time of day in milliseconds, as the simulator stamps its log.
+inline int LocalMsOfDay() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  return ((tm.tm_hour * 60 + tm.tm_min) * 60 + tm.tm_sec) * 1000 + static_cast<int>(ms);
+}
+
+class ModemSim {
+ public:
+  ModemSim(const std::string& dir, const std::vector<std::string>& options,
+           const std::string& port = "COM1")
+      : link_(dir + "/" + port), log_(dir + "/modemsim.log") {
+    // Everything the child needs is made before the fork: it only redirects and execs.
+    std::vector<std::string> args = {ZV_BINARY_DIR "/modemsim", "--link", link_, "--log", log_};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (devNull >= 0) dup2(devNull, 1);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    if (devNull >= 0) ::close(devNull);
+    // Ready when the link leads to the terminal.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    struct stat st {};
+    while (pid_ > 0 && ::stat(link_.c_str(), &st) != 0 && !Exited(std::chrono::milliseconds(0)) &&
+           std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+
+  ~ModemSim() { Stop(); }
+  ModemSim(const ModemSim&) = delete;
+  ModemSim& operator=(const ModemSim&) = delete;
+
+  bool Ready() const {
+    struct stat st {};
+    return pid_ > 0 && ::stat(link_.c_str(), &st) == 0;
+  }
+  const std::string& Link() const { return link_; }
+
+  // Stops it with SIGTERM, with SIGKILL when it does not end within 3 s.
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    if (Exited(std::chrono::seconds(3))) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  // Waits for it to end on its own.
+  bool Exited(std::chrono::milliseconds most) {
+    if (pid_ <= 0) return true;
+    const auto end = std::chrono::steady_clock::now() + most;
+    for (;;) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return true;
+      }
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  std::vector<SimLine> Log() const {
+    std::ifstream in(log_);
+    std::vector<SimLine> lines;
+    const std::regex pattern(R"((\d\d):(\d\d):(\d\d)\.(\d\d\d) (.) (.*))");
+    std::string s;
+    while (std::getline(in, s)) {
+      std::smatch m;
+      if (!std::regex_match(s, m, pattern)) continue;
+      const int ms = ((std::stoi(m[1]) * 60 + std::stoi(m[2])) * 60 + std::stoi(m[3])) * 1000 +
+                     std::stoi(m[4]);
+      lines.push_back({ms, m[5].str()[0], m[6]});
+    }
+    return lines;
+  }
+
+  // The lines it received, in order.
+  std::vector<SimLine> Received() const {
+    std::vector<SimLine> got;
+    for (const SimLine& l : Log())
+      if (l.direction == '<') got.push_back(l);
+    return got;
+  }
+
+  // The lines received once there are at least n, or all there are when the time is up.
+  std::vector<SimLine> AwaitReceived(std::size_t n, std::chrono::milliseconds most) const {
+    const auto end = std::chrono::steady_clock::now() + most;
+    auto got = Received();
+    while (got.size() < n && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      got = Received();
+    }
+    return got;
+  }
+
+ private:
+  std::string link_;
+  std::string log_;
+  pid_t pid_ = -1;
+};
+
+// The texts of the lines.
+inline std::vector<std::string> Texts(const std::vector<SimLine>& lines) {
+  std::vector<std::string> texts;
+  for (const SimLine& l : lines) texts.push_back(l.text);
+  return texts;
+}
+
+}  // namespace zv::test
