@@ -367,9 +367,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NoiseCase{"Garbage", {"--garbage"}, false, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// A terminal of the test's own in place of the modem. modemsim's flood is cut to what the
-// terminal's buffer takes at once; this one, after the dial line, sends all its bytes
-// and then "OK" as fast as the program reads them.
+// A terminal of the test's own in place of the modem: after the dial line it sends its
+// bytes and then "OK" as fast as the program reads them, with nothing lost, so that
+// every byte of the flood passes through the window's receive handler.
 class FloodingModem {
  public:
   FloodingModem(const std::string& link, std::size_t bytes)

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -171,18 +172,35 @@ class Modem {
     std::fflush(log_);
   }
 
+  // Output goes out as fast as the terminal takes it; what does not fit now waits for
+  // room (a flood of a megabyte takes a while). Bytes the program misses while its port
+  // is closed are lost when it opens the port again, as they would be on a real line.
+  void Send(const std::string& bytes) {
+    pending_.append(bytes);
+    Flush();
+  }
+
+  void Flush() {
+    while (sent_ < pending_.size()) {
+      const std::size_t chunk = std::min<std::size_t>(pending_.size() - sent_, 4096);
+      const ssize_t n = write(master_, pending_.data() + sent_, chunk);
+      if (n <= 0) break;
+      sent_ += static_cast<std::size_t>(n);
+    }
+    if (sent_ == pending_.size()) {
+      pending_.clear();
+      sent_ = 0;
+    }
+  }
+
+  bool Pending() const { return sent_ < pending_.size(); }
+
  private:
   struct Output {
     Clock::time_point at;
     std::string bytes;
     bool dial;  // the end of a dial, which a new line aborts
   };
-
-  void Send(const std::string& bytes) {
-    // The program reads only while it has the port open; what it misses is lost, as it
-    // would be on a real line.
-    [[maybe_unused]] const ssize_t n = write(master_, bytes.data(), bytes.size());
-  }
 
   void Answer(std::string_view result, milliseconds after = milliseconds(0), bool dial = false) {
     if (o_.silent) return;
@@ -315,6 +333,8 @@ class Modem {
   }
 
   const Options& o_;
+  std::string pending_;  // output not yet taken by the terminal, from sent_ on
+  std::size_t sent_ = 0;
   int master_;
   FILE* log_;
   std::mt19937 random_;
@@ -391,10 +411,12 @@ int main(int argc, char** argv) {
   Modem modem(o, master, log);
   bool hungUp = false;
   for (;;) {
-    pollfd fds[2] = {{master, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+    const short events = static_cast<short>(POLLIN | (modem.Pending() ? POLLOUT : 0));
+    pollfd fds[2] = {{master, events, 0}, {signalPipe[0], POLLIN, 0}};
     const int r = poll(fds, 2, modem.Tick());
     if (r < 0 && errno != EINTR) break;
     if (fds[1].revents & POLLIN) break;
+    if (fds[0].revents & POLLOUT) modem.Flush();
     if (fds[0].revents & POLLIN) {
       char buf[512];
       const ssize_t n = read(master, buf, sizeof buf);
