@@ -2,11 +2,11 @@
 // is a second profile merged into the same lists; then Com is written into a copy of the
 // first and read back.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -24,8 +24,9 @@
 namespace zv::fuzz::profile {
 namespace {
 
-// One directory per process, removed at exit. tmpfs where there is one, since every write
-// of a profile syncs the file and its directory.
+// One directory per process in $TMPDIR, else on tmpfs where there is one, since every
+// write of a profile syncs the file and its directory. libFuzzer may end the process without
+// running destructors, so scripts/fuzz gives each run a TMPDIR of its own and removes it.
 class ScratchDir {
  public:
   static const std::string& Path() {
@@ -39,9 +40,11 @@ class ScratchDir {
 
  private:
   ScratchDir() {
-    std::string pattern =
-        std::string(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp") +
-        "/zv-fuzz-XXXXXX";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = tmp != nullptr && *tmp != '\0'              ? std::string(tmp)
+                          : std::filesystem::is_directory("/dev/shm") ? "/dev/shm"
+                                                                      : "/tmp";
+    pattern += "/zv-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
     path_ = pattern;
   }
