@@ -109,7 +109,10 @@ std::string Utf8ToCp1252(std::string_view text) {
       i = j;
       continue;
     }
-    out.push_back(FromUnicode(cp));
+    // A longer form than needed (C0 8A for a line feed) is malformed too: read as its
+    // character, it would put line ends, brackets or NULs where the raw bytes have none.
+    constexpr char32_t kShortest[] = {0, 0x80, 0x800, 0x10000};
+    out.push_back(cp < kShortest[extra] ? '?' : FromUnicode(cp));
     i = j;
   }
   return out;

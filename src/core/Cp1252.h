@@ -9,6 +9,7 @@ std::u16string Cp1252ToUtf16(std::string_view text);
 std::string Utf16ToCp1252(std::u16string_view text);
 // For the console: standard output and standard error speak UTF-8.
 std::string Cp1252ToUtf8(std::string_view text);
-// Malformed sequences and characters outside Windows-1252 become "?".
+// Malformed sequences (overlong forms among them) and characters outside Windows-1252
+// become "?".
 std::string Utf8ToCp1252(std::string_view text);
 }  // namespace zv
