@@ -58,7 +58,7 @@ int UniqueFd::Close() {
   return rc == 0 ? 0 : errno;
 }
 
-AtomicFile::AtomicFile(std::string target) : target_(ResolveTarget(target)) {}
+AtomicFile::AtomicFile(const std::string& target) : target_(ResolveTarget(target)) {}
 
 AtomicFile::~AtomicFile() {
   if (!temp_.empty()) {
