@@ -30,6 +30,7 @@ int ReportStartupError(const std::string& message, bool headless) {
   QMessageBox box(QMessageBox::Critical, zv::ToQ(zv::msg::AppErrorCaption), zv::ToQ(message));
   box.setWindowModality(Qt::ApplicationModal);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.setTextFormat(Qt::PlainText);
   box.addButton(QStringLiteral("O&K"), QMessageBox::AcceptRole);
   box.exec();
   return 1;

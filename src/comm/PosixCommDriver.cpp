@@ -364,6 +364,8 @@ int PosixCommDriver::CloseComm(std::int16_t id) {
   if (p == nullptr) return -1;
   p->receiveDelay.stop();
   p->watch.stop();
+  // The component may already have released its window; nothing is reported from here on.
+  p->window = nullptr;
   p->Drain();
   // Notifiers go before their descriptor; the exclusive flag would outlive this close
   // while another descriptor keeps the terminal open.
@@ -376,11 +378,13 @@ int PosixCommDriver::CloseComm(std::int16_t id) {
 }
 
 int PosixCommDriver::GetCommState(std::int16_t id, DCB& dcb) {
+  // The Id names this device even when its state cannot be read, so that a following
+  // SetCommState never reaches another port.
+  dcb.Id = id;
   Port* p = Find(id);
   if (p == nullptr) return -1;
   termios tio{};
   if (p->lost || tcgetattr(p->fd, &tio) != 0) return -1;
-  dcb.Id = id;
   dcb.BaudRate = CodeOf(cfgetospeed(&tio));
   switch (tio.c_cflag & CSIZE) {
     case CS5:

@@ -72,7 +72,14 @@ std::string AtomicFile::TempPattern() const {
 }
 
 int AtomicFile::Open() {
-  int fd = open(DirectoryOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  // A target the user may not write to is not replaced, although the directory would
+  // allow the rename.
+  if (access(target_.c_str(), F_OK) == 0 && access(target_.c_str(), W_OK) != 0) return errno;
+  // The unnamed file gets its name through /proc at the commit; without /proc it has one
+  // from the start.
+  int fd = access("/proc/self/fd", X_OK) == 0
+               ? open(DirectoryOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
+               : -1;
   if (fd < 0) {
     std::string pattern = TempPattern();
     fd = mkostemp(pattern.data(), O_CLOEXEC);

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "core/AtomicFile.h"
+#include "core/Cp1252.h"
 #include "core/Errors.h"
 #include "core/IntParse.h"
 #include "core/Messages.h"
@@ -17,14 +18,14 @@ namespace {
 
 constexpr std::size_t kCopyBlock = 4096;
 
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
 int Copy(const std::string& source, const std::string& target) {
-  UniqueFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without blocking: a pipe or a device must not hold the program in open or read.
+  UniqueFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!in.Valid()) return errno;
+  struct stat st {};
+  if (fstat(in.Get(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
   AtomicFile out(target);
   if (const int e = out.Open(); e != 0) return e;
   char block[kCopyBlock];
@@ -38,16 +39,18 @@ int Copy(const std::string& source, const std::string& target) {
     if (const int e = out.Write(std::string_view(block, static_cast<std::size_t>(n))); e != 0)
       return e;
   }
-  struct stat st {};
-  if (fstat(in.Get(), &st) == 0) {
-    const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-    (void)futimens(out.Descriptor(), times);  // a copy without the time is still a copy
-  }
+  const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+  (void)futimens(out.Descriptor(), times);  // a copy without the time is still a copy
   if (const int e = in.Close(); e != 0) return e;
   return out.Commit();
 }
 
 }  // namespace
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
 
 std::uint16_t CopyProfile(const std::string& source, const std::string& target) {
   return static_cast<std::uint16_t>(Copy(source, target));
@@ -58,7 +61,7 @@ bool InstallProfile(UserDialogs& dialogs, const std::string& dir, const std::str
   if (!source) return false;
   if (FileExists(target)) {
     std::string question = msg::FileExists;
-    question += target;
+    question += Utf8ToCp1252(target);  // the path's bytes are UTF-8, the question's text is not
     question += msg::FileExistsTail;
     question += msg::CR;
     question += msg::Overwrite;

@@ -8,6 +8,9 @@
 
 namespace zv {
 
+// True when something other than a directory stands at path.
+bool FileExists(const std::string& path);
+
 // Copies the file source to target byte for byte, in blocks of 4096 bytes, and gives
 // target the modification time of source. 0 on success, otherwise the errno of the step
 // that failed; a failed copy leaves target as it was.

@@ -32,6 +32,7 @@ void ShowError(std::string_view message) {
   std::fflush(stderr);
   if (!boxesShown) return;
   QMessageBox box(QMessageBox::Critical, ToQ(ApplicationTitle()), ToQ(message));
+  box.setTextFormat(Qt::PlainText);
   box.addButton(QStringLiteral("O&K"), QMessageBox::AcceptRole);
   box.exec();
 }

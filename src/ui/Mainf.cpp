@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 #include "core/Cp1252.h"
 #include "core/Errors.h"
@@ -136,9 +135,7 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FormCreate() {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (!fs::exists(fs::path(ProfilePath), ec)) {
+  if (!FileExists(ProfilePath)) {
     dialogs_.Inform(msg::Installation);
     if (!InstallProfile(dialogs_, ProgramDir, ProfilePath)) AbandonStartup(msg::ProgramAborted);
   }

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,6 +21,7 @@ std::string QtDialogs::InputBox(std::string_view caption, std::string_view promp
   QInputDialog dlg(parent_);
   dlg.setWindowTitle(ToQ(caption));
   dlg.setLabelText(ToQ(prompt));
+  for (auto* label : dlg.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
   dlg.setTextValue(ToQ(initial));
   dlg.setOkButtonText(QStringLiteral("O&K"));
   dlg.setCancelButtonText(QStringLiteral("Abbrechen"));
@@ -36,6 +38,7 @@ bool QtDialogs::Confirm(std::string_view text) {
   QApplication::beep();
   QMessageBox box(QMessageBox::Question, ToQ(msg::ConfirmCaption), ToQ(text), QMessageBox::NoButton,
                   parent_);
+  box.setTextFormat(Qt::PlainText);
   QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
   box.setDefaultButton(yes);
@@ -47,6 +50,7 @@ bool QtDialogs::Confirm(std::string_view text) {
 void QtDialogs::Inform(std::string_view text) {
   QMessageBox box(QMessageBox::Information, ToQ(msg::InformCaption), ToQ(text),
                   QMessageBox::NoButton, parent_);
+  box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(box.addButton(QStringLiteral("O&K"), QMessageBox::AcceptRole));
   box.exec();
 }

@@ -120,6 +120,15 @@ std::vector<ExpandCase> Cases() {
       {"TabIsNoBlank", {"F=\t x"}, {}, {}, {}, {}, Outcome::Result, "\t x", {}},
       {"AllBlanks", {"F=   "}, {}, {}, {}, {}, Outcome::Result, "", {}},
       {"LaterPassesKeepBlanks", {"F= {=V}x"}, {"V=  y"}, {}, {}, {}, Outcome::Result, "  yx", {}},
+      {"SecondPassStartsWithBlanks",
+       {"F={=V}"},
+       {"V=  {=W}", "W=y"},
+       {},
+       {},
+       {},
+       Outcome::Result,
+       "  y",
+       {}},
       {"NestingThroughVariables",
        {"F={=X}c"},
        {"X=a{=Y}", "Y=b"},
@@ -526,6 +535,39 @@ TEST(VariableValueTest, FirstEntryWithThatName) {
   EXPECT_EQ(VariableValue(variables, "a=b"), "");
   EXPECT_EQ(VariableValue(variables, "Leer"), "");
   EXPECT_EQ(VariableValue(variables, "Nix"), "");
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+TEST(ExpandFunctionDialogTest, InputStartsEmptySoCancelCancelsTheRun) {
+  const TStringList functions = ListOf({"F=*{?Frage}#"});
+  const TStringList variables;
+  ScriptedDialogs dialogs;  // no answer scripted: the dialog is cancelled
+  EXPECT_THROW(ExpandFunction(0, functions, variables, dialogs), EAbort);
+  ASSERT_EQ(dialogs.calls.size(), 2u);
+  EXPECT_EQ(dialogs.calls[0].initial, "");
+  EXPECT_EQ(dialogs.calls[1].text, "Vorgang abgebrochen");
+}
+
+TEST(ExpandFunctionDialogTest, OkOnAChoiceWithoutAlternativesIsTheListIndexError) {
+  const TStringList functions = ListOf({"F=1{|}2", "G=1{|||}2"});
+  const TStringList variables;
+  for (int index : {0, 1}) {
+    ScriptedDialogs dialogs;
+    dialogs.picks = {0};  // OK at the first position
+    try {
+      ExpandFunction(index, functions, variables, dialogs);
+      ADD_FAILURE() << "expanded";
+    } catch (const EListError& e) {
+      EXPECT_EQ(e.Message(), msg::ListIndexError);
+    }
+    ASSERT_EQ(dialogs.calls.size(), 1u);  // no "Vorgang abgebrochen" after it
+    EXPECT_EQ(dialogs.calls[0].kind, "choice");
+  }
 }
 
 }  // namespace
