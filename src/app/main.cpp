@@ -4,6 +4,7 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
 #include <cstdio>
 #include <string>
@@ -42,8 +43,9 @@ int main(int argc, char** argv) {
   // Taken before Qt removes the options it knows from argv.
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(zv::Utf8ToCp1252(argv[i]));
-  const bool headless = zv::PrepareHeadless();
+  zv::ChoosePlatform();
   QApplication app(argc, argv);
+  const bool headless = zv::IsHeadless();
   zv::SetErrorBoxes(!headless);
   // The user interface is German, also in Qt's own dialogs (the file dialog).
   QTranslator qtGerman;
@@ -65,16 +67,24 @@ int main(int argc, char** argv) {
   zv::PosixCommDriver driver(zv::ProgramDir);
   zv::TMainForm form(dialogs, driver);
   form.Headless = headless;
+  bool created = false;
   try {
-    zv::Guarded([&] { form.FormCreate(); });
+    created = zv::Guarded([&] { form.FormCreate(); });
   } catch (const zv::NoDisplay&) {
     std::fprintf(stderr, "%s\n", zv::Cp1252ToUtf8(zv::msg::NoDisplay).c_str());
     return 1;
   }
   if (form.StartupAbandoned()) return 0;
+  // Without a display the error is on stderr, and no window could go on from it.
+  if (headless && !created) return 1;
 
   if (const QScreen* screen = form.screen())
     form.move(screen->availableGeometry().center() - form.rect().center());
   form.show();
+  // The designed size is the outer one; the frame is known once the window is shown.
+  QTimer::singleShot(0, &form, [&form] {
+    const QSize frame = form.frameGeometry().size() - form.size();
+    if (!frame.isEmpty()) form.resize(QSize(600, 420) - frame);
+  });
   return app.exec();
 }

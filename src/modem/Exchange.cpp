@@ -1,5 +1,6 @@
 #include "modem/Exchange.h"
 
+#include <exception>
 #include <memory>
 
 #include "comm/ZelComm.h"
@@ -30,9 +31,17 @@ ModemLink::ModemLink(CommDriver& driver, Displays displays,
 
 void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, std::int32_t budget,
                              const bool& cancelRequested) {
-  const auto comm = OpenPort(driver_, settings, [this](TZelComm& sender, std::uint16_t count) {
-    CommReceive(sender, count);
-  });
+  // The receive handler runs from the event loop, which no exception may cross: an error
+  // in it ends the wait and is raised to the caller of the exchange.
+  std::exception_ptr failure;
+  const auto comm =
+      OpenPort(driver_, settings, [this, &failure](TZelComm& sender, std::uint16_t count) {
+        try {
+          CommReceive(sender, count);
+        } catch (...) {
+          if (!failure) failure = std::current_exception();
+        }
+      });
   if (!comm) return;
   displays_.showSent(line);
   WriteLine(*comm, line);
@@ -40,11 +49,13 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
   EventWait wait(budget);
   for (;;) {
     wait.Pass();
+    if (failure) break;
     if (displays_.responseText() == "OK") break;
     if (wait.TimeUp()) break;
     if (cancelRequested) break;
   }
   comm->Close();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {

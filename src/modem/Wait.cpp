@@ -1,7 +1,9 @@
 #include "modem/Wait.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
+#include <climits>
 
 namespace zv {
 
@@ -35,7 +37,7 @@ void EventWait::Pass() {
     QCoreApplication::processEvents();
     return;
   }
-  wake_.start(static_cast<int>(remaining));
+  wake_.start(static_cast<int>(std::min<std::int64_t>(remaining, INT_MAX)));
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 

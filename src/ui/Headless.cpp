@@ -1,18 +1,22 @@
 #include "ui/Headless.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
+#include <QString>
 #include <QtGlobal>
 
 namespace zv {
 
-bool PrepareHeadless() {
-  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  if (!platform.isEmpty())
-    return platform.startsWith("offscreen") || platform.startsWith("minimal");
-  if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-    return false;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  return true;
+void ChoosePlatform() {
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+  qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                                 ? QByteArray("xcb;offscreen")
+                                 : QByteArray("wayland;xcb;offscreen"));
+}
+
+bool IsHeadless() {
+  const QString platform = QGuiApplication::platformName();
+  return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
 }  // namespace zv

@@ -8,10 +8,14 @@ namespace zv {
 // std::exception, so that no error display tries to show it.
 struct NoDisplay {};
 
-// True when no window could be seen: no display to open, or one of Qt's invisible
-// platforms (offscreen, minimal). Call before the application object exists; without a
-// display it selects the offscreen platform so that Qt starts all the same.
-bool PrepareHeadless();
+// Before the application object exists: unless the user chose a platform, Qt tries the
+// display and falls back to the offscreen platform when none can be opened, instead of
+// aborting.
+void ChoosePlatform();
+
+// After the application object exists: true when no window can be seen (Qt's offscreen
+// or minimal platform).
+bool IsHeadless();
 
 class HeadlessDialogs : public UserDialogs {
  public:

@@ -105,11 +105,20 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
 
   // The run button is the window's default button while idle and its cancel button
   // while a run is in progress.
-  returnKey_ = new QShortcut(QKeySequence(Qt::Key_Return), this);
-  enterKey_ = new QShortcut(QKeySequence(Qt::Key_Enter), this);
+  // Enter, with or without Shift (a display-only run), presses the default button unless
+  // another button has the focus, which Enter then presses.
+  for (const QKeyCombination key : {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter),
+                                    QKeyCombination(Qt::ShiftModifier, Qt::Key_Return),
+                                    QKeyCombination(Qt::ShiftModifier, Qt::Key_Enter)}) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+      auto* focused = qobject_cast<QPushButton*>(focusWidget());
+      (focused != nullptr && focused != SetBtn ? focused : SetBtn)->click();
+    });
+    defaultKeys_.push_back(shortcut);
+  }
   escapeKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  for (QShortcut* key : {returnKey_, enterKey_, escapeKey_})
-    connect(key, &QShortcut::activated, SetBtn, &QPushButton::click);
+  connect(escapeKey_, &QShortcut::activated, SetBtn, &QPushButton::click);
   ShowIdleFace("&Einstellen");
 
   ShiftHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); };
@@ -194,8 +203,13 @@ void TMainForm::FillFunctionList(bool sorted) {
   if (ListBox1->count() > 0) ListBox1->setCurrentRow(0);
 }
 
+int TMainForm::SelectedRow() const {
+  const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
+  return selected.isEmpty() ? -1 : ListBox1->row(selected.front());
+}
+
 std::string TMainForm::SelectedLineText() const {
-  const int row = ListBox1->currentRow();
+  const int row = SelectedRow();
   if (row < 0 || row >= ListBox1->count()) throw EListError(msg::ListIndexError);
   return FromQ(ListBox1->item(row)->text());
 }
@@ -205,8 +219,8 @@ void TMainForm::SetBtnClick() {
   CancelRequested = true;
   if (Busy) return;
 
-  const int index = sortCB->isChecked() ? FindFunction(*FunctionList, SelectedLineText())
-                                        : ListBox1->currentRow();
+  const int index =
+      sortCB->isChecked() ? FindFunction(*FunctionList, SelectedLineText()) : SelectedRow();
   if (index < 0) {
     std::string message = msg::InternalError;
     message.replace(message.find("%s"), 2, SelectedLineText());
@@ -253,16 +267,14 @@ void TMainForm::sortCBClick() {
 void TMainForm::ShowRunningFace() {
   SetBtn->setText(QStringLiteral("Ab&bruch"));
   SetBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-  returnKey_->setEnabled(false);
-  enterKey_->setEnabled(false);
+  for (QShortcut* key : defaultKeys_) key->setEnabled(false);
   escapeKey_->setEnabled(true);
 }
 
 void TMainForm::ShowIdleFace(const std::string& caption) {
   SetBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
   SetBtn->setText(ToQ(caption));
-  returnKey_->setEnabled(true);
-  enterKey_->setEnabled(true);
+  for (QShortcut* key : defaultKeys_) key->setEnabled(true);
   escapeKey_->setEnabled(false);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Dialogs.h"
 #include "core/Text.h"
@@ -71,6 +72,7 @@ class TMainForm : public QWidget {
   void InteractiveStart();
   void RunBatch();
   [[noreturn]] void AbandonStartup(const char* message);
+  int SelectedRow() const;  // -1 when no line is selected
   std::string SelectedLineText() const;
   void ShowRunningFace();
   void ShowIdleFace(const std::string& caption);
@@ -78,8 +80,7 @@ class TMainForm : public QWidget {
   UserDialogs& dialogs_;
   CommDriver& driver_;
   std::unique_ptr<ModemLink> modem_;
-  QShortcut* enterKey_;
-  QShortcut* returnKey_;
+  std::vector<QShortcut*> defaultKeys_;
   QShortcut* escapeKey_;
   bool abandoned_ = false;
   bool closeAfterRun_ = false;

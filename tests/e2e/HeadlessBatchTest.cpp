@@ -23,6 +23,7 @@ struct HeadlessStart {
   int exitCode;
   std::string out;
   std::string errContains;
+  bool staleDisplay = false;  // DISPLAY names a display that no server answers
 };
 
 class HeadlessStartTest : public ::testing::TestWithParam<HeadlessStart> {};
@@ -33,7 +34,7 @@ TEST_P(HeadlessStartTest, EndsAsWithoutADisplayItMust) {
   if (c.profile) program.Dir().Write("Dralvent.INI", *c.profile);
   const auto filesBefore = program.Files();
 
-  const test::RunResult r = program.Run(c.args);
+  const test::RunResult r = program.Run(c.args, std::chrono::seconds(20), c.staleDisplay);
   ASSERT_FALSE(r.timedOut) << r.err;
   EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
   EXPECT_EQ(r.out, c.out);
@@ -64,7 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
         HeadlessStart{"InteractiveStartNeedsTheWindow", kProfile, {}, 1, "", kNoDisplay},
         HeadlessStart{"UnknownCommand", kProfile, {"X"}, 1, "", "Unbekannter Befehl:X"},
         HeadlessStart{
-            "UnknownCommandWithoutProfile", std::nullopt, {"X"}, 1, "", "Unbekannter Befehl:X"}),
+            "UnknownCommandWithoutProfile", std::nullopt, {"X"}, 1, "", "Unbekannter Befehl:X"},
+        HeadlessStart{
+            "DisplayWithAStaleDisplay", kProfile, {"D", "1"}, 0, "Sendebefehl:\n1\n", "", true},
+        HeadlessStart{"InteractiveWithAStaleDisplay", kProfile, {}, 1, "", kNoDisplay, true}),
     [](const ::testing::TestParamInfo<HeadlessStart>& p) { return std::string(p.param.name); });
 
 }  // namespace

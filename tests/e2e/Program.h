@@ -42,9 +42,11 @@ class ProgramCopy {
     return names;
   }
 
-  // Runs the program with args on the offscreen platform; killed after timeout.
+  // Runs the program with args on the offscreen platform, or with a display that no
+  // server answers (staleDisplay); killed after timeout.
   RunResult Run(const std::vector<std::string>& args,
-                std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
+                std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                bool staleDisplay = false) const {
     int outPipe[2];
     int errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
@@ -55,7 +57,13 @@ class ProgramCopy {
     if (pid == 0) {
       dup2(outPipe[1], STDOUT_FILENO);
       dup2(errPipe[1], STDERR_FILENO);
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      if (staleDisplay) {
+        unsetenv("QT_QPA_PLATFORM");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("DISPLAY", ":87", 1);
+      } else {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      }
       if (chdir(dir_.Dir().c_str()) != 0) _exit(126);
       std::vector<std::string> argv0{Program()};
       argv0.insert(argv0.end(), args.begin(), args.end());

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 
 #include "comm/FakeCommDriver.h"
 #include "modem/Exchange.h"
@@ -136,6 +137,22 @@ TEST_F(ExchangeTest, FailedWriteShowsTheComponentsErrorText) {
   EXPECT_GE(ms, 50);
   EXPECT_EQ(response, "write larger than transmit buffer size");
   EXPECT_TRUE(driver.written.empty());
+}
+
+TEST_F(ExchangeTest, ErrorInTheReceiveHandlerEndsTheWaitAndReachesTheCaller) {
+  driver.answer = [](const std::string&) { return std::string("RING\r"); };
+  ModemLink failing(driver,
+                    {[](std::string_view) {},
+                     [](std::string_view t) {
+                       if (!t.empty()) throw std::runtime_error("display failed");
+                     },
+                     [] { return std::string(); }},
+                    receiveLine);
+  const auto start = Clock::now();
+  EXPECT_THROW(failing.SendAndWatch(settings, "AT\r", 5000, cancel), std::runtime_error);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(),
+            2500);
+  EXPECT_EQ(driver.openCount, 0);  // the port was closed on the way out
 }
 
 TEST_F(ExchangeTest, PortNumberIsHeldInEightBits) {

@@ -286,6 +286,52 @@ TEST_F(MainFormTest, DoubleClickStartsARun) {
   EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
 }
 
+class MainFormKeyTest : public MainFormTest {
+ protected:
+  void CreateShown() {
+    Create();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    driver.written.clear();
+    dialogs.calls.clear();
+    form->ListBox1->setCurrentRow(1);  // "Nacht"
+  }
+};
+
+TEST_F(MainFormKeyTest, EnterRunsAndShiftEnterOnlyShows) {
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    CreateShown();
+    form->ListBox1->setFocus();
+    QTest::keyClick(form->ListBox1, key);
+    EXPECT_EQ(driver.written, "ATDT*44#\rATH\r") << key;
+    CreateShown();
+    form->ListBox1->setFocus();
+    shift = true;  // what the press finds when Shift is held
+    QTest::keyClick(form->ListBox1, key, Qt::ShiftModifier);
+    shift = false;
+    ASSERT_EQ(dialogs.calls.size(), 1u) << key;
+    EXPECT_EQ(dialogs.calls[0].text, "Nacht\r*44#");
+    EXPECT_EQ(driver.written, "ATH\r") << key;
+  }
+}
+
+TEST_F(MainFormKeyTest, EnterOnTheFocusedExitButtonClosesInsteadOfDialling) {
+  CreateShown();
+  form->CloseBtn->setFocus();
+  QTest::keyClick(form->CloseBtn, Qt::Key_Return);
+  EXPECT_TRUE(driver.written.empty());
+  EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainFormTest, NoSelectedLineIsTheListIndexError) {
+  Create();
+  form->ListBox1->clearSelection();
+  driver.written.clear();
+  EXPECT_THROW(form->SetBtnClick(), EListError);
+  EXPECT_TRUE(driver.written.empty());
+}
+
 TEST_F(MainFormTest, ControlsStandWhereDesigned) {
   Create();
   EXPECT_EQ(form->ListBox1->geometry(), QRect(24, 32, 409, 313));
