@@ -163,40 +163,36 @@ void TZelComm::SetEvents(TCommEvents value) {
   if (IsOpen()) driver_.SetCommEventMask(commId_, EventMask(events_));
 }
 
-void TZelComm::ApplyBaudRate() {
+// One setting written while open: the device's configuration read, changed and written back.
+template <class Change>
+void TZelComm::ChangeState(Change change) {
   DCB dcb;
   driver_.GetCommState(commId_, dcb);
-  dcb.BaudRate = BaudRateCode(baudRate_);
+  change(dcb);
   driver_.SetCommState(dcb);
+}
+
+void TZelComm::ApplyBaudRate() {
+  ChangeState([this](DCB& dcb) { dcb.BaudRate = BaudRateCode(baudRate_); });
 }
 
 void TZelComm::ApplyParityBits() {
-  DCB dcb;
-  driver_.GetCommState(commId_, dcb);
-  dcb.Parity = ParityCode(parityBits_);
-  driver_.SetCommState(dcb);
+  ChangeState([this](DCB& dcb) { dcb.Parity = ParityCode(parityBits_); });
 }
 
 void TZelComm::ApplyDataBits() {
-  DCB dcb;
-  driver_.GetCommState(commId_, dcb);
-  dcb.ByteSize = ByteSizeCode(dataBits_);
-  driver_.SetCommState(dcb);
+  ChangeState([this](DCB& dcb) { dcb.ByteSize = ByteSizeCode(dataBits_); });
 }
 
 void TZelComm::ApplyStopBits() {
-  DCB dcb;
-  driver_.GetCommState(commId_, dcb);
-  dcb.StopBits = StopBitsCode(stopBits_);
-  driver_.SetCommState(dcb);
+  ChangeState([this](DCB& dcb) { dcb.StopBits = StopBitsCode(stopBits_); });
 }
 
 void TZelComm::ApplyFlowControl() {
-  DCB dcb;
-  driver_.GetCommState(commId_, dcb);
-  dcb.Flags =
-      static_cast<std::uint16_t>((dcb.Flags & ~kFlowFlags) | FlowControlFlags(flowControl_));
-  driver_.SetCommState(dcb);
+  ChangeState([this](DCB& dcb) {
+    dcb.Flags =
+        static_cast<std::uint16_t>((dcb.Flags & ~kFlowFlags) | FlowControlFlags(flowControl_));
+  });
 }
 
 void TZelComm::ApplyNotification() {

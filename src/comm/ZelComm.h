@@ -160,6 +160,8 @@ class TZelComm {
  private:
   bool IsOpen() const { return commId_ >= 0; }
   std::string CommErrorText();
+  template <class Change>
+  void ChangeState(Change change);
   void ApplyBaudRate();
   void ApplyParityBits();
   void ApplyDataBits();

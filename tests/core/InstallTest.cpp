@@ -13,34 +13,16 @@
 namespace zv {
 namespace {
 
-std::string RandomBytes(std::size_t n) {
-  std::mt19937 gen(7);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(gen() & 0xFF);
-  return s;
-}
-
-timespec MTime(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-  return st.st_mtim;
-}
-
-void SetMTime(const std::string& path, time_t seconds, long nanoseconds) {
-  const timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
 class CopyProfileTest : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(CopyProfileTest, CopiesBytesAndModificationTime) {
   test::TempDir dir;
-  const std::string bytes = RandomBytes(GetParam());
+  const std::string bytes = test::RandomBytes(GetParam(), 7);
   const std::string source = dir.Write("Anlage.TK", bytes);
-  SetMTime(source, 981173106, 123456789);
+  test::SetMTime(source, 981173106, 123456789);
   EXPECT_EQ(CopyProfile(source, dir.Path("Dralvent.INI")), 0);
   EXPECT_EQ(dir.Read("Dralvent.INI"), bytes);
-  const timespec copied = MTime(dir.Path("Dralvent.INI"));
+  const timespec copied = test::MTime(dir.Path("Dralvent.INI"));
   EXPECT_EQ(copied.tv_sec, 981173106);
   EXPECT_EQ(copied.tv_nsec, 123456789);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"Anlage.TK", "Dralvent.INI"}));
@@ -120,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CopyProfile, WriteFailingInTheMiddleLeavesTheOldTargetWhole) {
   test::TempDir dir;
-  const std::string source = dir.Write("Anlage.TK", RandomBytes(20000));
+  const std::string source = dir.Write("Anlage.TK", test::RandomBytes(20000, 7));
   const std::string target = dir.Write("Dralvent.INI", "[Allgemein]\nCom=1\n");
   std::uint16_t result = 0;
   {
@@ -145,7 +127,7 @@ TEST(InstallProfile, CancelCopiesNothing) {
 
 TEST(InstallProfile, CopiesTheChosenFileWithoutAsking) {
   test::TempDir dir;
-  const std::string bytes = RandomBytes(5000);
+  const std::string bytes = test::RandomBytes(5000, 7);
   test::ScriptedDialogs dialogs;
   dialogs.files.push_back(dir.Write("Anlage.TK", bytes));
   EXPECT_TRUE(InstallProfile(dialogs, dir.Dir(), dir.Path("Dralvent.INI")));

@@ -33,24 +33,6 @@ namespace {
 const std::string kInstallation = "Installation: W\xE4hlen Sie nun die gew\xFCnschte TK-Anlage aus";
 const std::string kAborted = "Programm abgebrochen";
 
-std::string RandomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(gen() & 0xFF);
-  return s;
-}
-
-timespec MTime(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-  return st.st_mtim;
-}
-
-void SetMTime(const std::string& path, time_t seconds, long nanoseconds) {
-  const timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
 std::vector<std::string> Kinds(const test::ScriptedDialogs& dialogs) {
   std::vector<std::string> kinds;
   for (const auto& c : dialogs.calls) kinds.push_back(c.kind);
@@ -117,7 +99,7 @@ class InstallPickTest : public StartupFixture, public ::testing::TestWithParam<P
 
 TEST_P(InstallPickTest, PickedFileIsInstalledByteForByteAndTheWindowGoesOn) {
   const std::string source = elsewhere.Write("Anlage.TK", GetParam().bytes);
-  SetMTime(source, 981173106, 987654321);
+  test::SetMTime(source, 981173106, 987654321);
   dialogs.files = {source};
   Start(dir.Dir());
   ASSERT_EQ(Kinds(dialogs), (std::vector<std::string>{"inform", "file"}));
@@ -125,7 +107,7 @@ TEST_P(InstallPickTest, PickedFileIsInstalledByteForByteAndTheWindowGoesOn) {
   EXPECT_FALSE(form->StartupAbandoned());
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"Dralvent.INI"}));
   EXPECT_EQ(dir.Read("Dralvent.INI"), GetParam().bytes);
-  const timespec installed = MTime(dir.Path("Dralvent.INI"));
+  const timespec installed = test::MTime(dir.Path("Dralvent.INI"));
   EXPECT_EQ(installed.tv_sec, 981173106);
   EXPECT_EQ(installed.tv_nsec, 987654321);
   EXPECT_EQ(elsewhere.Read("Anlage.TK"), GetParam().bytes);
@@ -139,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "[Allgemein]\r\nName=Anlage 7\r\nCom=2\r\n[Funktionen]\r\nNacht=*44#\r\n",
                       "ZI-Virizadered - Anlage 7"},
         PickedProfile{"Empty", "", "ZI-Virizadered - "},
-        PickedProfile{"NoProfileAtAll", RandomBytes(10000, 3), "ZI-Virizadered - "}),
+        PickedProfile{"NoProfileAtAll", test::RandomBytes(10000, 3), "ZI-Virizadered - "}),
     [](const ::testing::TestParamInfo<PickedProfile>& p) { return std::string(p.param.name); });
 
 TEST_F(InstallFlowTest, LaterStartSkipsTheInstallation) {
@@ -205,18 +187,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PromptStart>& p) { return std::string(p.param.name); });
 
 // A directory with a file system mounted on it for the life of the object; the test is
-// skipped where mounting is not allowed.
-class MountPoint {
+// skipped where mounting is not allowed. The mount goes before the directory does.
+class MountPoint : public test::TempDir {
  public:
-  MountPoint() {
-    char pattern[] = "/tmp/zv-mount-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-    dir_ = pattern;
-  }
+  MountPoint() = default;
   ~MountPoint() {
-    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    if (mounted_) umount2(Dir().c_str(), MNT_DETACH);
   }
   MountPoint(const MountPoint&) = delete;
   MountPoint& operator=(const MountPoint&) = delete;
@@ -224,7 +200,7 @@ class MountPoint {
   // Empty on success, otherwise why it failed.
   std::string MountTmpfs(const char* options) {
     if (geteuid() != 0) return "mounting needs root";
-    if (mount("tmpfs", dir_.c_str(), "tmpfs", 0, options) != 0)
+    if (mount("tmpfs", Dir().c_str(), "tmpfs", 0, options) != 0)
       return std::string("mount tmpfs: ") + std::strerror(errno);
     mounted_ = true;
     return {};
@@ -232,36 +208,15 @@ class MountPoint {
   // The directory as it is now, read-only from here on.
   std::string BindReadOnly() {
     if (geteuid() != 0) return "mounting needs root";
-    if (mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) != 0)
+    if (mount(Dir().c_str(), Dir().c_str(), nullptr, MS_BIND, nullptr) != 0)
       return std::string("mount --bind: ") + std::strerror(errno);
     mounted_ = true;
-    if (mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+    if (mount(nullptr, Dir().c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
       return std::string("remount,ro: ") + std::strerror(errno);
     return {};
   }
 
-  const std::string& Dir() const { return dir_; }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  std::optional<std::string> Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.flush()) << Path(name);
-  }
-
  private:
-  std::string dir_;
   bool mounted_ = false;
 };
 
@@ -276,7 +231,7 @@ class FullDiskTest : public StartupFixture, public ::testing::Test {
 };
 
 TEST_F(FullDiskTest, FirstInstallationThatDoesNotFitAbandonsTheStartupAndLeavesNothing) {
-  dialogs.files = {elsewhere.Write("Anlage.TK", RandomBytes(200000, 1))};
+  dialogs.files = {elsewhere.Write("Anlage.TK", test::RandomBytes(200000, 1))};
   Start(disk.Dir());
   ASSERT_EQ(Kinds(dialogs), (std::vector<std::string>{"inform", "file", "inform"}));
   EXPECT_EQ(dialogs.calls[2].text, kAborted);
@@ -303,9 +258,9 @@ class FullDiskOverwriteTest : public ::testing::TestWithParam<Overwrite> {
 // The new profile is written beside the old one before it takes its place, so both
 // must fit at once; the old one survives every failure.
 TEST_P(FullDiskOverwriteTest, FailedOverwriteKeepsTheOldProfileWhole) {
-  const std::string old = RandomBytes(GetParam().oldSize, 5);
+  const std::string old = test::RandomBytes(GetParam().oldSize, 5);
   disk.Write("Dralvent.INI", old);
-  const std::string source = elsewhere.Write("Anlage.TK", RandomBytes(GetParam().newSize, 6));
+  const std::string source = elsewhere.Write("Anlage.TK", test::RandomBytes(GetParam().newSize, 6));
   test::ScriptedDialogs dialogs;
   dialogs.files = {source};
   dialogs.confirms = {true};
@@ -330,8 +285,8 @@ TEST(FullDisk, SmallerProfileStillFitsBesideTheOld) {
   if (const std::string why = disk.MountTmpfs("size=64k,mode=0755"); !why.empty())
     GTEST_SKIP() << why;
   test::TempDir elsewhere;
-  disk.Write("Dralvent.INI", RandomBytes(20000, 5));
-  const std::string bytes = RandomBytes(20000, 6);
+  disk.Write("Dralvent.INI", test::RandomBytes(20000, 5));
+  const std::string bytes = test::RandomBytes(20000, 6);
   EXPECT_EQ(CopyProfile(elsewhere.Write("Anlage.TK", bytes), disk.Path("Dralvent.INI")), 0);
   EXPECT_EQ(disk.Read("Dralvent.INI"), bytes);
   EXPECT_EQ(disk.Names(), (std::vector<std::string>{"Dralvent.INI"}));
