@@ -64,6 +64,17 @@ QCheckBox* MakeCheckBox(QWidget* parent, const char* text, int x, int y, int w, 
   return box;
 }
 
+// A line of the function list; a sorted list orders its lines alphabetically without
+// regard to case, as list controls do.
+class FunctionLine : public QListWidgetItem {
+ public:
+  explicit FunctionLine(const QString& name) : QListWidgetItem(name) {}
+  bool operator<(const QListWidgetItem& other) const override {
+    const int folded = text().compare(other.text(), Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : text() < other.text();
+  }
+};
+
 // A label that is sized to its text, as the two displays are.
 void SetDisplayText(QLabel* label, std::string_view text) {
   label->setText(ToQ(text));
@@ -199,7 +210,7 @@ void TMainForm::FillFunctionList(bool sorted) {
   ListBox1->clear();
   ListBox1->setSortingEnabled(sorted);
   for (int i = 0; i < FunctionList->Count(); ++i)
-    ListBox1->addItem(ToQ(SplitEntry(FunctionList->Strings(i), true)));
+    ListBox1->addItem(new FunctionLine(ToQ(SplitEntry(FunctionList->Strings(i), true))));
   if (ListBox1->count() > 0) ListBox1->setCurrentRow(0);
 }
 

@@ -125,6 +125,13 @@ TEST_F(MainFormTest, SortBoxSortsAndRestoresProfileOrderWithTheFirstLineSelected
   EXPECT_EQ(form->ListBox1->currentRow(), 0);
 }
 
+TEST_F(MainFormTest, SortedListIgnoresTheCaseOfLetters) {
+  Create("[Funktionen]\r\nzeit=1\r\nAnruf=2\r\nbeta=3\r\nBeta=4\r\nZiel=5\r\n");
+  form->FillFunctionList(true);
+  // "beta" and "Beta" are one name in the list of functions; the second key is merged.
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Anruf", "Beta", "zeit", "Ziel"}));
+}
+
 TEST_F(MainFormTest, EitherBoxReReadsTheProfileAndMergesIt) {
   Create();
   dir.Write("Dralvent.INI",
