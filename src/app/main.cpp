@@ -2,7 +2,6 @@
 // the message loop.
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
@@ -20,20 +19,13 @@
 #include "ui/Headless.h"
 #include "ui/Mainf.h"
 #include "ui/QtDialogs.h"
-#include "ui/QtText.h"
 
 namespace {
 
 // A rejected parameter ends the program before any window exists.
 int ReportStartupError(const std::string& message, bool headless) {
   std::fprintf(stderr, "%s: %s\n", zv::msg::AppErrorCaption, zv::Cp1252ToUtf8(message).c_str());
-  if (headless) return 1;
-  QMessageBox box(QMessageBox::Critical, zv::ToQ(zv::msg::AppErrorCaption), zv::ToQ(message));
-  box.setWindowModality(Qt::ApplicationModal);
-  box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  box.setTextFormat(Qt::PlainText);
-  box.addButton(QStringLiteral("O&K"), QMessageBox::AcceptRole);
-  box.exec();
+  if (!headless) zv::ShowStopBox(zv::msg::AppErrorCaption, message, true);
   return 1;
 }
 
@@ -81,10 +73,6 @@ int main(int argc, char** argv) {
   if (const QScreen* screen = form.screen())
     form.move(screen->availableGeometry().center() - form.rect().center());
   form.show();
-  // The designed size is the outer one; the frame is known once the window is shown.
-  QTimer::singleShot(0, &form, [&form] {
-    const QSize frame = form.frameGeometry().size() - form.size();
-    if (!frame.isEmpty()) form.resize(QSize(600, 420) - frame);
-  });
+  QTimer::singleShot(0, &form, &zv::TMainForm::FitOuterSize);
   return app.exec();
 }

@@ -2,13 +2,16 @@
 // The program's own texts, as Windows-1252 byte strings.
 namespace zv::msg {
 inline constexpr const char* AppTitle = "ZI-Virizadered";
-inline constexpr const char* ListIndexError = "Listenindex au\xDF" "erhalb des zul\xE4ssigen Bereichs";
+inline constexpr const char* ListIndexError =
+    "Listenindex au\xDF"
+    "erhalb des zul\xE4ssigen Bereichs";
 inline constexpr const char* UnknownCommand = "Unbekannter Befehl:";
 inline constexpr const char* CannotWrite = "Kann nicht nach %s schreiben";
 inline constexpr const char* InformCaption = "Information";
 inline constexpr const char* ConfirmCaption = "Best\xE4tigen";
 inline constexpr const char* AppErrorCaption = "Anwendungsfehler";
-inline constexpr const char* Installation = "Installation: W\xE4hlen Sie nun die gew\xFCnschte TK-Anlage aus";
+inline constexpr const char* Installation =
+    "Installation: W\xE4hlen Sie nun die gew\xFCnschte TK-Anlage aus";
 inline constexpr const char* ProgramAborted = "Programm abgebrochen";
 inline constexpr const char* OperationCancelled = "Vorgang abgebrochen";
 inline constexpr const char* InputCaption = "Bitte eingeben";
@@ -18,18 +21,25 @@ inline constexpr const char* StringTooLong = "Zeichenkette zu lang (255 Zeichen 
 inline constexpr const char* TooDeeplyNested = "Zu tief verschachtelt (100 Durchl\xE4ufe max.)";
 inline constexpr const char* InternalError = "Interner Fehler: kann Zeile \"%s\" nicht zuordnen";
 inline constexpr const char* SendCommand = "Sendebefehl:";
-inline constexpr const char* NoDisplay = "Keine grafische Oberfl\xE4" "che verf\xFC" "gbar";
+inline constexpr const char* NoDisplay =
+    "Keine grafische Oberfl\xE4"
+    "che verf\xFC"
+    "gbar";
 inline constexpr const char* OpenDialogTitle = "Anlage ausw\xE4hlen";
 inline constexpr const char* OpenDialogFilterLabel = "Dralvent-Dateien";
 inline constexpr const char* OpenDialogPattern = "*.TK";
 inline constexpr const char* OpenDialogDefaultExt = "TK";
 inline constexpr const char* FileExists = "Datei ";
 inline constexpr const char* FileExistsTail = " existiert bereits.";
-inline constexpr const char* Overwrite = "\xDC" "berschreiben?";
+inline constexpr const char* Overwrite =
+    "\xDC"
+    "berschreiben?";
 inline constexpr const char* PortCaption = "Serielle Modem-Schnittstelle eingeben";
 inline constexpr const char* PortPrompt = "Com-Schnittstelle (1-4)";
 inline constexpr const char* PortInitial = "1";
 inline constexpr const char* ProfileFileName = "Dralvent.INI";
+inline constexpr const char* HangUpLine = "ATH\r";
+inline constexpr const char* OutOfMemory = "Zu wenig Arbeitsspeicher";
 inline constexpr char CR = '\r';
 inline constexpr char LF = '\n';
 }  // namespace zv::msg

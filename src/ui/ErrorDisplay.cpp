@@ -9,6 +9,7 @@
 
 #include "core/Cp1252.h"
 #include "core/Errors.h"
+#include "core/Messages.h"
 #include "ui/QtText.h"
 
 namespace zv {
@@ -27,14 +28,21 @@ std::string ApplicationTitle() {
   return FromQ(base.left(1) + base.mid(1).toLower());
 }
 
-void ShowError(std::string_view message) {
-  std::fprintf(stderr, "%s\n", Cp1252ToUtf8(message).c_str());
-  std::fflush(stderr);
-  if (!boxesShown) return;
-  QMessageBox box(QMessageBox::Critical, ToQ(ApplicationTitle()), ToQ(message));
+void ShowStopBox(std::string_view caption, std::string_view message, bool onTop) {
+  QMessageBox box(QMessageBox::Critical, ToQ(caption), ToQ(message));
+  if (onTop) {
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  }
   box.setTextFormat(Qt::PlainText);
   box.addButton(QStringLiteral("O&K"), QMessageBox::AcceptRole);
   box.exec();
+}
+
+void ShowError(std::string_view message) {
+  std::fprintf(stderr, "%s\n", Cp1252ToUtf8(message).c_str());
+  std::fflush(stderr);
+  if (boxesShown) ShowStopBox(ApplicationTitle(), message);
 }
 
 bool GuardedCall(void (*thunk)(void*), void* context) {
@@ -45,7 +53,7 @@ bool GuardedCall(void (*thunk)(void*), void* context) {
   } catch (const Exception& e) {
     ShowError(e.Message());
   } catch (const std::bad_alloc&) {
-    ShowError("Zu wenig Arbeitsspeicher");
+    ShowError(msg::OutOfMemory);
   } catch (const std::exception& e) {
     ShowError(e.what());
   }

@@ -27,6 +27,9 @@
 namespace zv {
 namespace {
 
+// The window's designed size, frame included.
+constexpr QSize kOuterSize(600, 420);
+
 QFont WindowFont() {
   QFont f(QStringLiteral("MS Sans Serif"));
   f.setPixelSize(12);
@@ -87,7 +90,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), driver_(driver) {
   setWindowTitle(ToQ(msg::AppTitle));
   setFont(WindowFont());
-  resize(600, 420);
+  resize(kOuterSize);
 
   ListBox1 = new QListWidget(this);
   ListBox1->setGeometry(24, 32, 409, 313);
@@ -115,9 +118,8 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   setTabOrder(sortCB, displayOnlyCb);
 
   // The run button is the window's default button while idle and its cancel button
-  // while a run is in progress.
-  // Enter, with or without Shift (a display-only run), presses the default button unless
-  // another button has the focus, which Enter then presses.
+  // while a run is in progress. Enter, with or without Shift (a display-only run),
+  // presses it unless another button has the focus, which Enter then presses.
   for (const QKeyCombination key : {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter),
                                     QKeyCombination(Qt::ShiftModifier, Qt::Key_Return),
                                     QKeyCombination(Qt::ShiftModifier, Qt::Key_Enter)}) {
@@ -154,6 +156,11 @@ TMainForm::~TMainForm() {
   FunctionList.reset();
 }
 
+void TMainForm::FitOuterSize() {
+  const QSize frame = frameGeometry().size() - size();
+  if (!frame.isEmpty()) resize(kOuterSize - frame);
+}
+
 void TMainForm::FormCreate() {
   if (!FileExists(ProfilePath)) {
     dialogs_.Inform(msg::Installation);
@@ -185,16 +192,16 @@ void TMainForm::RunBatch() {
               CancelRequested);
     const std::int32_t wait = WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
     SendQuiet(driver_, Settings, DialLine(Settings, BatchCommand), wait, CancelRequested);
-    SendQuiet(driver_, Settings, std::string("ATH") + msg::CR, DialTime(Settings, ""),
-              CancelRequested);
+    SendQuiet(driver_, Settings, msg::HangUpLine, DialTime(Settings, ""), CancelRequested);
   } else if (BatchMode == 'D') {
+    if (Headless) {
+      std::printf("%s\n%s\n", msg::SendCommand, Cp1252ToUtf8(BatchCommand).c_str());
+      return;
+    }
     std::string text = msg::SendCommand;
     text += msg::CR;
     text += BatchCommand;
-    if (Headless)
-      std::printf("%s\n%s\n", msg::SendCommand, Cp1252ToUtf8(BatchCommand).c_str());
-    else
-      dialogs_.Inform(text);
+    dialogs_.Inform(text);
   }
 }
 
@@ -295,7 +302,7 @@ void TMainForm::SendAndWatch(std::string_view line, std::int32_t budget) {
 
 void TMainForm::HangUp() {
   CancelRequested = true;
-  if (Busy) SendAndWatch(std::string("ATH") + msg::CR, DialTime(Settings, ""));
+  if (Busy) SendAndWatch(msg::HangUpLine, DialTime(Settings, ""));
   Busy = false;
 }
 

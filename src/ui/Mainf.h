@@ -34,6 +34,8 @@ class TMainForm : public QWidget {
   // is true afterwards.
   void FormCreate();
   bool StartupAbandoned() const { return abandoned_; }
+  // Gives the shown window its designed outer size, once its frame is known.
+  void FitOuterSize();
 
   void FillFunctionList(bool sorted);
   void SetBtnClick();
