@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -207,6 +207,15 @@ void BatchSend(const std::string& dir, const std::string& program) {
       (send.wall - bare.wall - waited) * 1000);
 }
 
+// Runs events until the window system has shown the window, for at most 2 s.
+void WaitUntilExposed(QWidget& window) {
+  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  while (Clock::now() < deadline &&
+         !(window.windowHandle() != nullptr && window.windowHandle()->isExposed())) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+}
+
 void WindowShown(const std::string& dir, int runs) {
   PtyModem modem(dir + "/COM1");
   std::ofstream(dir + "/Dralvent.INI")
@@ -231,7 +240,7 @@ void WindowShown(const std::string& dir, int runs) {
     zv::TMainForm form(dialogs, driver);
     form.FormCreate();
     form.show();
-    (void)QTest::qWaitForWindowExposed(&form, 2000);
+    WaitUntilExposed(form);
     times.push_back(Seconds(Clock::now() - t0) * 1000);
   }
   std::printf(
