@@ -46,11 +46,15 @@ std::optional<std::string> StartProgramDir(const char* argv0) {
 
 int main(int argc, char** argv) {
   const std::optional<std::string> programDir = StartProgramDir(argv[0]);
-  // Taken before Qt removes the options it knows from argv.
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(zv::Utf8ToCp1252(argv[i]));
   zv::ChoosePlatform();
-  QApplication app(argc, argv);
+  // Qt sees the program's name alone, so that none of its own options (-platform,
+  // -reverse, -style, ...) changes what the program does: its command line decides.
+  char programName[] = "zi-virizadered";
+  int qtArgc = 1;
+  char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : programName, nullptr};
+  QApplication app(qtArgc, qtArgv);
   const bool headless = zv::IsHeadless();
   zv::SetErrorBoxes(!headless);
   // The user interface is German, also in Qt's own dialogs (the file dialog).
