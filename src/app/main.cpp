@@ -15,9 +15,12 @@
 #include "core/CommandLine.h"
 #include "core/Cp1252.h"
 #include "core/Errors.h"
+#include "core/Install.h"
 #include "core/Messages.h"
 #include "core/ProgramDir.h"
+#include "core/Settings.h"
 #include "core/Shared.h"
+#include "core/StringList.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Headless.h"
 #include "ui/Mainf.h"
@@ -42,13 +45,33 @@ std::optional<std::string> StartProgramDir(const char* argv0) {
   return zv::FindProgramDir(start);
 }
 
+// Batch S with an installed profile that names its port opens no window: it runs on
+// the offscreen platform, so that a display that does not answer cannot hold it up.
+bool SendsWithoutADisplay(const std::vector<std::string>& params,
+                          const std::optional<std::string>& programDir) {
+  if (!programDir) return false;
+  try {
+    const zv::CommandLine cl = zv::ParseParameters(params);
+    const std::string profile = *programDir + zv::msg::ProfileFileName;
+    if (cl.BatchMode != 'S' || cl.BatchCommand.empty() || !zv::FileExists(profile)) return false;
+    zv::TSettings settings;
+    zv::TStringList variables;
+    zv::TStringList functions;
+    zv::LoadSettingsFrom(profile, settings, variables, functions);
+    return settings.Com != 0;
+  } catch (const zv::Exception&) {
+    return false;  // the start reports it
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::optional<std::string> programDir = StartProgramDir(argv[0]);
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(zv::Utf8ToCp1252(argv[i]));
-  zv::ChoosePlatform();
+  const std::vector<std::string> params = zv::SplitParameters(arguments);
+  zv::ChoosePlatform(SendsWithoutADisplay(params, programDir));
   // Qt sees the program's name alone, so that none of its own options (-platform,
   // -reverse, -style, ...) changes what the program does: its command line decides.
   char programName[] = "zi-virizadered";
@@ -64,7 +87,7 @@ int main(int argc, char** argv) {
     QApplication::installTranslator(&qtGerman);
 
   try {
-    zv::ParseCommandLine(zv::SplitParameters(arguments), programDir);
+    zv::ParseCommandLine(params, programDir);
   } catch (const zv::Exception& e) {
     return ReportStartupError(e.Message(), headless);
   }
