@@ -99,6 +99,10 @@ int main(int argc, char** argv) {
   zv::PosixCommDriver driver(zv::ProgramDir);
   zv::TMainForm form(dialogs, driver);
   form.Headless = headless;
+  form.PortDevice = [&driver](const std::string& name) {
+    const std::string device = driver.DevicePath(name);
+    return device.empty() ? name : device;
+  };
   bool created = false;
   try {
     created = zv::Guarded([&] { form.FormCreate(); });

@@ -40,6 +40,9 @@ inline constexpr const char* PortPrompt = "Com-Schnittstelle (1-4)";
 inline constexpr const char* PortInitial = "1";
 inline constexpr const char* ProfileFileName = "Dralvent.INI";
 inline constexpr const char* HangUpLine = "ATH\r";
+inline constexpr const char* PortNotOpened =
+    "Nichts gesendet: %s kann nicht ge\xF6"
+    "ffnet werden (%s)";
 inline constexpr const char* OutOfMemory = "Zu wenig Arbeitsspeicher";
 inline constexpr char CR = '\r';
 inline constexpr char LF = '\n';

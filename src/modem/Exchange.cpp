@@ -14,7 +14,7 @@ std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings
                                    std::function<void(TZelComm&, std::uint16_t)> onReceive) {
   auto comm = std::make_unique<TZelComm>(driver);
   comm->SetPort(static_cast<std::uint8_t>(settings.Com));  // the port number is held in 8 bits
-  if (onReceive) comm->SetOnReceive(std::move(onReceive));
+  comm->SetOnReceive(std::move(onReceive));
   if (!comm->Open()) return nullptr;
   return comm;
 }
@@ -73,10 +73,12 @@ void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
   }
 }
 
-void SendQuiet(CommDriver& driver, const TSettings& settings, std::string_view line,
-               std::int32_t budget, const bool& cancelRequested) {
-  const auto comm = OpenPort(driver, settings, nullptr);
-  if (!comm) return;
+std::optional<std::string> SendQuiet(CommDriver& driver, const TSettings& settings,
+                                     std::string_view line, std::int32_t budget,
+                                     const bool& cancelRequested) {
+  auto comm = std::make_unique<TZelComm>(driver);
+  comm->SetPort(static_cast<std::uint8_t>(settings.Com));
+  if (!comm->Open()) return comm->TakeLastError();
   WriteLine(*comm, line);
   EventWait wait(budget);
   for (;;) {
@@ -85,6 +87,7 @@ void SendQuiet(CommDriver& driver, const TSettings& settings, std::string_view l
     if (cancelRequested) break;
   }
   comm->Close();
+  return std::nullopt;
 }
 
 }  // namespace zv

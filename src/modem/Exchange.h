@@ -3,6 +3,7 @@
 // for the answer "OK" or sent quietly.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,8 +42,10 @@ class ModemLink {
 };
 
 // Opens the port, writes the line and waits its whole budget unless cancelled; the
-// modem's answers are never read.
-void SendQuiet(CommDriver& driver, const TSettings& settings, std::string_view line,
-               std::int32_t budget, const bool& cancelRequested);
+// modem's answers are never read. Nothing when the port opened, else the component's
+// error text (why it did not open), for a caller that reports it.
+std::optional<std::string> SendQuiet(CommDriver& driver, const TSettings& settings,
+                                     std::string_view line, std::int32_t budget,
+                                     const bool& cancelRequested);
 
 }  // namespace zv

@@ -84,6 +84,16 @@ void SetDisplayText(QLabel* label, std::string_view text) {
   label->adjustSize();
 }
 
+// One line on standard error: the device (bytes as they are) and the component's reason.
+void ReportPortNotOpened(const std::string& device, const std::string& reason) {
+  const std::string text = msg::PortNotOpened;
+  const std::size_t first = text.find("%s");
+  const std::size_t second = text.find("%s", first + 2);
+  std::fprintf(stderr, "%s%s%s%s%s\n", Cp1252ToUtf8(text.substr(0, first)).c_str(), device.c_str(),
+               Cp1252ToUtf8(text.substr(first + 2, second - first - 2)).c_str(),
+               Cp1252ToUtf8(reason).c_str(), Cp1252ToUtf8(text.substr(second + 2)).c_str());
+}
+
 }  // namespace
 
 TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
@@ -188,11 +198,21 @@ void TMainForm::InteractiveStart() {
 
 void TMainForm::RunBatch() {
   if (BatchMode == 'S') {
-    SendQuiet(driver_, Settings, std::string(Settings.ModemInit) + msg::CR, Settings.WaitModemInit,
-              CancelRequested);
+    // A port that does not open sends nothing and keeps exit code 0; standard error says
+    // so once, for a script.
+    bool reported = false;
+    const auto send = [&](std::string_view line, std::int32_t budget) {
+      const auto failure = SendQuiet(driver_, Settings, line, budget, CancelRequested);
+      if (!failure || reported) return;
+      reported = true;
+      const std::string port =
+          "COM" + std::to_string(static_cast<std::uint8_t>(Settings.Com)) + ":";
+      ReportPortNotOpened(PortDevice ? PortDevice(port) : port, *failure);
+    };
+    send(std::string(Settings.ModemInit) + msg::CR, Settings.WaitModemInit);
     const std::int32_t wait = WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
-    SendQuiet(driver_, Settings, DialLine(Settings, BatchCommand), wait, CancelRequested);
-    SendQuiet(driver_, Settings, msg::HangUpLine, DialTime(Settings, ""), CancelRequested);
+    send(DialLine(Settings, BatchCommand), wait);
+    send(msg::HangUpLine, DialTime(Settings, ""));
   } else if (BatchMode == 'D') {
     if (Headless) {
       std::printf("%s\n%s\n", msg::SendCommand, Cp1252ToUtf8(BatchCommand).c_str());

@@ -50,6 +50,9 @@ class TMainForm : public QWidget {
   // start that needs the window ends with NoDisplay.
   bool Headless = false;
 
+  // The device file of a port name "COMn:", for messages; the name itself when unset.
+  std::function<std::string(const std::string&)> PortDevice;
+
   // How a press learns whether Shift is held; tests replace it.
   std::function<bool()> ShiftHeld;
 
