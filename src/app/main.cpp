@@ -21,6 +21,7 @@
 #include "core/Settings.h"
 #include "core/Shared.h"
 #include "core/StringList.h"
+#include "modem/EndSignals.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Headless.h"
 #include "ui/Mainf.h"
@@ -98,6 +99,12 @@ int main(int argc, char** argv) {
       headless ? static_cast<zv::UserDialogs&>(headlessDialogs) : windowDialogs;
   zv::PosixCommDriver driver(zv::ProgramDir);
   zv::TMainForm form(dialogs, driver);
+  // A signal during a run cancels it; a box open in the run (a display-only run's) closes.
+  zv::EndSignals endSignals([] {
+    zv::CancelRequested = true;
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  });
+  form.EndSignalWatch = &endSignals;
   form.Headless = headless;
   form.PortDevice = [&driver](const std::string& name) {
     const std::string device = driver.DevicePath(name);

@@ -19,6 +19,7 @@
 #include "core/Messages.h"
 #include "core/Shared.h"
 #include "core/Template.h"
+#include "modem/EndSignals.h"
 #include "modem/Exchange.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Headless.h"
@@ -189,7 +190,12 @@ void TMainForm::FormCreate() {
 
 void TMainForm::InteractiveStart() {
   FillFunctionList(sortCB->isChecked());
-  SendAndWatch(std::string(Settings.ModemInit) + msg::CR, DialTime(Settings, Settings.ModemInit));
+  {
+    const EndSignals::Run run(EndSignalWatch);
+    SendAndWatch(std::string(Settings.ModemInit) + msg::CR, DialTime(Settings, Settings.ModemInit));
+    // A signal ends the program: the modem hangs up first, in a single pass.
+    if (run.Signalled()) SendAndWatch(msg::HangUpLine, DialTime(Settings, ""));
+  }
   Text title(FromQ(windowTitle()));
   title += " - ";
   title += Settings.Name;
@@ -209,9 +215,11 @@ void TMainForm::RunBatch() {
           "COM" + std::to_string(static_cast<std::uint8_t>(Settings.Com)) + ":";
       ReportPortNotOpened(PortDevice ? PortDevice(port) : port, *failure);
     };
+    // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
+    const EndSignals::Run run(EndSignalWatch);
     send(std::string(Settings.ModemInit) + msg::CR, Settings.WaitModemInit);
     const std::int32_t wait = WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
-    send(DialLine(Settings, BatchCommand), wait);
+    if (!run.Signalled()) send(DialLine(Settings, BatchCommand), wait);
     send(msg::HangUpLine, DialTime(Settings, ""));
   } else if (BatchMode == 'D') {
     if (Headless) {
@@ -270,6 +278,8 @@ void TMainForm::SetBtnClick() {
   ShowRunningFace();
   CancelRequested = false;
   Busy = true;
+  // A signal cancels the run; it ends the program once the run has hung up.
+  const EndSignals::Run run(EndSignalWatch);
   // Whatever ends the run, the modem is hung up and the window comes back idle.
   struct Finish {
     TMainForm* form;

@@ -19,6 +19,7 @@ class QShortcut;
 namespace zv {
 
 class CommDriver;
+class EndSignals;
 class ModemLink;
 
 class TMainForm : public QWidget {
@@ -49,6 +50,9 @@ class TMainForm : public QWidget {
   // Without a display batch mode D writes its text to standard output, and every other
   // start that needs the window ends with NoDisplay.
   bool Headless = false;
+
+  // The ending signals, which cancel a run and hang up first; none in tests.
+  EndSignals* EndSignalWatch = nullptr;
 
   // The device file of a port name "COMn:", for messages; the name itself when unset.
   std::function<std::string(const std::string&)> PortDevice;
