@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LostDisplay.h"
 #include "comm/PosixCommDriver.h"
 #include "core/CommandLine.h"
 #include "core/Cp1252.h"
@@ -105,6 +106,12 @@ int main(int argc, char** argv) {
     if (QWidget* box = QApplication::activeModalWidget()) box->close();
   });
   form.EndSignalWatch = &endSignals;
+  // A lost display ends the process from inside Qt: a run hangs up before.
+  const zv::LostDisplayHook lostDisplay([&] {
+    if (!endSignals.InRun()) return;
+    zv::CancelRequested = true;
+    form.HangUpNow();
+  });
   form.Headless = headless;
   form.PortDevice = [&driver](const std::string& name) {
     const std::string device = driver.DevicePath(name);

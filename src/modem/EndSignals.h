@@ -22,6 +22,9 @@ class EndSignals {
   EndSignals(const EndSignals&) = delete;
   EndSignals& operator=(const EndSignals&) = delete;
 
+  // True while a run is in progress.
+  bool InRun() const { return runs_ > 0; }
+
   // One run, from its construction to its end. With no EndSignals (null) it does nothing.
   class Run {
    public:

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "comm/CommDriver.h"
 #include "comm/ZelComm.h"
 #include "core/Messages.h"
 #include "modem/Wait.h"
@@ -43,6 +44,11 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
         }
       });
   if (!comm) return;
+  open_ = comm.get();
+  struct Release {
+    TZelComm*& open;
+    ~Release() { open = nullptr; }
+  } release{open_};
   displays_.showSent(line);
   WriteLine(*comm, line);
   displays_.showResponse(comm->TakeLastError());
@@ -56,6 +62,16 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
   }
   comm->Close();
   if (failure) std::rethrow_exception(failure);
+}
+
+void ModemLink::HangUpNow(const TSettings& settings) {
+  if (open_ != nullptr) open_->Close();
+  const std::string name = "COM" + std::to_string(static_cast<std::uint8_t>(settings.Com)) + ":";
+  const std::int16_t id = driver_.OpenComm(name, 2048, 2048);
+  if (id < 0) return;
+  const std::string_view line = msg::HangUpLine;
+  driver_.WriteComm(id, line.data(), static_cast<std::uint16_t>(line.size()));
+  driver_.CloseComm(id);
 }
 
 void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {

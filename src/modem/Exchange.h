@@ -34,8 +34,12 @@ class ModemLink {
                     const bool& cancelRequested);
   // The receive handler: answer lines, ended by CR, go to the response display.
   void CommReceive(TZelComm& sender, std::uint16_t count);
+  // The hang-up line, written at once without the event loop, for an end that leaves no
+  // time for an exchange (the display is gone): the exchange's port is closed first.
+  void HangUpNow(const TSettings& settings);
 
  private:
+  TZelComm* open_ = nullptr;  // the port of the watched exchange in progress
   CommDriver& driver_;
   Displays displays_;
   BoundedText<limits::ReceiveLine>& receiveLine_;

@@ -336,6 +336,10 @@ void TMainForm::HangUp() {
   Busy = false;
 }
 
+void TMainForm::HangUpNow() {
+  modem_->HangUpNow(Settings);
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
   // The end of the program waits until a run in progress has hung up.
   if (Busy) {

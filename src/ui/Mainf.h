@@ -46,6 +46,9 @@ class TMainForm : public QWidget {
   // The modem exchanges of the window.
   void SendAndWatch(std::string_view line, std::int32_t budget);
   void HangUp();
+  // The hang-up line at once, without the event loop: the display is lost and Qt is
+  // about to end the process.
+  void HangUpNow();
 
   // Without a display batch mode D writes its text to standard output, and every other
   // start that needs the window ends with NoDisplay.
