@@ -39,8 +39,7 @@ int Copy(const std::string& source, const std::string& target) {
     if (const int e = out.Write(std::string_view(block, static_cast<std::size_t>(n))); e != 0)
       return e;
   }
-  const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-  (void)futimens(out.Descriptor(), times);  // a copy without the time is still a copy
+  out.SetModificationTime(st.st_mtim);
   if (const int e = in.Close(); e != 0) return e;
   return out.Commit();
 }
@@ -71,7 +70,8 @@ bool InstallProfile(UserDialogs& dialogs, const std::string& dir, const std::str
 }
 
 void AskForPort(UserDialogs& dialogs, TSettings& settings,
-                const std::function<void(std::int16_t)>& writeCom) {
+                const std::function<void(std::int16_t)>& writeCom,
+                const std::function<void(std::string_view)>& showFailure) {
   while (settings.Com == 0) {
     const BoundedText<limits::PortAnswer> answer =
         dialogs.InputBox(msg::PortCaption, msg::PortPrompt, msg::PortInitial);
@@ -80,8 +80,9 @@ void AskForPort(UserDialogs& dialogs, TSettings& settings,
     settings.Com = static_cast<std::int16_t>(*number);
     try {
       writeCom(settings.Com);
-    } catch (const Exception&) {
-      // The number serves this run; the profile keeps its old port for the next start.
+    } catch (const Exception& e) {
+      // The profile keeps its old port, so the next start asks again: the user must know.
+      showFailure(e.Message());
     }
   }
 }

@@ -167,8 +167,9 @@ void TMainForm::FormCreate() {
     if (!InstallProfile(dialogs_, ProgramDir, ProfilePath)) AbandonStartup(msg::ProgramAborted);
   }
   LoadSettings();
-  AskForPort(dialogs_, Settings,
-             [](std::int16_t com) { WriteProfileInteger("Allgemein", "Com", com); });
+  AskForPort(
+      dialogs_, Settings, [](std::int16_t com) { WriteProfileInteger("Allgemein", "Com", com); },
+      ShowError);
   if (!BatchCommand.empty()) {
     RunBatch();
     AbandonStartup(nullptr);
