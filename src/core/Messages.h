@@ -1,6 +1,14 @@
 #pragma once
 // The program's own texts, as Windows-1252 byte strings.
+#include <string>
+#include <string_view>
+
 namespace zv::msg {
+
+// text with its first "%s" replaced by argument, which is taken as it stands. A text
+// without "%s" gets the argument at its end, after a blank, so that it is never lost.
+std::string Format(std::string_view text, std::string_view argument);
+
 inline constexpr const char* AppTitle = "ZI-Virizadered";
 inline constexpr const char* ListIndexError =
     "Listenindex au\xDF"

@@ -168,9 +168,7 @@ std::string LineEndOf(std::string_view text) {
 }
 
 std::string CannotWriteMessage(const std::string& path) {
-  std::string message = msg::CannotWrite;
-  message.replace(message.find("%s"), 2, Utf8ToCp1252(path));  // the path's bytes are UTF-8
-  return message;
+  return msg::Format(msg::CannotWrite, Utf8ToCp1252(path));  // the path's bytes are UTF-8
 }
 
 // The reader keeps offsets in 32 bits; a profile is read up to that size.

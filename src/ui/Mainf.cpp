@@ -240,11 +240,7 @@ void TMainForm::SetBtnClick() {
 
   const int index =
       sortCB->isChecked() ? FindFunction(*FunctionList, SelectedLineText()) : SelectedRow();
-  if (index < 0) {
-    std::string message = msg::InternalError;
-    message.replace(message.find("%s"), 2, SelectedLineText());
-    throw Exception(message);
-  }
+  if (index < 0) throw Exception(msg::Format(msg::InternalError, SelectedLineText()));
   const std::string command = ExpandFunction(index, *FunctionList, *VariableList, dialogs_);
 
   const std::string saved = BoundedText<limits::SavedCaption>(FromQ(SetBtn->text())).str();
