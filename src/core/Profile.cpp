@@ -1,9 +1,5 @@
 #include "core/Profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +11,7 @@
 #include "core/IntParse.h"
 #include "core/Limits.h"
 #include "core/Messages.h"
+#include "core/RegularFile.h"
 #include "core/StringList.h"
 
 namespace zv {
@@ -131,28 +128,16 @@ std::string_view Span(std::string_view text, std::size_t begin, std::size_t end)
   return text.substr(begin, end - begin);
 }
 
-// The whole regular file at path; 0 or errno. Anything else at path (a directory, a
-// pipe) is refused without blocking.
+// The whole regular file at path, maxBytes at most; 0 or errno.
 int ReadWholeFile(const std::string& path, std::string& data, std::size_t maxBytes) {
   data.clear();
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.Valid()) return errno;
-  struct stat st {};
-  if (fstat(fd.Get(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (!S_ISREG(st.st_mode)) return EINVAL;
-  data.reserve(std::min(static_cast<std::size_t>(st.st_size), maxBytes));
-  char buffer[65536];
-  while (data.size() < maxBytes) {
-    const ssize_t n = read(fd.Get(), buffer, std::min(sizeof buffer, maxBytes - data.size()));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
-  return 0;
+  RegularFile file;
+  if (const int e = file.Open(path); e != 0) return e;
+  data.reserve(std::min(static_cast<std::size_t>(file.Status().st_size), maxBytes));
+  return file.Read(65536, maxBytes, [&data](std::string_view block) {
+    data.append(block);
+    return 0;
+  });
 }
 
 bool HasBom(std::string_view text) {

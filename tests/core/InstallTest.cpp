@@ -94,6 +94,17 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::pair{d.Path("folder.TK"), d.Write("Dralvent.INI", "alt")};
                     },
                     EISDIR},
+        CopyFailure{"SourceIsAPipeWithoutWriter",
+                    [](const test::TempDir& d) {
+                      mkfifo(d.Path("pipe.TK").c_str(), 0644);
+                      return std::pair{d.Path("pipe.TK"), d.Write("Dralvent.INI", "alt")};
+                    },
+                    EINVAL},
+        CopyFailure{"SourceIsADeviceWithoutEnd",
+                    [](const test::TempDir& d) {
+                      return std::pair{std::string("/dev/zero"), d.Path("Dralvent.INI")};
+                    },
+                    EINVAL},
         CopyFailure{"TargetIsAFolder",
                     [](const test::TempDir& d) {
                       mkdir(d.Path("Dralvent.INI").c_str(), 0755);
