@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/Ascii.h"
 #include "core/AtomicFile.h"
 #include "core/Cp1252.h"
 #include "core/Errors.h"
@@ -34,11 +35,8 @@ bool SameName(std::string_view a, std::string_view b) {
 
 std::size_t NameHash(std::string_view name) {
   std::uint64_t h = 14695981039346656037ull;
-  for (char c : Cut(name, limits::ProfileName)) {
-    const auto folded = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A')
-                                               : static_cast<unsigned char>(c);
-    h = (h ^ folded) * 1099511628211ull;
-  }
+  for (char c : Cut(name, limits::ProfileName))
+    h = (h ^ static_cast<unsigned char>(UpperAscii(c))) * 1099511628211ull;
   return static_cast<std::size_t>(h);
 }
 
