@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "TempDir.h"
 #include "core/AtomicFile.h"
+#include "support/TempDir.h"
 
 namespace zv {
 namespace {

@@ -7,10 +7,10 @@
 #include <random>
 
 #include "OtherUser.h"
-#include "TempDir.h"
 #include "core/Errors.h"
 #include "core/Install.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
 
 namespace zv {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <random>
 
-#include "TempDir.h"
 #include "core/Profile.h"
+#include "support/TempDir.h"
 
 namespace zv {
 namespace {

@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include "OtherUser.h"
-#include "TempDir.h"
 #include "core/Errors.h"
 #include "core/Profile.h"
 #include "core/Settings.h"
+#include "support/TempDir.h"
 
 namespace zv {
 namespace {

@@ -22,7 +22,7 @@ namespace zv::test {
 class TempDir {
  public:
   TempDir() {
-    char pattern[] = "/tmp/zv-core-XXXXXX";
+    char pattern[] = "/tmp/zv-test-XXXXXX";
     if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
     dir_ = pattern;
   }
