@@ -213,6 +213,16 @@ TEST(ProfileWrite, HardLinksStayOneFile) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"p.ini", "q.ini"}));
 }
 
+// Writes Com=3 into the profile at path; the error's message, empty after a success.
+std::string WriteComThree(const std::string& path) {
+  try {
+    WriteProfileIntegerTo(path, "Allgemein", "Com", 3);
+    return {};
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+}
+
 // Who owns the folder and the profile, and who writes it.
 struct OwnerCase {
   const char* name;
@@ -243,14 +253,7 @@ TEST_P(ProfileWriteOwnerTest, TheProfileStaysTheFileItWas) {
   struct stat before {};
   ASSERT_EQ(stat(path.c_str(), &before), 0);
 
-  const auto write = [&path] {
-    try {
-      WriteProfileIntegerTo(path, "Allgemein", "Com", 3);
-      return std::string();
-    } catch (const Exception& e) {
-      return e.Message();
-    }
-  };
+  const auto write = [&path] { return WriteComThree(path); };
   const std::optional<std::string> failure = c.asNobody ? test::RunAs(*nobody, write) : write();
   ASSERT_TRUE(failure.has_value());
   if (c.written) {
@@ -291,12 +294,7 @@ TEST(ProfileWrite, FailedWriteInPlaceKeepsTheOldFileWhole) {
   ASSERT_EQ(chown(path.c_str(), nobody->uid, nobody->gid), 0);
   const std::optional<std::string> failure = test::RunAs(*nobody, [&path] {
     test::FileSizeLimit limit(4096);  // the new file is larger than the old one
-    try {
-      WriteProfileIntegerTo(path, "Allgemein", "Com", 3);
-      return std::string();
-    } catch (const Exception& e) {
-      return e.Message();
-    }
+    return WriteComThree(path);
   });
   EXPECT_EQ(failure, "Kann nicht nach " + path + " schreiben");
   EXPECT_EQ(dir.Read("Dralvent.INI"), old);
