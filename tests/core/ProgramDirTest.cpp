@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "core/ProgramDir.h"
-#include "core/TempDir.h"
+#include "support/TempDir.h"
 #include "support/LongDir.h"
 
 namespace zv {

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/TempDir.h"
+#include "support/TempDir.h"
 
 namespace zv::test {
 

@@ -15,7 +15,7 @@
 #include "comm/PosixCommDriver.h"
 #include "core/CommandLine.h"
 #include "core/Shared.h"
-#include "core/TempDir.h"
+#include "support/TempDir.h"
 #include "modem/EndSignals.h"
 #include "support/ModemSim.h"
 #include "support/ScriptedDialogs.h"
