@@ -101,11 +101,7 @@ int main(int argc, char** argv) {
       headless ? static_cast<zv::UserDialogs&>(headlessDialogs) : windowDialogs;
   zv::PosixCommDriver driver(zv::ProgramDir);
   zv::TMainForm form(dialogs, driver);
-  // A signal during a run cancels it; a box open in the run (a display-only run's) closes.
-  zv::EndSignals endSignals([] {
-    zv::CancelRequested = true;
-    if (QWidget* box = QApplication::activeModalWidget()) box->close();
-  });
+  zv::EndSignals endSignals([&form] { form.CancelBySignal(); });
   form.EndSignalWatch = &endSignals;
   // A lost display ends the process from inside Qt: a run hangs up before.
   const zv::LostDisplayHook lostDisplay([&] {

@@ -341,6 +341,11 @@ void TMainForm::HangUp() {
   Busy = false;
 }
 
+void TMainForm::CancelBySignal() {
+  CancelRequested = true;
+  if (QWidget* box = QApplication::activeModalWidget()) box->close();
+}
+
 void TMainForm::HangUpNow() {
   modem_->HangUpNow(Settings);
 }

@@ -46,6 +46,9 @@ class TMainForm : public QWidget {
   // The modem exchanges of the window.
   void SendAndWatch(std::string_view line, std::int32_t budget);
   void HangUp();
+  // An ending signal during a run: the run's wait ends, and a box the run shows (that
+  // of a display-only run) closes, so that the hang-up follows at once.
+  void CancelBySignal();
   // The hang-up line at once, without the event loop: the display is lost and Qt is
   // about to end the process.
   void HangUpNow();

@@ -15,12 +15,13 @@
 #include "comm/PosixCommDriver.h"
 #include "core/CommandLine.h"
 #include "core/Shared.h"
-#include "support/TempDir.h"
 #include "modem/EndSignals.h"
 #include "support/ModemSim.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Mainf.h"
+#include "ui/QtDialogs.h"
 
 namespace zv {
 namespace {
@@ -33,6 +34,7 @@ enum class Phase {
   Run,          // a run's dial wait
   Idle,         // the window waits for the user
   StuckHangUp,  // a run whose hang-up never ends
+  DisplayOnly,  // a display-only run, its box open
 };
 
 struct WindowCase {
@@ -61,11 +63,13 @@ class StuckHangUpDriver : public PosixCommDriver {
   Settings = TSettings{};
   StuckHangUpDriver driver(dir);
   driver.stuck = phase == Phase::StuckHangUp;
-  test::ScriptedDialogs dialogs;
+  test::ScriptedDialogs scripted;
+  QtDialogs boxes;  // the display-only run's box is a real one
+  UserDialogs& dialogs = phase == Phase::DisplayOnly ? static_cast<UserDialogs&>(boxes) : scripted;
   {
     TMainForm form(dialogs, driver);
-    form.ShiftHeld = [] { return false; };
-    EndSignals endSignals([] { CancelRequested = true; });
+    form.ShiftHeld = [phase] { return phase == Phase::DisplayOnly; };
+    EndSignals endSignals([&form] { form.CancelBySignal(); });
     form.EndSignalWatch = &endSignals;
     Guarded([&] { form.FormCreate(); });
     if (phase == Phase::Idle) {
@@ -78,7 +82,7 @@ class StuckHangUpDriver : public PosixCommDriver {
 }
 
 std::string CaseName(const WindowCase& c) {
-  const char* const phases[] = {"Init", "Run", "Idle", "StuckHangUp"};
+  const char* const phases[] = {"Init", "Run", "Idle", "StuckHangUp", "DisplayOnly"};
   return std::string(sigabbrev_np(c.signal)) + "_" + phases[static_cast<int>(c.phase)];
 }
 
@@ -100,10 +104,13 @@ TEST_P(WindowSignalTest, EndsByTheSignalAfterTheHangUpOfARun) {
   if (pid == 0) RunWindow(dir.Dir(), c.phase);
 
   // The signal comes once the line of the phase has reached the modem.
-  const std::string waitFor = c.phase == Phase::Init || c.phase == Phase::Idle ? "ATE0" : "ATDT12";
-  const auto got = sim.AwaitReceived(c.phase == Phase::Init || c.phase == Phase::Idle ? 1 : 2, 10s);
+  const bool initOnly =
+      c.phase == Phase::Init || c.phase == Phase::Idle || c.phase == Phase::DisplayOnly;
+  const std::string waitFor = initOnly ? "ATE0" : "ATDT12";
+  const auto got = sim.AwaitReceived(initOnly ? 1 : 2, 10s);
   const bool reached = !got.empty() && got.back().text == waitFor;
-  if (c.phase == Phase::Idle) std::this_thread::sleep_for(500ms);  // the answer "OK" ends it
+  // The answer "OK" ends the initialisation; then the window waits, or shows its box.
+  if (c.phase == Phase::Idle || c.phase == Phase::DisplayOnly) std::this_thread::sleep_for(500ms);
   const auto sent = Clock::now();
   kill(pid, c.signal);
   int status = 0;
@@ -127,6 +134,9 @@ TEST_P(WindowSignalTest, EndsByTheSignalAfterTheHangUpOfARun) {
     case Phase::Run:
       expected = {"ATE0", "ATDT12", "ATH"};
       break;
+    case Phase::DisplayOnly:
+      expected = {"ATE0", "ATH"};  // the box closed, the run hung up
+      break;
     case Phase::Idle:
       expected = {"ATE0"};  // nothing to hang up
       break;
@@ -147,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{SIGTERM, Phase::Init}, WindowCase{SIGINT, Phase::Init},
                       WindowCase{SIGHUP, Phase::Init}, WindowCase{SIGQUIT, Phase::Init},
                       WindowCase{SIGTERM, Phase::Idle}, WindowCase{SIGINT, Phase::Idle},
-                      WindowCase{SIGTERM, Phase::StuckHangUp}),
+                      WindowCase{SIGTERM, Phase::StuckHangUp},
+                      WindowCase{SIGTERM, Phase::DisplayOnly}),
     [](const ::testing::TestParamInfo<WindowCase>& p) { return CaseName(p.param); });
 
 }  // namespace
