@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "core/Cp1252.h"
 #include "core/Errors.h"
 #include "core/Messages.h"
+#include "core/ProgramDir.h"
 #include "core/Shared.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Headless.h"
@@ -30,9 +33,20 @@ int ReportStartupError(const std::string& message, bool headless) {
   return 1;
 }
 
+// The program directory from what the process was started with, before anything can
+// change the working directory.
+std::optional<std::string> StartProgramDir(const char* argv0) {
+  zv::ProgramStart start;
+  start.argv0 = argv0 != nullptr ? argv0 : "";
+  start.workingDir = zv::StartWorkingDir();
+  if (const char* path = std::getenv("PATH")) start.path = path;
+  return zv::FindProgramDir(start);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::optional<std::string> programDir = StartProgramDir(argv[0]);
   // Taken before Qt removes the options it knows from argv.
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(zv::Utf8ToCp1252(argv[i]));
@@ -49,8 +63,7 @@ int main(int argc, char** argv) {
     QApplication::installTranslator(&qtGerman);
 
   try {
-    zv::ParseCommandLine(zv::SplitParameters(arguments),
-                         QCoreApplication::applicationFilePath().toLocal8Bit().toStdString());
+    zv::ParseCommandLine(zv::SplitParameters(arguments), programDir);
   } catch (const zv::Exception& e) {
     return ReportStartupError(e.Message(), headless);
   }

@@ -6,6 +6,7 @@ inline constexpr const char* ListIndexError =
     "Listenindex au\xDF"
     "erhalb des zul\xE4ssigen Bereichs";
 inline constexpr const char* UnknownCommand = "Unbekannter Befehl:";
+inline constexpr const char* NoProgramDir = "Programmverzeichnis nicht gefunden";
 inline constexpr const char* CannotWrite = "Kann nicht nach %s schreiben";
 inline constexpr const char* InformCaption = "Information";
 inline constexpr const char* ConfirmCaption = "Best\xE4tigen";
