@@ -77,7 +77,7 @@ check "the installations share a profile" differ "$standard/Dralvent.INI" "$kell
 (cd / && exec "${user[@]}" XDG_DATA_HOME="$data" zi-virizadered --anlage Keller -W10 S 4711 \
   >/dev/null 2>&1) &
 pid=$!
-for _ in $(seq 200); do grep -q '< ATDT4711' "$keller/modemsim.log" && break; sleep 0.05; done
+for _ in $(seq 600); do grep -q '< ATDT4711' "$keller/modemsim.log" && break; sleep 0.05; done
 check "the launcher's process is not the program" test "$(readlink /proc/$pid/exe)" = "$program"
 kill -TERM "$pid"
 wait "$pid"

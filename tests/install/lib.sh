@@ -33,9 +33,9 @@ quick_profile() {
   sed -e 's/^WaitModemInit=.*/WaitModemInit=100/' -e 's/^WaitStart=.*/WaitStart=300/' \
     -e 's/^WaitNumber=.*/WaitNumber=10/' -e "s/^Com=.*/Com=${2:-1}/" "$1"
 }
-# Waits up to 5 s for PATH to exist.
+# Waits up to 20 s (a loaded machine, sanitizer builds) for PATH to exist.
 wait_for() {
-  for _ in $(seq 100); do [ -e "$1" ] && return 0; sleep 0.05; done
+  for _ in $(seq 400); do [ -e "$1" ] && return 0; sleep 0.05; done
   return 1
 }
 # The real program's folder with names, sizes and times: a write there changes it.
