@@ -80,6 +80,18 @@ inline constexpr const char* ChoiceCaption = "Auswahl";
 inline constexpr const char* Blank = " ";
 // Between the program's title and the installation's name.
 inline constexpr const char* TitleSeparator = " - ";
+// The package's launcher (tools/launcher); a text ending in ": " is followed by a name or
+// path and the system's reason.
+inline constexpr const char* LauncherNameMissing =
+    "Der Name der Anlage fehlt: zi-virizadered --anlage NAME [Parameter]";
+inline constexpr const char* LauncherBadName =
+    "Ung\xFCltiger Name der Anlage (ein Ordnername ohne \"/\", nicht \".\" oder \"..\"): ";
+inline constexpr const char* LauncherNoHome =
+    "Kein Ordner f\xFCr die Anlagen: weder XDG_DATA_HOME noch HOME ist gesetzt";
+inline constexpr const char* LauncherNoProgram = "Programm nicht gefunden: ";
+inline constexpr const char* LauncherNoFolder = "Ordner kann nicht angelegt werden: ";
+inline constexpr const char* LauncherNoLink = "Verweis kann nicht angelegt werden: ";
+inline constexpr const char* LauncherNoStart = "Programm kann nicht gestartet werden: ";
 inline constexpr char CR = '\r';
 inline constexpr char LF = '\n';
 }  // namespace zv::msg

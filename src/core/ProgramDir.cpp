@@ -73,8 +73,8 @@ std::optional<std::string> FindOnPath(const ProgramStart& start) {
   for (;;) {
     const std::size_t colon = path.find(':', begin);
     std::string entry = path.substr(begin, colon == std::string::npos ? colon : colon - begin);
-    if (entry.empty()) entry.push_back('.');
-    if (entry.back() != '/') entry.push_back('/');
+    if (entry.empty()) entry.push_back('.');  // not = ".": GCC 12 warns falsely (-Wrestrict) at -O2
+    if (entry.back() != '/') entry += '/';
     struct stat st {};
     if (const auto candidate = Absolute(entry + start.argv0, start.workingDir);
         candidate && StatAnyLength(*candidate, st) && S_ISREG(st.st_mode) &&
