@@ -329,7 +329,9 @@ std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std
   tio.c_cc[VTIME] = 0;
   if (tcsetattr(fd, TCSANOW, &tio) != 0) return fail(IE_DEFAULT);
   ioctl(fd, TIOCEXCL);
-  tcflush(fd, TCIOFLUSH);
+  // Only what came while the port was closed goes: what the last open wrote may still be on
+  // its way to the peer, which a flush of the output side would throw away.
+  tcflush(fd, TCIFLUSH);
 
   std::size_t slot = 0;
   while (slot < ports_.size() && ports_[slot]) ++slot;

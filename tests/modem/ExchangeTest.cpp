@@ -1,11 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
+#include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
 #include <functional>
 #include <stdexcept>
 
 #include "comm/FakeCommDriver.h"
+#include "comm/PosixCommDriver.h"
 #include "modem/Exchange.h"
 #include "modem/Wait.h"
 
@@ -186,6 +191,38 @@ TEST(SendQuietTest, PortThatCannotBeOpenedSkipsTheWait) {
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(),
             200);
   EXPECT_TRUE(driver.written.empty());
+}
+
+// Batch S with waits of zero or less opens, writes and closes three times in a row; a
+// modem that reads only after the next open must still get every line.
+TEST(SendQuietTest, LinesWrittenJustBeforeAReopenAllArrive) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  int master = -1;
+  int slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  ASSERT_EQ(symlink(name, (dir.path().toStdString() + "/COM1").c_str()), 0);
+  PosixCommDriver driver(dir.path().toStdString());
+  TSettings settings;
+  settings.Com = 1;
+  const bool cancel = false;
+  std::string expected;
+  for (int round = 0; round < 100; ++round) {
+    for (const auto& [line, budget] :
+         {std::pair<std::string, std::int32_t>{"AT&FX3\r", -1}, {"ATDT123\r", 0}, {"ATH\r", -1}}) {
+      SendQuiet(driver, settings, line, budget, cancel);
+      expected += line;
+    }
+  }
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
+    got.append(buf, static_cast<std::size_t>(n));
+  EXPECT_EQ(got, expected);
+  ::close(slave);
+  ::close(master);
 }
 
 TEST(EventWaitTest, TimeUpOnlyAfterTheBudget) {
