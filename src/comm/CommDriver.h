@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 class QObject;
@@ -95,6 +96,13 @@ inline constexpr std::uint16_t CN_RECEIVE = 0x0001;
 inline constexpr std::uint16_t CN_TRANSMIT = 0x0002;
 inline constexpr std::uint16_t CN_EVENT = 0x0004;
 
+namespace commtext {
+// Why a driver refuses to open the system console, under the code of a device that does
+// not exist.
+inline constexpr const char* SystemConsole =
+    "Device is the system console; it is not used for modem lines.";
+}  // namespace commtext
+
 // Device configuration.
 struct DCB {
   std::int16_t Id = 0;
@@ -161,6 +169,8 @@ class CommDriver {
   // Notifications go to the window from then on (none when it is null).
   virtual int EnableCommNotification(std::int16_t id, NotifyWindow* window,
                                      std::uint16_t rxFullCount, std::uint16_t txLowCount) = 0;
+  // Why the last OpenComm failed, where its code alone would mislead; empty otherwise.
+  virtual std::string OpenRefusal() const { return {}; }
 };
 
 }  // namespace zv

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace zv {
@@ -73,6 +76,7 @@ struct PosixCommDriver::Port {
   bool lost = false;              // the device went away: every call fails from now on
   std::string unsent;             // written bytes the device has not taken yet
   std::uint16_t flags = fBinary;  // flag word bits that termios does not hold
+  termios found{};                // the line settings at open, put back at close
 
   NotifyWindow* window = nullptr;
   std::uint16_t rxFullCount = 0;
@@ -260,7 +264,8 @@ struct PosixCommDriver::Port {
   }
 };
 
-PosixCommDriver::PosixCommDriver(std::string programDir) : programDir_(std::move(programDir)) {}
+PosixCommDriver::PosixCommDriver(std::string programDir, std::string consolesFile)
+    : programDir_(std::move(programDir)), consolesFile_(std::move(consolesFile)) {}
 
 PosixCommDriver::~PosixCommDriver() {
   for (std::size_t i = 0; i < ports_.size(); ++i) {
@@ -310,9 +315,47 @@ PosixCommDriver::Port* PosixCommDriver::Find(std::int16_t id) const {
   return ports_[static_cast<std::size_t>(id)].get();
 }
 
+bool PosixCommDriver::IsConsole(dev_t device) const {
+  for (const char* fixed : {"/dev/console", "/dev/tty0"}) {
+    struct stat st {};
+    if (::stat(fixed, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) return true;
+  }
+  // Each line names a console and ends in its device number: "ttyS0 -W- (EC p a) 4:64".
+  std::ifstream in(consolesFile_);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string name;
+    std::string word;
+    std::string last;
+    words >> name;
+    while (words >> word) last = word;
+    unsigned major = 0;
+    unsigned minor = 0;
+    char colon = 0;
+    std::istringstream number(last);
+    if (number >> major >> colon >> minor && colon == ':' && makedev(major, minor) == device)
+      return true;
+    struct stat st {};
+    if (!name.empty() && ::stat(("/dev/" + name).c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+        st.st_rdev == device)
+      return true;
+  }
+  return false;
+}
+
 std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std::uint16_t) {
+  openRefusal_.clear();
   const std::string path = DevicePath(name);
   if (path.empty()) return IE_BADID;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && IsConsole(st.st_rdev)) {
+    openRefusal_ = commtext::SystemConsole;
+    return IE_BADID;
+  }
+  std::size_t slot = 0;
+  while (slot < ports_.size() && ports_[slot]) ++slot;
+  if (slot > 0x7FFF) return IE_MEMORY;
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return OpenFailureCode(errno);
   auto fail = [fd](std::int16_t code) {
@@ -320,27 +363,29 @@ std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std
     return code;
   };
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(OpenFailureCode(errno));
-  termios tio{};
-  if (tcgetattr(fd, &tio) != 0) return fail(OpenFailureCode(errno));
+  termios found{};
+  if (tcgetattr(fd, &found) != 0) return fail(OpenFailureCode(errno));
+  termios tio = found;
   cfmakeraw(&tio);
   tio.c_cflag |= CLOCAL | CREAD;
   // With VMIN 1 a read without bytes fails with EAGAIN, so 0 bytes means end of file.
   tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSANOW, &tio) != 0) return fail(IE_DEFAULT);
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+    tcsetattr(fd, TCSANOW, &found);
+    return fail(IE_DEFAULT);
+  }
   ioctl(fd, TIOCEXCL);
   // Only what came while the port was closed goes: what the last open wrote may still be on
   // its way to the peer, which a flush of the output side would throw away.
   tcflush(fd, TCIFLUSH);
 
-  std::size_t slot = 0;
-  while (slot < ports_.size() && ports_[slot]) ++slot;
-  if (slot > 0x7FFF) return fail(IE_MEMORY);
   if (slot == ports_.size()) ports_.emplace_back();
   auto port = std::make_unique<Port>();
   Port* p = port.get();
   p->id = static_cast<std::int16_t>(slot);
   p->fd = fd;
+  p->found = found;
   p->countersKnown = ioctl(fd, TIOCGICOUNT, &p->errorBase) == 0;
   p->eventBase = p->errorBase;
   p->linesKnown = ioctl(fd, TIOCMGET, &p->lines) == 0;
@@ -373,7 +418,9 @@ int PosixCommDriver::CloseComm(std::int16_t id) {
   // while another descriptor keeps the terminal open.
   p->readable.reset();
   p->writable.reset();
+  // Handed back as it was found: the next program may open it, with the settings it had.
   ioctl(p->fd, TIOCNXCL);
+  tcsetattr(p->fd, TCSANOW, &p->found);
   ::close(p->fd);
   ports_[static_cast<std::size_t>(id)].reset();
   return 0;

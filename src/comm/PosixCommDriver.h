@@ -2,6 +2,8 @@
 // The communications driver over termios. "COMn:" is <program directory>/COMn when that
 // exists (a link to a serial device or a pseudo-terminal), else /dev/ttyS<n-1>.
 // Notifications are posted from the Qt event loop of the thread that opened the port.
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,7 +15,9 @@ namespace zv {
 
 class PosixCommDriver : public CommDriver {
  public:
-  explicit PosixCommDriver(std::string programDir);
+  // A device listed in the consoles file (by name under /dev or by device number), and
+  // /dev/console and /dev/tty0, is the system console and never opened.
+  explicit PosixCommDriver(std::string programDir, std::string consolesFile = "/proc/consoles");
   ~PosixCommDriver() override;
   PosixCommDriver(const PosixCommDriver&) = delete;
   PosixCommDriver& operator=(const PosixCommDriver&) = delete;
@@ -35,12 +39,16 @@ class PosixCommDriver : public CommDriver {
   std::uint16_t GetCommEventMask(std::int16_t id, std::uint16_t clear) override;
   int EnableCommNotification(std::int16_t id, NotifyWindow* window, std::uint16_t rxFullCount,
                              std::uint16_t txLowCount) override;
+  std::string OpenRefusal() const override { return openRefusal_; }
 
  private:
   struct Port;
   Port* Find(std::int16_t id) const;
+  bool IsConsole(dev_t device) const;
 
   std::string programDir_;
+  std::string consolesFile_;
+  std::string openRefusal_;
   std::vector<std::unique_ptr<Port>> ports_;  // indexed by device id; null when free
 };
 

@@ -205,7 +205,8 @@ bool TZelComm::Open() {
   const std::string name = "COM" + std::to_string(port_) + ":";
   commId_ = driver_.OpenComm(name, rxBufSize_, txBufSize_);
   if (commId_ < 0) {
-    lastError_ = OpenErrorText(commId_);
+    const std::string refusal = driver_.OpenRefusal();
+    lastError_ = refusal.empty() ? OpenErrorText(commId_) : refusal;
     return false;
   }
   ApplyBaudRate();

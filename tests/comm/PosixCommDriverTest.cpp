@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -245,6 +249,120 @@ TEST_F(PtyTest, ReportsOnceAtTheThresholdAndAgainOnlyForNewBytes) {
   PumpUntil([&] { return counts.size() >= 2; }, 2s);
   ASSERT_EQ(counts.size(), 2u);
   EXPECT_EQ(counts[1], 6);
+}
+
+// The line settings, as far as a program sees them.
+void ExpectSameSettings(const termios& a, const termios& b) {
+  EXPECT_EQ(a.c_iflag, b.c_iflag);
+  EXPECT_EQ(a.c_oflag, b.c_oflag);
+  EXPECT_EQ(a.c_cflag, b.c_cflag);
+  EXPECT_EQ(a.c_lflag, b.c_lflag);
+  EXPECT_EQ(cfgetispeed(&a), cfgetispeed(&b));
+  EXPECT_EQ(cfgetospeed(&a), cfgetospeed(&b));
+  for (int i = 0; i < NCCS; ++i) EXPECT_EQ(a.c_cc[i], b.c_cc[i]) << i;
+}
+
+int Exclusive(int fd) {
+  int on = -1;
+  EXPECT_EQ(ioctl(fd, TIOCGEXCL, &on), 0);
+  return on;
+}
+
+TEST_F(PtyTest, EveryCloseHandsThePortBackAsItWasFound) {
+  termios found = SlaveSettings();
+  cfsetispeed(&found, B2400);
+  cfsetospeed(&found, B2400);
+  found.c_lflag |= ECHO | ICANON;
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &found), 0);
+  found = SlaveSettings();
+  auto expectOpened = [&] {
+    EXPECT_EQ(Exclusive(slave), 1);
+    const termios now = SlaveSettings();
+    EXPECT_EQ(cfgetospeed(&now), B19200);
+    EXPECT_FALSE(now.c_lflag & ICANON);
+  };
+  const std::pair<const char*, std::function<void()>> closes[] = {
+      {"Close",
+       [&] {
+         TZelComm comm(driver);
+         comm.SetPort(1);
+         comm.SetBaudRate(br19200);
+         ASSERT_TRUE(comm.Open()) << comm.TakeLastError();
+         expectOpened();
+         comm.Close();
+       }},
+      {"component freed while open",
+       [&] {
+         TZelComm comm(driver);
+         comm.SetPort(1);
+         comm.SetBaudRate(br19200);
+         ASSERT_TRUE(comm.Open()) << comm.TakeLastError();
+         expectOpened();
+       }},
+      {"driver ended while open",
+       [&] {
+         auto own = std::make_unique<PosixCommDriver>(dir.path().toStdString());
+         const std::int16_t id = own->OpenComm("COM1:", 2048, 2048);
+         ASSERT_GE(id, 0);
+         DCB dcb;
+         own->GetCommState(id, dcb);
+         dcb.BaudRate = CBR_19200;
+         own->SetCommState(dcb);
+         expectOpened();
+       }},
+  };
+  for (const auto& [name, openAndClose] : closes) {
+    SCOPED_TRACE(name);
+    openAndClose();
+    EXPECT_EQ(Exclusive(slave), 0);
+    ExpectSameSettings(SlaveSettings(), found);
+  }
+}
+
+// The device numbers of a path, as a consoles file gives them.
+std::string DeviceNumber(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "?";
+  return std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+}
+
+TEST_F(PtyTest, TheSystemConsoleIsNeverOpened) {
+  const std::string name = slaveName.substr(std::string("/dev/").size());
+  const std::string number = DeviceNumber(slaveName);
+  struct ConsoleCase {
+    std::string consoles;
+    bool refused;
+  };
+  const ConsoleCase cases[] = {
+      {"ttyS0                -W- (EC  p a)    4:64\n" + name + " -W- (E p ) " + number + "\n",
+       true},
+      {"gone                 -W- (EC  p a)    " + number + "\n", true},
+      {name + "\n", true},
+      {"ttyS0                -W- (EC  p a)    4:64\n", false},
+      {"", false},
+  };
+  for (const ConsoleCase& c : cases) {
+    SCOPED_TRACE(c.consoles);
+    std::ofstream(Path("consoles")) << c.consoles;
+    PosixCommDriver own(dir.path().toStdString(), Path("consoles"));
+    const termios before = SlaveSettings();
+    TZelComm comm(own);
+    comm.SetPort(1);
+    EXPECT_EQ(comm.Open(), !c.refused);
+    if (c.refused) {
+      EXPECT_EQ(comm.TakeLastError(), commtext::SystemConsole);
+      EXPECT_EQ(own.OpenComm("COM1:", 2048, 2048), IE_BADID);
+      ExpectSameSettings(SlaveSettings(), before);
+    }
+  }
+  struct stat st {};
+  for (const char* console : {"/dev/console", "/dev/tty0"}) {
+    if (::stat(console, &st) != 0) continue;
+    const std::string com = std::string("COM") + (console[5] == 'c' ? "2" : "3");
+    Link(com, console);
+    EXPECT_EQ(driver.OpenComm(com + ":", 2048, 2048), IE_BADID) << console;
+    EXPECT_EQ(driver.OpenRefusal(), commtext::SystemConsole) << console;
+  }
 }
 
 TEST_F(PtyTest, APortOpenElsewhereIsAlreadyOpen) {
