@@ -1,6 +1,8 @@
 // Prints what a wait for the modem costs: CPU time per second of waiting, the delay
-// from an "OK" reaching the port to the end of the wait, the same for a batch send,
-// and the time until the main window is shown. Figures only; nothing is asserted.
+// from an "OK" reaching the port to the end of the wait, the CPU of a megabyte flood,
+// the same for a batch send, and the time until the main window is shown. Figures only;
+// nothing is asserted. CPU figures of the watched exchange are the program's thread
+// alone, without the modem's.
 //
 //   build/exchange_bench [runs]
 #include <fcntl.h>
@@ -68,6 +70,7 @@ class PtyModem {
   }
 
   std::atomic<bool> answer{true};
+  std::atomic<std::size_t> flood{0};  // bytes without a CR sent before each answer
   std::atomic<Clock::rep> answeredAt{0};
 
  private:
@@ -84,10 +87,18 @@ class PtyModem {
       for (ssize_t i = 0; i < n; ++i) {
         if (buf[i] != '\r') continue;
         if (!answer) continue;
+        WriteAll(std::string(flood, 'x'));
         answeredAt = Clock::now().time_since_epoch().count();
-        const char ok[] = "\r\nOK\r\n";
-        (void)!write(master_, ok, sizeof ok - 1);
+        WriteAll("\r\nOK\r\n");
       }
+    }
+  }
+
+  void WriteAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t w = write(master_, bytes.data(), bytes.size());
+      if (w <= 0) return;
+      bytes.remove_prefix(static_cast<std::size_t>(w));
     }
   }
 
@@ -130,11 +141,11 @@ void WatchedExchange(const std::string& dir, int runs) {
   // what the waiting itself costs, the rest is opening, configuring and closing the port.
   modem.answer = false;
   auto measure = [&](std::int32_t budget, double& wall) {
-    const double cpu0 = CpuSeconds(RUSAGE_SELF);
+    const double cpu0 = CpuSeconds(RUSAGE_THREAD);
     const auto t0 = Clock::now();
     d.link.SendAndWatch(settings, "AT\r", budget, cancel);
     wall = Seconds(Clock::now() - t0);
-    return CpuSeconds(RUSAGE_SELF) - cpu0;
+    return CpuSeconds(RUSAGE_THREAD) - cpu0;
   };
   double wall0 = 0;
   double wall5 = 0;
@@ -142,7 +153,7 @@ void WatchedExchange(const std::string& dir, int runs) {
   const double cpu5 = measure(5000, wall5);
   std::printf(
       "watched exchange, silent modem: %.4f s CPU without a wait; %.4f s CPU for %.3f s"
-      " of waiting = %.4f s CPU per s of waiting (target <= 0.01)\n",
+      " of waiting = %.5f s CPU per s of waiting (target <= 0.0005)\n",
       cpu0, cpu5 - cpu0, wall5 - wall0, (cpu5 - cpu0) / (wall5 - wall0));
 
   modem.answer = true;
@@ -154,8 +165,18 @@ void WatchedExchange(const std::string& dir, int runs) {
   }
   std::printf(
       "watched wait, \"OK\" at the port -> end of wait: median %.3f ms, p90 %.3f ms over %d runs "
-      "(target median <= 2)\n",
+      "(target median <= 0.2)\n",
       Median(delays), Percentile90(delays), runs);
+
+  // A megabyte without a CR, then "OK": every byte passes through the receive handler.
+  modem.flood = 1 << 20;
+  double wallFlood = 0;
+  const double cpuFlood = measure(60000, wallFlood);
+  modem.flood = 0;
+  std::printf(
+      "watched exchange, 1 MiB flood without CR, then \"OK\": %.4f s CPU, %.3f s wall "
+      "(target: no more CPU than before)\n",
+      cpuFlood - cpu0, wallFlood);
 }
 
 struct ChildRun {
