@@ -39,11 +39,11 @@ double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-double CpuSeconds(int who) {
-  rusage u{};
-  getrusage(who, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+// The CPU time of the calling thread alone.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // A modem on a pseudo-terminal in a thread of its own: it reads lines ended by CR and,
@@ -141,15 +141,25 @@ void WatchedExchange(const std::string& dir, int runs) {
   // what the waiting itself costs, the rest is opening, configuring and closing the port.
   modem.answer = false;
   auto measure = [&](std::int32_t budget, double& wall) {
-    const double cpu0 = CpuSeconds(RUSAGE_THREAD);
+    const double cpu0 = ThreadCpuSeconds();
     const auto t0 = Clock::now();
     d.link.SendAndWatch(settings, "AT\r", budget, cancel);
     wall = Seconds(Clock::now() - t0);
-    return CpuSeconds(RUSAGE_THREAD) - cpu0;
+    return ThreadCpuSeconds() - cpu0;
   };
   double wall0 = 0;
   double wall5 = 0;
-  const double cpu0 = measure(0, wall0);
+  // The first exchange pays for what is set up once; the cheapest of a few is the base.
+  measure(0, wall0);
+  double cpu0 = measure(0, wall0);
+  for (int i = 0; i < 4; ++i) {
+    double wall = 0;
+    const double cpu = measure(0, wall);
+    if (cpu < cpu0) {
+      cpu0 = cpu;
+      wall0 = wall;
+    }
+  }
   const double cpu5 = measure(5000, wall5);
   std::printf(
       "watched exchange, silent modem: %.4f s CPU without a wait; %.4f s CPU for %.3f s"
