@@ -365,6 +365,41 @@ TEST_F(PtyTest, TheSystemConsoleIsNeverOpened) {
   }
 }
 
+// How often the event loop wakes up in the time when nothing happens but its own end.
+int WakesWithin(std::chrono::milliseconds span) {
+  bool over = false;
+  QTimer end;
+  end.setSingleShot(true);
+  QObject::connect(&end, &QTimer::timeout, [&] { over = true; });
+  end.start(span);
+  int wakes = 0;
+  while (!over) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ++wakes;
+  }
+  return wakes;
+}
+
+TEST_F(PtyTest, AnOpenPortOnAQuietLineNeverWakesTheLoop) {
+  TZelComm comm(driver);
+  comm.SetPort(1);
+  std::vector<std::string> seen;
+  comm.SetOnReceive([&](TZelComm&, std::uint16_t) { seen.push_back("receive"); });
+  comm.SetOnTransmitLow([&](TZelComm&, std::uint16_t) { seen.push_back("transmit low"); });
+  comm.SetOnCommEvent([&](TZelComm&, TCommEvents e) {
+    if (e.Contains(ceTxEmpty)) seen.push_back("empty");
+  });
+  comm.SetEvents({ceTxEmpty, ceErr, ceBreak, ceRxChar});
+  ASSERT_TRUE(comm.Open());
+  comm.Write("AT\r", 3);
+  EXPECT_EQ(ReadAvailable(master, 2s, 3), "AT\r");
+  PumpUntil([&] { return seen.size() >= 2; }, 2s);
+  // The write is told as soon as the queue is seen to have run low and empty.
+  EXPECT_EQ(seen, (std::vector<std::string>{"transmit low", "empty"}));
+  EXPECT_LE(WakesWithin(300ms), 2);
+  EXPECT_EQ(seen.size(), 2u);
+}
+
 TEST_F(PtyTest, APortOpenElsewhereIsAlreadyOpen) {
   const std::int16_t id = driver.OpenComm("COM1:", 2048, 2048);
   ASSERT_GE(id, 0);
