@@ -13,6 +13,7 @@ std::uint32_t TickCount();
 class EventWait {
  public:
   explicit EventWait(std::int32_t budget);
+  // Handlers may run; may return after one released the object that waits.
   void Pass();
   // True when the time since the start (wrapping 32-bit difference) exceeds the budget.
   bool TimeUp() const;
