@@ -5,7 +5,7 @@
 
 #include "comm/ZelComm.h"
 #include "core/Messages.h"
-#include "modem/Wait.h"
+#include "comm/Wait.h"
 
 namespace zv {
 namespace {

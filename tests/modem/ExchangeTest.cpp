@@ -12,7 +12,7 @@
 #include "comm/FakeCommDriver.h"
 #include "comm/PosixCommDriver.h"
 #include "modem/Exchange.h"
-#include "modem/Wait.h"
+#include "comm/Wait.h"
 
 namespace zv {
 namespace {
