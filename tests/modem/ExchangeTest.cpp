@@ -11,28 +11,13 @@
 
 #include "comm/FakeCommDriver.h"
 #include "comm/PosixCommDriver.h"
-#include "modem/Exchange.h"
 #include "comm/Wait.h"
+#include "modem/Exchange.h"
 
 namespace zv {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A fake modem: whatever is written, the answer bytes arrive with a receive notification.
-class AnsweringDriver : public FakeCommDriver {
- public:
-  std::function<std::string(const std::string& line)> answer;
-
-  int WriteComm(std::int16_t id, const void* buffer, std::uint16_t count) override {
-    const int result = FakeCommDriver::WriteComm(id, buffer, count);
-    if (answer) {
-      received += answer(std::string(static_cast<const char*>(buffer), count));
-      PostNotification(CN_RECEIVE);
-    }
-    return result;
-  }
-};
 
 class ExchangeTest : public ::testing::Test {
  protected:
@@ -57,7 +42,7 @@ class ExchangeTest : public ::testing::Test {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
   }
 
-  AnsweringDriver driver;
+  FakeCommDriver driver;
   TSettings settings;
   BoundedText<limits::ReceiveLine> receiveLine;
   std::string sent = " ";
@@ -68,7 +53,7 @@ class ExchangeTest : public ::testing::Test {
 };
 
 TEST_F(ExchangeTest, OkEndsTheWaitAndTheEchoIsShownFirst) {
-  driver.answer = [](const std::string& line) { return line + "\r\nOK\r\n"; };
+  driver.answer = [](std::string_view line) { return std::string(line) + "\r\nOK\r\n"; };
   const long ms = Watch("AT&FX3\r", 5000);
   EXPECT_LT(ms, 2500);  // well before the budget
   EXPECT_EQ(sent, "AT&FX3\r");
@@ -82,7 +67,7 @@ TEST_F(ExchangeTest, OkEndsTheWaitAndTheEchoIsShownFirst) {
 
 TEST_F(ExchangeTest, AnswersThatAreNotExactlyOkDoNotEndTheWait) {
   for (const char* answer : {"ok", "OK ", " OK", "OKAY"}) {
-    driver.answer = [answer](const std::string&) { return std::string(answer) + "\r"; };
+    driver.answer = [answer](std::string_view) { return std::string(answer) + "\r"; };
     const long ms = Watch("AT\r", 300);
     EXPECT_GE(ms, 300) << answer;
     EXPECT_NE(response, "OK") << answer;
@@ -90,25 +75,25 @@ TEST_F(ExchangeTest, AnswersThatAreNotExactlyOkDoNotEndTheWait) {
 }
 
 TEST_F(ExchangeTest, OnlyTheLastCompleteLineOfANotificationCounts) {
-  driver.answer = [](const std::string&) { return std::string("OK\r\nRING\r\n"); };
+  driver.answer = [](std::string_view) { return std::string("OK\r\nRING\r\n"); };
   const long ms = Watch("AT\r", 300);
   EXPECT_GE(ms, 300);
   EXPECT_EQ(response, "RING");
 }
 
 TEST_F(ExchangeTest, LongAnswerLineIsShownCutTo100) {
-  driver.answer = [](const std::string&) { return std::string(150, 'x') + "\r"; };
+  driver.answer = [](std::string_view) { return std::string(150, 'x') + "\r"; };
   Watch("AT\r", 100);
   EXPECT_EQ(response, std::string(100, 'x'));
   EXPECT_TRUE(receiveLine.empty());
 }
 
 TEST_F(ExchangeTest, UnfinishedLineStartsTheNextExchangesFirstLine) {
-  driver.answer = [](const std::string&) { return std::string("CONN"); };
+  driver.answer = [](std::string_view) { return std::string("CONN"); };
   Watch("AT\r", 50);
   EXPECT_EQ(receiveLine.str(), "CONN");
   EXPECT_EQ(response, "");
-  driver.answer = [](const std::string&) { return std::string("ECT\r"); };
+  driver.answer = [](std::string_view) { return std::string("ECT\r"); };
   Watch("AT\r", 50);
   EXPECT_EQ(response, "CONNECT");
 }
@@ -145,7 +130,7 @@ TEST_F(ExchangeTest, FailedWriteShowsTheComponentsErrorText) {
 }
 
 TEST_F(ExchangeTest, ErrorInTheReceiveHandlerEndsTheWaitAndReachesTheCaller) {
-  driver.answer = [](const std::string&) { return std::string("RING\r"); };
+  driver.answer = [](std::string_view) { return std::string("RING\r"); };
   ModemLink failing(driver,
                     {[](std::string_view) {},
                      [](std::string_view t) {
@@ -168,8 +153,8 @@ TEST_F(ExchangeTest, PortNumberIsHeldInEightBits) {
 }
 
 TEST(SendQuietTest, WritesAndWaitsItsWholeBudgetReadingNothing) {
-  AnsweringDriver driver;
-  driver.answer = [](const std::string&) { return std::string("OK\r"); };
+  FakeCommDriver driver;
+  driver.answer = [](std::string_view) { return std::string("OK\r"); };
   TSettings settings;
   const bool cancel = false;
   const auto start = Clock::now();
