@@ -6,10 +6,8 @@
 //
 //   build/exchange_bench [runs]
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -24,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "LinkedPty.h"
 #include "comm/PosixCommDriver.h"
 #include "core/CommandLine.h"
 #include "core/Shared.h"
@@ -50,22 +49,14 @@ double ThreadCpuSeconds() {
 // when answering, writes "OK" and notes the moment the answer went to the port.
 class PtyModem {
  public:
-  explicit PtyModem(const std::string& link) {
-    int slave = -1;
-    openpty(&master_, &slave, nullptr, nullptr, nullptr);
-    termios t{};
-    tcgetattr(slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave, TCSANOW, &t);
-    keepSlave_ = slave;  // keeps the terminal from hanging up between the program's opens
-    std::filesystem::remove(link);
-    std::filesystem::create_symlink(ttyname(slave), link);
+  explicit PtyModem(const std::string& link)
+      : pty_(link, {.raw = true, .nonBlocking = false}), master_(pty_.Master()) {
     thread_ = std::thread([this] { Serve(); });
   }
   ~PtyModem() {
     stop_ = true;
-    close(keepSlave_);
-    close(master_);
+    pty_.CloseSlave();
+    pty_.CloseMaster();
     thread_.join();
   }
 
@@ -102,8 +93,8 @@ class PtyModem {
     }
   }
 
-  int master_ = -1;
-  int keepSlave_ = -1;
+  zv::LinkedPty pty_;
+  int master_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -20,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "LinkedPty.h"
 #include "comm/PosixCommDriver.h"
 #include "comm/ZelComm.h"
 
@@ -65,17 +65,13 @@ void WriteAll(int fd, std::string_view bytes) {
 // A pseudo-terminal whose slave is linked as COM1 in a program directory of its own.
 class PtyTest : public ::testing::Test {
  protected:
+  // The terminal keeps the kernel's settings, so that a test sees what the driver changes.
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    char name[256];
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    slaveName = name;
-    Link("COM1", slaveName);
-  }
-  void TearDown() override {
-    if (master >= 0) ::close(master);
-    if (slave >= 0) ::close(slave);
+    ASSERT_TRUE(pty.Ready()) << pty.Error();
+    master = pty.Master();
+    slave = pty.Slave();
+    slaveName = pty.SlaveName();
   }
   void Link(const std::string& com, const std::string& target) {
     ASSERT_EQ(symlink(target.c_str(), Path(com).c_str()), 0);
@@ -88,6 +84,7 @@ class PtyTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  LinkedPty pty{Path("COM1"), {.raw = false, .nonBlocking = true}};
   int master = -1;
   int slave = -1;
   std::string slaveName;
@@ -489,10 +486,8 @@ TEST_F(PtyTest, TheOtherSideVanishingGivesErrorsWithoutSpinning) {
   int reports = 0;
   comm.SetOnReceive([&](TZelComm&, std::uint16_t) { ++reports; });
   ASSERT_TRUE(comm.Open());
-  ::close(slave);
-  slave = -1;
-  ::close(master);
-  master = -1;
+  pty.CloseSlave();
+  pty.CloseMaster();
   const int passes = PumpUntil([] { return false; }, 300ms);
   EXPECT_LT(passes, 300);
   EXPECT_EQ(reports, 0);

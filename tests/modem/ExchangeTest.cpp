@@ -1,6 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
@@ -9,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "LinkedPty.h"
 #include "comm/FakeCommDriver.h"
 #include "comm/PosixCommDriver.h"
 #include "comm/Wait.h"
@@ -183,11 +182,8 @@ TEST(SendQuietTest, PortThatCannotBeOpenedSkipsTheWait) {
 TEST(SendQuietTest, LinesWrittenJustBeforeAReopenAllArrive) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  int master = -1;
-  int slave = -1;
-  char name[256] = {};
-  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-  ASSERT_EQ(symlink(name, (dir.path().toStdString() + "/COM1").c_str()), 0);
+  LinkedPty pty(dir.path().toStdString() + "/COM1");
+  ASSERT_TRUE(pty.Ready()) << pty.Error();
   PosixCommDriver driver(dir.path().toStdString());
   TSettings settings;
   settings.Com = 1;
@@ -200,14 +196,11 @@ TEST(SendQuietTest, LinesWrittenJustBeforeAReopenAllArrive) {
       expected += line;
     }
   }
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   std::string got;
   char buf[4096];
-  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
+  for (ssize_t n; (n = ::read(pty.Master(), buf, sizeof buf)) > 0;)
     got.append(buf, static_cast<std::size_t>(n));
   EXPECT_EQ(got, expected);
-  ::close(slave);
-  ::close(master);
 }
 
 TEST(EventWaitTest, TimeUpOnlyAfterTheBudget) {
