@@ -613,7 +613,7 @@ int PosixCommDriver::ReadComm(std::int16_t id, void* buffer, std::uint16_t count
   Port* p = Find(id);
   if (p == nullptr || p->lost) return -1;
   if (count == 0) return 0;
-  if (p->Held() == 0) p->Take();
+  if (p->Held() < count) p->Take();
   if (p->lost) return -1;
   const std::size_t n = std::min<std::size_t>(count, p->Held());
   std::memcpy(buffer, p->received.data() + p->receivedAt, n);

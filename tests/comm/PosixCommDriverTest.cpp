@@ -182,6 +182,23 @@ TEST_F(PtyTest, MovesBytesBothWaysAndCountsTheReceiveQueue) {
   driver.CloseComm(id);
 }
 
+// The count of a report covers bytes still in the device: a read of that many gets them.
+TEST_F(PtyTest, AReadGetsEveryByteTheQueueCountPromised) {
+  const std::int16_t id = driver.OpenComm("COM1:", 2048, 2048);
+  ASSERT_GE(id, 0);
+  WriteAll(master, "abc");
+  COMSTAT stat;
+  PumpUntil([&] { return driver.GetCommError(id, stat) == 0 && stat.cbInQue == 3; }, 2s);
+  WriteAll(master, "def");
+  std::this_thread::sleep_for(20ms);
+  driver.GetCommError(id, stat);
+  ASSERT_EQ(stat.cbInQue, 6);
+  char buf[6] = {};
+  EXPECT_EQ(driver.ReadComm(id, buf, 6), 6);
+  EXPECT_EQ(std::string(buf, 6), "abcdef");
+  driver.CloseComm(id);
+}
+
 TEST_F(PtyTest, BytesTheDeviceCannotTakeYetWaitInTheTransmitQueueAndGoOutOnClose) {
   const std::int16_t id = driver.OpenComm("COM1:", 2048, 2048);
   ASSERT_GE(id, 0);
