@@ -295,23 +295,25 @@ TEST_F(PtyTest, EveryCloseHandsThePortBackAsItWasFound) {
     EXPECT_EQ(cfgetospeed(&now), B19200);
     EXPECT_FALSE(now.c_lflag & ICANON);
   };
+  // A component opened at 19200 bit/s; false when it did not open.
+  auto openAt19200 = [&](TZelComm& comm) {
+    comm.SetPort(1);
+    comm.SetBaudRate(br19200);
+    if (!comm.Open()) return false;
+    expectOpened();
+    return true;
+  };
   const std::pair<const char*, std::function<void()>> closes[] = {
       {"Close",
        [&] {
          TZelComm comm(driver);
-         comm.SetPort(1);
-         comm.SetBaudRate(br19200);
-         ASSERT_TRUE(comm.Open()) << comm.TakeLastError();
-         expectOpened();
+         ASSERT_TRUE(openAt19200(comm)) << comm.TakeLastError();
          comm.Close();
        }},
       {"component freed while open",
        [&] {
          TZelComm comm(driver);
-         comm.SetPort(1);
-         comm.SetBaudRate(br19200);
-         ASSERT_TRUE(comm.Open()) << comm.TakeLastError();
-         expectOpened();
+         ASSERT_TRUE(openAt19200(comm)) << comm.TakeLastError();
        }},
       {"driver ended while open",
        [&] {
