@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Pump.h"
 #include "comm/PosixCommDriver.h"
 #include "comm/ZelComm.h"
 #include "support/ModemSim.h"
@@ -19,16 +20,6 @@ namespace zv {
 namespace {
 
 using namespace std::chrono_literals;
-
-void Pump(const std::function<bool()>& done, std::chrono::milliseconds most) {
-  const auto end = std::chrono::steady_clock::now() + most;
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.start(5ms);
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-}
 
 class ModemSimTest : public ::testing::Test {
  protected:
@@ -43,16 +34,10 @@ class ModemSimTest : public ::testing::Test {
     TZelComm comm(driver);
     comm.SetPort(1);
     std::string got;
-    comm.SetOnReceive([&](TZelComm& sender, std::uint16_t count) {
-      for (std::uint16_t i = 0; i < count; ++i) {
-        char c;
-        sender.Read(&c, 1);
-        got += c;
-      }
-    });
+    comm.SetOnReceive(test::CollectInto(got));
     if (!comm.Open()) return "open failed: " + comm.TakeLastError();
     comm.Write(line.data(), static_cast<std::uint16_t>(line.size()));
-    Pump([&] { return got.find(until) != std::string::npos; }, most);
+    test::PumpUntil([&] { return got.find(until) != std::string::npos; }, most);
     const std::string error = comm.TakeLastError();
     comm.Close();
     return error.empty() ? got : got + "[" + error + "]";
@@ -127,7 +112,7 @@ TEST_F(ModemSimTest, ANewLineAbortsADial) {
   ASSERT_TRUE(comm.Open());
   comm.Write("ATDT,,1;\r", 9);
   comm.Write("ATH\r", 4);
-  Pump([&] { return got.find("OK\r\n") != std::string::npos; }, 3s);
+  test::PumpUntil([&] { return got.find("OK\r\n") != std::string::npos; }, 3s);
   EXPECT_EQ(got, "ATDT,,1;\rATH\r\r\nOK\r\n");
 }
 
@@ -159,7 +144,7 @@ TEST_F(ModemSimTest, HangingUpLikeAPulledAdapterGivesErrorsNotAHang) {
   comm.Write("AT\r", 3);
   ASSERT_TRUE(sim->Exited(3s));
   EXPECT_EQ(sim->Status(), 0);
-  Pump([] { return false; }, 100ms);
+  test::PumpUntil([] { return false; }, 100ms);
   comm.Write("ATH\r", 4);
   EXPECT_EQ(comm.TakeLastError(), "I/O error during communication with parallel device.");
   comm.Close();

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "LinkedPty.h"
+#include "Pump.h"
 #include "comm/PosixCommDriver.h"
 #include "comm/ZelComm.h"
 
@@ -27,21 +28,7 @@ namespace zv {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Runs the event loop, blocking between events, until the test holds or the time is up.
-// Returns the number of passes it took.
-int PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds most) {
-  const auto end = std::chrono::steady_clock::now() + most;
-  int passes = 0;
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.start(5ms);
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    ++passes;
-  }
-  return passes;
-}
+using test::PumpUntil;
 
 std::string ReadAvailable(int fd, std::chrono::milliseconds most, std::size_t want) {
   std::string got;
@@ -224,13 +211,7 @@ TEST_F(PtyTest, ReportsReceivedBytesThroughTheEventLoop) {
   TZelComm comm(driver);
   comm.SetPort(1);
   std::string got;
-  comm.SetOnReceive([&](TZelComm& sender, std::uint16_t count) {
-    for (std::uint16_t i = 0; i < count; ++i) {
-      char c;
-      sender.Read(&c, 1);
-      got += c;
-    }
-  });
+  comm.SetOnReceive(test::CollectInto(got));
   ASSERT_TRUE(comm.Open());
   WriteAll(master, "\r\nOK\r\n");
   PumpUntil([&] { return got.size() >= 6; }, 2s);
