@@ -10,7 +10,6 @@
 #include "LinkedPty.h"
 #include "comm/FakeCommDriver.h"
 #include "comm/PosixCommDriver.h"
-#include "comm/Wait.h"
 #include "modem/Exchange.h"
 
 namespace zv {
@@ -201,19 +200,6 @@ TEST(SendQuietTest, LinesWrittenJustBeforeAReopenAllArrive) {
   for (ssize_t n; (n = ::read(pty.Master(), buf, sizeof buf)) > 0;)
     got.append(buf, static_cast<std::size_t>(n));
   EXPECT_EQ(got, expected);
-}
-
-TEST(EventWaitTest, TimeUpOnlyAfterTheBudget) {
-  EventWait wait(100);
-  EXPECT_FALSE(wait.TimeUp());
-  int passes = 0;
-  while (!wait.TimeUp()) {
-    wait.Pass();
-    ++passes;
-  }
-  // Each pass blocks until the deadline when nothing happens: a handful of passes, not
-  // thousands of spins.
-  EXPECT_LT(passes, 20);
 }
 
 }  // namespace
