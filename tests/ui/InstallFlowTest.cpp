@@ -21,8 +21,8 @@
 #include "core/Errors.h"
 #include "core/Install.h"
 #include "core/Shared.h"
-#include "core/TempDir.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Mainf.h"
 #include "ui/QtText.h"
@@ -50,7 +50,7 @@ class StartupFixture {
 
   void Start(const std::string& programDir, const std::vector<std::string>& params = {}) {
     form.reset();  // its end clears the lists that ParseCommandLine creates anew
-    ParseCommandLine(params, programDir + "/zi-virizadered");
+    ParseCommandLine(params, programDir + "/");
     Settings = TSettings{};
     form = std::make_unique<TMainForm>(dialogs, driver);
     try {

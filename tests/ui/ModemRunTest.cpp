@@ -30,9 +30,9 @@
 #include "comm/ZelComm.h"
 #include "core/CommandLine.h"
 #include "core/Shared.h"
-#include "core/TempDir.h"
 #include "support/ModemSim.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Mainf.h"
 #include "ui/QtText.h"
@@ -159,7 +159,7 @@ class ModemRunTest : public ::testing::Test {
     form.reset();
     driver = std::move(commDriver);
     dir.Write("Dralvent.INI", Profile(waitComma));
-    ParseCommandLine({}, dir.Path("zi-virizadered"));
+    ParseCommandLine({}, dir.Dir() + "/");
     Settings = TSettings{};
     form = std::make_unique<TMainForm>(dialogs, *driver);
     form->ShiftHeld = [] { return false; };
