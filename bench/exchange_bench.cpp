@@ -246,7 +246,7 @@ void WindowShown(const std::string& dir, int runs) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     const auto t0 = Clock::now();
-    zv::ParseCommandLine({}, dir + "/zi-virizadered");
+    zv::ParseCommandLine({}, dir + "/");
     zv::Settings = zv::TSettings{};
     zv::PosixCommDriver driver(dir);
     struct NoDialogs : zv::UserDialogs {
