@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "comm/CommDriver.h"
+#include "comm/Wait.h"
 #include "comm/ZelComm.h"
 #include "core/Messages.h"
-#include "modem/Wait.h"
 
 namespace zv {
 namespace {

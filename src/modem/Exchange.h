@@ -30,6 +30,7 @@ class ModemLink {
 
   // Opens the port Settings.Com, shows and writes the line, then waits until the
   // answer "OK", the budget or a cancel ends the wait, and closes the port.
+  // Handlers may run; none of them may release this object.
   void SendAndWatch(const TSettings& settings, std::string_view line, std::int32_t budget,
                     const bool& cancelRequested);
   // The receive handler: answer lines, ended by CR, go to the response display.
@@ -46,8 +47,8 @@ class ModemLink {
 };
 
 // Opens the port, writes the line and waits its whole budget unless cancelled; the
-// modem's answers are never read. Nothing when the port opened, else the component's
-// error text (why it did not open), for a caller that reports it.
+// modem's answers are never read. Handlers may run. Nothing when the port opened, else
+// the component's error text (why it did not open), for a caller that reports it.
 std::optional<std::string> SendQuiet(CommDriver& driver, const TSettings& settings,
                                      std::string_view line, std::int32_t budget,
                                      const bool& cancelRequested);
