@@ -263,6 +263,9 @@ std::string TMainForm::SelectedLineText() const {
 
 void TMainForm::SetBtnClick() {
   const bool displayOnly = ShiftHeld() || displayOnlyCb->isChecked();
+  // Every press asks the wait in progress to end. During a run (the press came from a
+  // handler nested in its wait) that is all a press does; an idle press clears the
+  // request again just before it sends.
   CancelRequested = true;
   if (Busy) return;
 

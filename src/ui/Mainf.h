@@ -39,11 +39,16 @@ class TMainForm : public QWidget {
   void FitOuterSize();
 
   void FillFunctionList(bool sorted);
+  // A press of the run button: starts a run, or cancels the run in progress. A run's
+  // dialogs, its wait and its hang-up on the way out (also when an error or a cancel
+  // ends it) run pending events: handlers may run, this one among them (a second press
+  // only cancels), and a close of the window takes effect once the run is over.
   void SetBtnClick();
   void ListBox1DblClick();
   void sortCBClick();
 
-  // The modem exchanges of the window.
+  // The modem exchanges of the window. Both run pending events while they wait:
+  // handlers may run, and the profile may be re-read meanwhile.
   void SendAndWatch(std::string_view line, std::int32_t budget);
   void HangUp();
   // An ending signal during a run: the run's wait ends, and a box the run shows (that
