@@ -17,6 +17,8 @@
 #include <cstring>
 #include <thread>
 
+#include "comm/LineTrace.h"
+
 namespace zv {
 
 namespace {
@@ -70,6 +72,7 @@ int Clamp16(int n) {
 struct PosixCommDriver::Port {
   std::int16_t id = -1;
   int fd = -1;
+  std::string path;
   bool lost = false;              // the device went away: every call fails from now on
   std::string unsent;             // written bytes the device has not taken yet
   std::uint16_t flags = fBinary;  // flag word bits that termios does not hold
@@ -339,6 +342,7 @@ std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std
   Port* p = port.get();
   p->id = static_cast<std::int16_t>(slot);
   p->fd = fd;
+  p->path = path;
   p->countersKnown = ioctl(fd, TIOCGICOUNT, &p->errorBase) == 0;
   p->eventBase = p->errorBase;
   p->linesKnown = ioctl(fd, TIOCMGET, &p->lines) == 0;
@@ -356,6 +360,7 @@ std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std
   QObject::connect(&p->watch, &QTimer::timeout, &p->watch, [p] { p->OnWatch(); });
   p->watch.start(kWatchInterval);
   ports_[slot] = std::move(port);
+  qCDebug(zvLine, "open %s", path.c_str());
   return static_cast<std::int16_t>(slot);
 }
 
@@ -373,6 +378,7 @@ int PosixCommDriver::CloseComm(std::int16_t id) {
   p->writable.reset();
   ioctl(p->fd, TIOCNXCL);
   ::close(p->fd);
+  qCDebug(zvLine, "close %s", p->path.c_str());
   ports_[static_cast<std::size_t>(id)].reset();
   return 0;
 }
@@ -532,6 +538,7 @@ int PosixCommDriver::WriteComm(std::int16_t id, const void* buffer, std::uint16_
   p->unsent.append(static_cast<const char*>(buffer), count);
   p->FlushUnsent();
   if (p->lost) return -1;
+  qCDebug(zvLine, "sent %s", trace::Quoted({static_cast<const char*>(buffer), count}).c_str());
   p->txWatch = true;
   p->txEmptyWatch = true;
   return count;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "comm/LineTrace.h"
 #include "comm/ZelComm.h"
 #include "core/Messages.h"
 #include "modem/Wait.h"
@@ -15,8 +16,23 @@ std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings
   auto comm = std::make_unique<TZelComm>(driver);
   comm->SetPort(static_cast<std::uint8_t>(settings.Com));  // the port number is held in 8 bits
   if (onReceive) comm->SetOnReceive(std::move(onReceive));
-  if (!comm->Open()) return nullptr;
+  if (!comm->Open()) {
+    qCDebug(zvLine, "open COM%d: failed: %s", static_cast<int>(comm->Port()),
+            comm->TakeLastError().c_str());
+    return nullptr;
+  }
   return comm;
+}
+
+// The quiet exchange reads the modem's answers only for the trace.
+void TraceReceived(TZelComm& sender, std::uint16_t count) {
+  std::string block(count, '\0');
+  sender.Read(block.data(), count);
+  qCDebug(zvLine, "received %s", trace::Quoted(block).c_str());
+}
+
+void TraceWaitEnd(const char* reason, const EventWait& wait) {
+  qCDebug(zvLine, "wait ended: %s after %d ms", reason, static_cast<int>(wait.Elapsed()));
 }
 
 void WriteLine(TZelComm& comm, std::string_view line) {
@@ -47,22 +63,32 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
   WriteLine(*comm, line);
   displays_.showResponse(comm->TakeLastError());
   EventWait wait(budget);
-  for (;;) {
+  const char* end = nullptr;
+  while (end == nullptr) {
     wait.Pass();
-    if (failure) break;
-    if (displays_.responseText() == "OK") break;
-    if (wait.TimeUp()) break;
-    if (cancelRequested) break;
+    if (failure) {
+      end = "receive error";
+    } else if (displays_.responseText() == "OK") {
+      end = "OK";
+    } else if (wait.TimeUp()) {
+      end = "time-out";
+    } else if (cancelRequested) {
+      end = "cancel";
+    }
   }
+  TraceWaitEnd(end, wait);
   comm->Close();
   if (failure) std::rethrow_exception(failure);
 }
 
 void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
+  const bool tracing = zvLine().isDebugEnabled();
+  std::string block;  // for the trace
   for (std::uint16_t n = 0; n < count; ++n) {
     // A read that delivers no byte leaves the NUL, which adds nothing to a line.
     char byte = '\0';
     sender.Read(&byte, 1);
+    if (tracing) block += byte;
     if (byte == msg::LF || byte == '\0') continue;
     if (byte == msg::CR) {
       displays_.showResponse(receiveLine_);
@@ -71,19 +97,25 @@ void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
       receiveLine_ += byte;
     }
   }
+  if (tracing) qCDebug(zvLine, "received %s", trace::Quoted(block).c_str());
 }
 
 void SendQuiet(CommDriver& driver, const TSettings& settings, std::string_view line,
                std::int32_t budget, const bool& cancelRequested) {
-  const auto comm = OpenPort(driver, settings, nullptr);
+  const auto comm = OpenPort(driver, settings, zvLine().isDebugEnabled() ? TraceReceived : nullptr);
   if (!comm) return;
   WriteLine(*comm, line);
   EventWait wait(budget);
-  for (;;) {
+  const char* end = nullptr;
+  while (end == nullptr) {
     wait.Pass();
-    if (wait.TimeUp()) break;
-    if (cancelRequested) break;
+    if (wait.TimeUp()) {
+      end = "time-out";
+    } else if (cancelRequested) {
+      end = "cancel";
+    }
   }
+  TraceWaitEnd(end, wait);
   comm->Close();
 }
 

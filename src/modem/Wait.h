@@ -16,10 +16,10 @@ class EventWait {
   void Pass();
   // True when the time since the start (wrapping 32-bit difference) exceeds the budget.
   bool TimeUp() const;
-
- private:
+  // Milliseconds since the start, wrapping like the tick count.
   std::int32_t Elapsed() const;
 
+ private:
   std::int32_t budget_;
   std::uint32_t start_;
   bool first_ = true;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QLoggingCategory>
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <regex>
 #include <stdexcept>
 
 #include "comm/FakeCommDriver.h"
@@ -28,6 +30,44 @@ class AnsweringDriver : public FakeCommDriver {
     return result;
   }
 };
+
+// The line trace while it lives, with the category switched on or left off.
+class TraceCapture {
+ public:
+  explicit TraceCapture(bool on) {
+    Lines().clear();
+    QLoggingCategory::setFilterRules(on ? "zv.line=true" : "");
+    previous_ = qInstallMessageHandler(&Handle);
+  }
+  ~TraceCapture() {
+    qInstallMessageHandler(previous_);
+    QLoggingCategory::setFilterRules("");
+  }
+  TraceCapture(const TraceCapture&) = delete;
+  TraceCapture& operator=(const TraceCapture&) = delete;
+
+  static std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+
+ private:
+  static void Handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (context.category != nullptr && std::string_view(context.category) == "zv.line")
+      Lines().push_back(message.toStdString());
+  }
+
+  QtMessageHandler previous_ = nullptr;
+};
+
+// "wait ended: <reason> after N ms" with N at least least.
+void ExpectWaitEnd(const std::string& line, const std::string& reason, int least) {
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(line, m, std::regex("wait ended: (.*) after (-?[0-9]+) ms")))
+      << line;
+  EXPECT_EQ(m[1], reason);
+  EXPECT_GE(std::stoi(m[2]), least) << line;
+}
 
 class ExchangeTest : public ::testing::Test {
  protected:
@@ -160,6 +200,46 @@ TEST_F(ExchangeTest, PortNumberIsHeldInEightBits) {
   Watch("AT\r", 0);
   ASSERT_FALSE(driver.calls.empty());
   EXPECT_EQ(driver.calls.front().substr(0, 15), "OpenComm(COM2:,");
+}
+
+TEST_F(ExchangeTest, TraceShowsEachReceivedBlockAndWhyTheWaitEnded) {
+  TraceCapture trace(true);
+  driver.answer = [](const std::string& line) { return line + "\r\nOK\r\n"; };
+  Watch("AT\r", 5000);
+  QTimer::singleShot(50, [this] { cancel = true; });
+  driver.answer = nullptr;
+  Watch("AT\r", 5000);
+  cancel = false;
+  driver.answer = [](const std::string&) { return std::string("\x01\"\\\xFC"); };
+  Watch("AT\r", 100);
+  const auto& lines = TraceCapture::Lines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], R"(received "AT\r\r\nOK\r\n")");
+  ExpectWaitEnd(lines[1], "OK", 0);
+  ExpectWaitEnd(lines[2], "cancel", 50);
+  EXPECT_EQ(lines[3], R"(received "\x01\"\\\xFC")");
+  ExpectWaitEnd(lines[4], "time-out", 101);
+}
+
+TEST_F(ExchangeTest, TraceOffWritesNothing) {
+  TraceCapture trace(false);
+  driver.answer = [](const std::string& line) { return line + "\r\nOK\r\n"; };
+  Watch("AT\r", 5000);
+  EXPECT_EQ(response, "OK");
+  EXPECT_TRUE(TraceCapture::Lines().empty());
+}
+
+TEST(SendQuietTest, WithTheTraceOnTheAnswersAreReadToBeShown) {
+  TraceCapture trace(true);
+  AnsweringDriver driver;
+  driver.answer = [](const std::string&) { return std::string("OK\r\n"); };
+  TSettings settings;
+  const bool cancel = false;
+  SendQuiet(driver, settings, "ATH\r", 100, cancel);
+  const auto& lines = TraceCapture::Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], R"(received "OK\r\n")");
+  ExpectWaitEnd(lines[1], "time-out", 101);
 }
 
 TEST(SendQuietTest, WritesAndWaitsItsWholeBudgetReadingNothing) {
