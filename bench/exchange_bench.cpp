@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "StartupRatio.h"
 #include "comm/PosixCommDriver.h"
 #include "core/CommandLine.h"
 #include "core/Shared.h"
@@ -272,6 +273,7 @@ int main(int argc, char** argv) {
   BatchSend(dir, program);
   WindowShown(dir, std::min(runs, 10));
   ProcessStart(dir);
+  StartupRatio(std::filesystem::path(program).parent_path().string(), std::min(runs, 15));
 
   std::filesystem::remove_all(dir);
   return 0;

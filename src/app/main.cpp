@@ -19,6 +19,7 @@
 #include "ui/Headless.h"
 #include "ui/Mainf.h"
 #include "ui/QtDialogs.h"
+#include "ui/StartTrace.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
 
   if (const QScreen* screen = form.screen())
     form.move(screen->availableGeometry().center() - form.rect().center());
+  zv::TraceFirstPaint(form);
   form.show();
   QTimer::singleShot(0, &form, &zv::TMainForm::FitOuterSize);
   return app.exec();

@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "core/Text.h"
+#include "ui/Glyphs.h"
 #include "ui/QtText.h"
 
 namespace zv {
@@ -59,15 +59,14 @@ TAuswahlDlg::TAuswahlDlg(QWidget* parent) : QDialog(parent) {
   QFont bold = DialogFont();
   bold.setBold(true);
 
-  okBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), ToQ("O&K"), this);
+  okBtn = new QPushButton(OkGlyph(), ToQ("O&K"), this);
   okBtn->setObjectName(QStringLiteral("okBtn"));
   okBtn->setGeometry(197, 32, 89, 33);
   okBtn->setFont(bold);
   okBtn->setDefault(true);
   connect(okBtn, &QPushButton::clicked, this, &QDialog::accept);
 
-  cancelBtn =
-      new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), ToQ("Ab&bruch"), this);
+  cancelBtn = new QPushButton(CancelGlyph(), ToQ("Ab&bruch"), this);
   cancelBtn->setObjectName(QStringLiteral("cancelBtn"));
   cancelBtn->setGeometry(197, 96, 89, 33);
   cancelBtn->setFont(bold);

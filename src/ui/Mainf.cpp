@@ -8,7 +8,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "core/Template.h"
 #include "modem/Exchange.h"
 #include "ui/ErrorDisplay.h"
+#include "ui/Glyphs.h"
 #include "ui/Headless.h"
 #include "ui/QtText.h"
 
@@ -100,7 +100,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   SetBtn->setGeometry(464, 32, 89, 33);
   CloseBtn = new QPushButton(QStringLiteral("E&xit"), this);
   CloseBtn->setGeometry(464, 312, 89, 33);
-  CloseBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+  CloseBtn->setIcon(CloseGlyph());
 
   Label5 = MakeLabel(this, "Sende:", 448, 104, 34, 13);
   sendLbl = MakeDisplay(this, " ", 448, 120, 7, 15);
@@ -284,13 +284,13 @@ void TMainForm::sortCBClick() {
 
 void TMainForm::ShowRunningFace() {
   SetBtn->setText(QStringLiteral("Ab&bruch"));
-  SetBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+  SetBtn->setIcon(CancelGlyph());
   for (QShortcut* key : defaultKeys_) key->setEnabled(false);
   escapeKey_->setEnabled(true);
 }
 
 void TMainForm::ShowIdleFace(const std::string& caption) {
-  SetBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+  SetBtn->setIcon(OkGlyph());
   SetBtn->setText(ToQ(caption));
   for (QShortcut* key : defaultKeys_) key->setEnabled(true);
   escapeKey_->setEnabled(false);

@@ -1,0 +1,8 @@
+#pragma once
+#include <string>
+
+// Times starts of the program up to its first painted window against starts of a bare Qt
+// window of the same size with the same list lines, alternately, and prints both
+// medians and their ratio. Needs a display: without DISPLAY it starts Xvfb when it is
+// installed, else it says why it measured nothing.
+void StartupRatio(const std::string& buildDir, int runs);

@@ -1,0 +1,36 @@
+#include "ui/StartTrace.h"
+
+#include <QEvent>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
+
+namespace zv {
+namespace {
+
+Q_LOGGING_CATEGORY(lcStart, "zv.start", QtWarningMsg)
+
+class FirstPaint : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      watched->removeEventFilter(this);
+      // Written once the paint that this event starts has been done.
+      QTimer::singleShot(0, this, [this] {
+        qCDebug(lcStart, "window shown");
+        deleteLater();
+      });
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void TraceFirstPaint(QWidget& window) {
+  if (lcStart().isDebugEnabled()) window.installEventFilter(new FirstPaint(&window));
+}
+
+}  // namespace zv
