@@ -214,6 +214,13 @@ void ScanProfile(std::string_view text, const std::function<bool(const ProfileLi
   }
 }
 
+std::string FoldedProfileName(std::string_view name) {
+  std::string folded(Cut(name, limits::ProfileName));
+  for (char& c : folded)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return folded;
+}
+
 int ReadProfileText(const std::string& path, std::string& text) {
   if (const int e = ReadWholeFile(path, text, kMaxRead); e != 0) {
     text.clear();

@@ -26,6 +26,10 @@ void ScanProfile(std::string_view text, const std::function<bool(const ProfileLi
 // mark turned into Windows-1252); 0 or errno.
 int ReadProfileText(const std::string& path, std::string& text);
 
+// A section name or key in the form the reader compares it: its first 127 characters,
+// with a-z as A-Z. Equal forms name the same section or key.
+std::string FoldedProfileName(std::string_view name);
+
 // How a key stands in the 8192-byte name list of its section.
 enum class KeyListing { Whole, Cut, Unseen };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 #include "core/DialLine.h"
 #include "core/Errors.h"
@@ -76,14 +77,16 @@ class Checker {
     ReadProfileText(path_, text);
     std::string section;
     bool inSection = false;
+    std::unordered_map<std::string, std::size_t> firstHeader;  // by folded name
     ScanProfile(text, [&](const ProfileLine& line) {
       switch (line.kind) {
         case ProfileLineKind::Header:
           section = line.name;
           inSection = true;
-          if (const ProfileSection first = ini_.InspectSection(line.name);
-              first.line != line.number)
-            Warn(line.number, RepeatedSection(line.name, first.line));
+          if (const auto [first, isNew] =
+                  firstHeader.try_emplace(FoldedProfileName(line.name), line.number);
+              !isNew)
+            Warn(line.number, RepeatedSection(line.name, first->second));
           break;
         case ProfileLineKind::Key:
           if (!inSection) Warn(line.number, KeyBeforeSection);
@@ -132,9 +135,9 @@ class Checker {
     const std::vector<SettingKey> settings = SettingKeys();
     for (const ProfileKey& k : general.keys) {
       if (k.firstLine != k.line) continue;
-      const auto s = std::find_if(settings.begin(), settings.end(), [&k](const SettingKey& candidate) {
-        return SameTextAscii(k.name, candidate.name);
-      });
+      const auto s = std::find_if(
+          settings.begin(), settings.end(),
+          [&k](const SettingKey& candidate) { return SameTextAscii(k.name, candidate.name); });
       if (s == settings.end()) {
         Warn(k.line, UnknownSetting(k.name));
         continue;
