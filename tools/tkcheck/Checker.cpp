@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 #include "core/DialLine.h"
 #include "core/Errors.h"
@@ -69,8 +70,12 @@ class Checker {
   }
 
  private:
-  void Error(std::size_t line, std::string text) { findings_.push_back({line, true, text}); }
-  void Warn(std::size_t line, std::string text) { findings_.push_back({line, false, text}); }
+  void Error(std::size_t line, std::string text) {
+    findings_.push_back({line, true, std::move(text)});
+  }
+  void Warn(std::size_t line, std::string text) {
+    findings_.push_back({line, false, std::move(text)});
+  }
 
   void CheckLines() {
     std::string text;
