@@ -360,7 +360,7 @@ std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std
   QObject::connect(&p->watch, &QTimer::timeout, &p->watch, [p] { p->OnWatch(); });
   p->watch.start(kWatchInterval);
   ports_[slot] = std::move(port);
-  qCDebug(zvLine, "open %s", path.c_str());
+  qCDebug(zvLine, trace::Open, path.c_str());
   return static_cast<std::int16_t>(slot);
 }
 
@@ -378,7 +378,7 @@ int PosixCommDriver::CloseComm(std::int16_t id) {
   p->writable.reset();
   ioctl(p->fd, TIOCNXCL);
   ::close(p->fd);
-  qCDebug(zvLine, "close %s", p->path.c_str());
+  qCDebug(zvLine, trace::Close, p->path.c_str());
   ports_[static_cast<std::size_t>(id)].reset();
   return 0;
 }
@@ -538,7 +538,7 @@ int PosixCommDriver::WriteComm(std::int16_t id, const void* buffer, std::uint16_
   p->unsent.append(static_cast<const char*>(buffer), count);
   p->FlushUnsent();
   if (p->lost) return -1;
-  qCDebug(zvLine, "sent %s", trace::Quoted({static_cast<const char*>(buffer), count}).c_str());
+  qCDebug(zvLine, trace::Sent, trace::Quoted({static_cast<const char*>(buffer), count}).c_str());
   p->txWatch = true;
   p->txEmptyWatch = true;
   return count;

@@ -17,7 +17,7 @@ std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings
   comm->SetPort(static_cast<std::uint8_t>(settings.Com));  // the port number is held in 8 bits
   if (onReceive) comm->SetOnReceive(std::move(onReceive));
   if (!comm->Open()) {
-    qCDebug(zvLine, "open COM%d: failed: %s", static_cast<int>(comm->Port()),
+    qCDebug(zvLine, trace::OpenFailed, static_cast<int>(comm->Port()),
             comm->TakeLastError().c_str());
     return nullptr;
   }
@@ -28,11 +28,11 @@ std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings
 void TraceReceived(TZelComm& sender, std::uint16_t count) {
   std::string block(count, '\0');
   sender.Read(block.data(), count);
-  qCDebug(zvLine, "received %s", trace::Quoted(block).c_str());
+  qCDebug(zvLine, trace::Received, trace::Quoted(block).c_str());
 }
 
 void TraceWaitEnd(const char* reason, const EventWait& wait) {
-  qCDebug(zvLine, "wait ended: %s after %d ms", reason, static_cast<int>(wait.Elapsed()));
+  qCDebug(zvLine, trace::WaitEnded, reason, static_cast<int>(wait.Elapsed()));
 }
 
 void WriteLine(TZelComm& comm, std::string_view line) {
@@ -67,13 +67,13 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
   while (end == nullptr) {
     wait.Pass();
     if (failure) {
-      end = "receive error";
+      end = trace::EndReceiveError;
     } else if (displays_.responseText() == "OK") {
-      end = "OK";
+      end = trace::EndOk;
     } else if (wait.TimeUp()) {
-      end = "time-out";
+      end = trace::EndTimeOut;
     } else if (cancelRequested) {
-      end = "cancel";
+      end = trace::EndCancel;
     }
   }
   TraceWaitEnd(end, wait);
@@ -97,7 +97,7 @@ void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
       receiveLine_ += byte;
     }
   }
-  if (tracing) qCDebug(zvLine, "received %s", trace::Quoted(block).c_str());
+  if (tracing) qCDebug(zvLine, trace::Received, trace::Quoted(block).c_str());
 }
 
 void SendQuiet(CommDriver& driver, const TSettings& settings, std::string_view line,
@@ -110,9 +110,9 @@ void SendQuiet(CommDriver& driver, const TSettings& settings, std::string_view l
   while (end == nullptr) {
     wait.Pass();
     if (wait.TimeUp()) {
-      end = "time-out";
+      end = trace::EndTimeOut;
     } else if (cancelRequested) {
-      end = "cancel";
+      end = trace::EndCancel;
     }
   }
   TraceWaitEnd(end, wait);
