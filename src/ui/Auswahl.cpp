@@ -3,21 +3,26 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "core/Text.h"
 #include "ui/Glyphs.h"
+#include "ui/ListBox.h"
+#include "ui/OuterSize.h"
 #include "ui/QtText.h"
 
 namespace zv {
 namespace {
 // Up to this many alternatives are radio buttons, more are lines of the list.
 constexpr int MaxRadioButtons = 8;
+// The dialog's designed size, frame included.
+constexpr QSize kOuterSize(306, 264);
 
 QFont DialogFont() {
   QFont font(QStringLiteral("MS Sans Serif"));
@@ -55,7 +60,7 @@ TAuswahlDlg::TAuswahlDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AuswahlDlg"));
   setWindowTitle(ToQ("Auswahl"));
   setFont(DialogFont());
-  setFixedSize(306, 264);
+  setFixedSize(kOuterSize);
   QFont bold = DialogFont();
   bold.setBold(true);
 
@@ -72,10 +77,11 @@ TAuswahlDlg::TAuswahlDlg(QWidget* parent) : QDialog(parent) {
   cancelBtn->setFont(bold);
   connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
-  ListBox1 = new QListWidget(this);
+  ListBox1 = new TListBox(this);
   ListBox1->setObjectName(QStringLiteral("ListBox1"));
   ListBox1->setGeometry(16, 32, 169, 153);
-  connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TAuswahlDlg::ListBox1DblClick);
+  ListBox1->SetItemHeight(13);
+  connect(ListBox1, &TListBox::DblClick, this, &TAuswahlDlg::ListBox1DblClick);
 
   // Plain text without a buddy: an "&" in a function's name is shown as it is.
   hdrLbl = new QLabel(ToQ(" "), this);
@@ -99,6 +105,12 @@ void TAuswahlDlg::ListBox1DblClick() {
   okBtn->click();
 }
 
+void TAuswahlDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The frame is known once the shown window has been placed.
+  QTimer::singleShot(0, this, [this] { SetOuterSize(*this, kOuterSize); });
+}
+
 std::string ChooseAlternative(std::string_view header, const TStringList& alternatives) {
   Text result;
   const auto dlg = std::make_unique<TAuswahlDlg>(QApplication::activeWindow());
@@ -117,7 +129,7 @@ std::string ChooseAlternative(std::string_view header, const TStringList& altern
     dlg->ListBox1->setCurrentRow(0);
   }
   if (dlg->exec() == QDialog::Accepted) {
-    const int picked = asButtons ? dlg->RadioGroup1->ItemIndex() : dlg->ListBox1->currentRow();
+    const int picked = asButtons ? dlg->RadioGroup1->ItemIndex() : dlg->ListBox1->ItemIndex();
     result = SplitEntry(alternatives.Strings(picked), false);
   }
   return result.str();

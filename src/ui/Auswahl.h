@@ -9,12 +9,13 @@
 
 class QButtonGroup;
 class QLabel;
-class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QVBoxLayout;
 
 namespace zv {
+
+class TListBox;
 
 // A frame of radio buttons in one column, at most one of them set.
 class TRadioGroup : public QGroupBox {
@@ -42,19 +43,22 @@ class TAuswahlDlg : public QDialog {
 
   QPushButton* okBtn;
   QPushButton* cancelBtn;
-  QListWidget* ListBox1;
+  TListBox* ListBox1;
   QLabel* hdrLbl;
   TRadioGroup* RadioGroup1;
 
  public slots:
-  // A double click on a line of ListBox1 is OK.
+  // A double click anywhere in ListBox1 is OK.
   void ListBox1DblClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 };
 
 // Offers the labels of alternatives (label=value entries) under header, as radio buttons
 // up to 8 and as lines of a list from 9, the first one picked. Returns the value part of
-// the alternative confirmed with OK, empty when the dialog ends any other way. OK on an
-// empty list fails with EListError.
+// the alternative set or highlighted when OK confirms it, empty when the dialog ends any other way.
+// OK on an empty list fails with EListError.
 std::string ChooseAlternative(std::string_view header, const TStringList& alternatives);
 
 }  // namespace zv

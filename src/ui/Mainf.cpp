@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -22,6 +21,8 @@
 #include "ui/ErrorDisplay.h"
 #include "ui/Glyphs.h"
 #include "ui/Headless.h"
+#include "ui/ListBox.h"
+#include "ui/OuterSize.h"
 #include "ui/QtText.h"
 
 namespace zv {
@@ -92,9 +93,8 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   setFont(WindowFont());
   resize(kOuterSize);
 
-  ListBox1 = new QListWidget(this);
+  ListBox1 = new TListBox(this);
   ListBox1->setGeometry(24, 32, 409, 313);
-  ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
 
   SetBtn = new QPushButton(QStringLiteral("&Einstellen"), this);
   SetBtn->setGeometry(464, 32, 89, 33);
@@ -132,14 +132,16 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   }
   escapeKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escapeKey_, &QShortcut::activated, SetBtn, &QPushButton::click);
+  // The button's mnemonic with Shift presses it too, at once, while Shift is still down.
+  shiftedMnemonic_ = new QShortcut(this);
+  connect(shiftedMnemonic_, &QShortcut::activated, SetBtn, &QPushButton::click);
   ShowIdleFace("&Einstellen");
 
   ShiftHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); };
 
   connect(SetBtn, &QPushButton::clicked, this, [this] { Guarded([this] { SetBtnClick(); }); });
   connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
-  connect(ListBox1, &QListWidget::itemDoubleClicked, this,
-          [this] { Guarded([this] { ListBox1DblClick(); }); });
+  connect(ListBox1, &TListBox::DblClick, this, [this] { Guarded([this] { ListBox1DblClick(); }); });
   for (QCheckBox* box : {sortCB, displayOnlyCb})
     connect(box, &QCheckBox::clicked, this, [this] { Guarded([this] { sortCBClick(); }); });
 
@@ -157,8 +159,7 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FitOuterSize() {
-  const QSize frame = frameGeometry().size() - size();
-  if (!frame.isEmpty()) resize(kOuterSize - frame);
+  SetOuterSize(*this, kOuterSize);
 }
 
 void TMainForm::FormCreate() {
@@ -222,8 +223,7 @@ void TMainForm::FillFunctionList(bool sorted) {
 }
 
 int TMainForm::SelectedRow() const {
-  const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
-  return selected.isEmpty() ? -1 : ListBox1->row(selected.front());
+  return ListBox1->ItemIndex();
 }
 
 std::string TMainForm::SelectedLineText() const {
@@ -287,6 +287,7 @@ void TMainForm::ShowRunningFace() {
   SetBtn->setIcon(CancelGlyph());
   for (QShortcut* key : defaultKeys_) key->setEnabled(false);
   escapeKey_->setEnabled(true);
+  FollowMnemonic();
 }
 
 void TMainForm::ShowIdleFace(const std::string& caption) {
@@ -294,6 +295,13 @@ void TMainForm::ShowIdleFace(const std::string& caption) {
   SetBtn->setText(ToQ(caption));
   for (QShortcut* key : defaultKeys_) key->setEnabled(true);
   escapeKey_->setEnabled(false);
+  FollowMnemonic();
+}
+
+void TMainForm::FollowMnemonic() {
+  const QKeySequence mnemonic = QKeySequence::mnemonic(SetBtn->text());
+  shiftedMnemonic_->setKey(mnemonic.isEmpty() ? QKeySequence()
+                                              : QKeySequence(mnemonic[0].toCombined() | Qt::SHIFT));
 }
 
 void TMainForm::SendAndWatch(std::string_view line, std::int32_t budget) {

@@ -12,7 +12,6 @@
 
 class QCheckBox;
 class QLabel;
-class QListWidget;
 class QPushButton;
 class QShortcut;
 
@@ -20,6 +19,7 @@ namespace zv {
 
 class CommDriver;
 class ModemLink;
+class TListBox;
 
 class TMainForm : public QWidget {
   Q_OBJECT
@@ -53,7 +53,7 @@ class TMainForm : public QWidget {
   // How a press learns whether Shift is held; tests replace it.
   std::function<bool()> ShiftHeld;
 
-  QListWidget* ListBox1;
+  TListBox* ListBox1;
   QPushButton* SetBtn;
   QPushButton* CloseBtn;
   QLabel* sendLbl;
@@ -78,12 +78,15 @@ class TMainForm : public QWidget {
   std::string SelectedLineText() const;
   void ShowRunningFace();
   void ShowIdleFace(const std::string& caption);
+  // Alt+Shift with the button's mnemonic presses it as Alt alone does.
+  void FollowMnemonic();
 
   UserDialogs& dialogs_;
   CommDriver& driver_;
   std::unique_ptr<ModemLink> modem_;
   std::vector<QShortcut*> defaultKeys_;
   QShortcut* escapeKey_;
+  QShortcut* shiftedMnemonic_;
   bool abandoned_ = false;
   bool closeAfterRun_ = false;
 };

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "ListInput.h"
 #include "core/Errors.h"
 #include "core/Messages.h"
 #include "ui/Auswahl.h"
+#include "ui/ListBox.h"
 #include "ui/QtText.h"
 
 namespace zv {
@@ -68,13 +70,6 @@ QWidget* KeyTarget(TAuswahlDlg& dlg) {
 // A radio button reacts only to clicks on its circle and caption, at its left.
 void ClickRadio(QRadioButton* button) {
   QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->height() / 2, button->height() / 2));
-}
-
-// The platform sends a press and release before the double click itself.
-void DoubleClickLine(QListWidget* list, int row) {
-  const QPoint at = list->visualItemRect(list->item(row)).center();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
 }
 
 void ShownLabels(TAuswahlDlg& dlg, bool& asButtons, std::vector<std::string>& labels) {
@@ -186,9 +181,110 @@ TEST(AuswahlTest, LabelsShowTheNamePart) {
 TEST(AuswahlTest, DoubleClickOnThirdLineConfirmsIt) {
   Outcome run;
   Choose(
-      "Kopf", Numbered(12), [](TAuswahlDlg& dlg) { DoubleClickLine(dlg.ListBox1, 2); }, run);
+      "Kopf", Numbered(12),
+      [](TAuswahlDlg& dlg) {
+        test::DoubleClickAt(*dlg.ListBox1, test::LinePoint(*dlg.ListBox1, 2));
+      },
+      run);
   EXPECT_FALSE(run.leftOpen);
   EXPECT_EQ(run.result, "v3");
+}
+
+TEST(AuswahlTest, DoubleClickOnTheBlankAreaConfirmsTheHighlightedLine) {
+  Outcome run;
+  Choose(
+      "Kopf", Numbered(9),
+      [](TAuswahlDlg& dlg) {
+        test::ClickAt(*dlg.ListBox1, test::LinePoint(*dlg.ListBox1, 2));
+        test::DoubleClickAt(*dlg.ListBox1, test::BlankPoint(*dlg.ListBox1));
+      },
+      run);
+  EXPECT_FALSE(run.leftOpen);
+  EXPECT_EQ(run.result, "v3");
+}
+
+// What a person does to the list of 9 lines before Enter.
+struct ListCase {
+  const char* name;
+  std::function<void(QListWidget&)> act;
+  int highlighted;  // the one line highlighted afterwards, whose value Enter returns
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ChoiceListTest : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(ChoiceListTest, OneLineStaysHighlightedAndEnterReturnsIt) {
+  const ListCase& c = GetParam();
+  std::vector<int> highlighted;
+  int current = -2;
+  Outcome run;
+  Choose(
+      "Kopf", Numbered(9),
+      [&](TAuswahlDlg& dlg) {
+        dlg.ListBox1->setFocus();
+        c.act(*dlg.ListBox1);
+        highlighted = test::HighlightedRows(*dlg.ListBox1);
+        current = dlg.ListBox1->currentRow();
+        QTest::keyClick(KeyTarget(dlg), Qt::Key_Return);
+      },
+      run);
+  EXPECT_EQ(highlighted, std::vector<int>{c.highlighted});
+  EXPECT_EQ(current, c.highlighted);
+  EXPECT_FALSE(run.leftOpen);
+  EXPECT_EQ(run.result, "v" + std::to_string(c.highlighted + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ChoiceListTest,
+    ::testing::Values(
+        ListCase{"ClickOnTheBlankArea",
+                 [](QListWidget& l) { test::ClickAt(l, test::BlankPoint(l)); }, 0},
+        ListCase{"ClickOnALineThenOnTheBlankArea",
+                 [](QListWidget& l) {
+                   test::ClickAt(l, test::LinePoint(l, 3));
+                   test::ClickAt(l, test::BlankPoint(l));
+                 },
+                 3},
+        ListCase{"CtrlClickOnTheBlankArea",
+                 [](QListWidget& l) { test::ClickAt(l, test::BlankPoint(l), Qt::ControlModifier); },
+                 0},
+        ListCase{
+            "CtrlClickOnTheHighlightedLine",
+            [](QListWidget& l) { test::ClickAt(l, test::LinePoint(l, 0), Qt::ControlModifier); },
+            0},
+        ListCase{"CtrlSpace",
+                 [](QListWidget& l) { QTest::keyClick(&l, Qt::Key_Space, Qt::ControlModifier); },
+                 0},
+        ListCase{"CtrlDown",
+                 [](QListWidget& l) { QTest::keyClick(&l, Qt::Key_Down, Qt::ControlModifier); }, 1},
+        ListCase{"CtrlClickOnTheHighlightedLineThenCtrlDown",
+                 [](QListWidget& l) {
+                   test::ClickAt(l, test::LinePoint(l, 0), Qt::ControlModifier);
+                   QTest::keyClick(&l, Qt::Key_Down, Qt::ControlModifier);
+                 },
+                 1}),
+    [](const ::testing::TestParamInfo<ListCase>& tp) { return std::string(tp.param.name); });
+
+// 11 lines of 13 pixels show in the list's 153 pixels, frame included.
+TEST(AuswahlTest, ListLinesAreThirteenPixelsHigh) {
+  std::vector<int> heights;
+  int fullyShown = 0;
+  Outcome run;
+  Choose(
+      "Kopf", Numbered(12),
+      [&](TAuswahlDlg& dlg) {
+        for (int i = 0; i < dlg.ListBox1->count(); ++i) {
+          const QRect line = dlg.ListBox1->visualItemRect(dlg.ListBox1->item(i));
+          heights.push_back(line.height());
+          if (dlg.ListBox1->viewport()->rect().contains(line)) ++fullyShown;
+        }
+      },
+      run);
+  EXPECT_EQ(heights, std::vector<int>(12, 13));
+  EXPECT_EQ(fullyShown, 11);
 }
 
 TEST(AuswahlTest, DoubleClickOnRadioButtonOnlySetsIt) {
@@ -344,7 +440,10 @@ TEST(AuswahlTest, LayoutAsDesigned) {
       "Umleitung", Numbered(2),
       [](TAuswahlDlg& dlg) {
         EXPECT_EQ(FromQ(dlg.windowTitle()), "Auswahl");
-        EXPECT_EQ(dlg.size(), QSize(306, 264));
+        // The designed size is the outer one, given once the frame is known.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dlg.frameGeometry().size(), QSize(306, 264));
+        EXPECT_NE(dlg.size(), QSize(306, 264));  // the platform gave it a frame
         EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize());
         EXPECT_EQ(dlg.font().pixelSize(), 12);
         EXPECT_FALSE(dlg.font().bold());

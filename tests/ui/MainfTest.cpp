@@ -1,6 +1,7 @@
 // The main window on the offscreen platform, with scripted dialogs and a fake modem.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -9,7 +10,11 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
 
+#include "ListInput.h"
 #include "comm/FakeCommDriver.h"
 #include "core/CommandLine.h"
 #include "core/Errors.h"
@@ -17,6 +22,7 @@
 #include "core/TempDir.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/ErrorDisplay.h"
+#include "ui/ListBox.h"
 #include "ui/Mainf.h"
 #include "ui/QtText.h"
 
@@ -220,7 +226,19 @@ TEST_F(MainFormTest, CancelledExpansionSendsNothingNotEvenTheHangUp) {
   EXPECT_FALSE(form->Busy);
 }
 
-TEST_F(MainFormTest, PressDuringTheDialWaitCancelsAndHangsUpAtOnce) {
+struct CancelCase {
+  const char* name;
+  QKeyCombination key;
+};
+
+void PrintTo(const CancelCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RunningFaceKeyTest : public MainFormTest, public ::testing::WithParamInterface<CancelCase> {};
+
+// The running face's keys press the button, Shift held or not.
+TEST_P(RunningFaceKeyTest, KeyDuringTheDialWaitCancelsAndHangsUpAtOnce) {
   Create("[Allgemein]\r\nWaitStart=20000\r\n[Funktionen]\r\nNacht=*44#\r\n");
   driver.silent = true;
   driver.written.clear();
@@ -230,7 +248,7 @@ TEST_F(MainFormTest, PressDuringTheDialWaitCancelsAndHangsUpAtOnce) {
   bool busyDuringWait = false;
   QTimer::singleShot(100, form.get(), [&] {
     busyDuringWait = form->Busy;
-    QTest::keyClick(form.get(), Qt::Key_Escape);
+    QTest::keyClick(form.get(), GetParam().key.key(), GetParam().key.keyboardModifiers());
   });
   QElapsedTimer timer;
   timer.start();
@@ -241,6 +259,14 @@ TEST_F(MainFormTest, PressDuringTheDialWaitCancelsAndHangsUpAtOnce) {
   EXPECT_FALSE(form->Busy);
   EXPECT_EQ(FromQ(form->SetBtn->text()), "&Einstellen");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RunningFaceKeyTest,
+    ::testing::Values(CancelCase{"Escape", QKeyCombination(Qt::Key_Escape)},
+                      CancelCase{"AltB", QKeyCombination(Qt::AltModifier, Qt::Key_B)},
+                      CancelCase{"AltShiftB",
+                                 QKeyCombination(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_B)}),
+    [](const ::testing::TestParamInfo<CancelCase>& tp) { return std::string(tp.param.name); });
 
 TEST_F(MainFormTest, ClosingDuringARunEndsOnlyAfterTheHangUp) {
   Create("[Allgemein]\r\nWaitStart=300\r\n[Funktionen]\r\nNacht=*44#\r\n");
@@ -281,18 +307,6 @@ TEST_F(MainFormTest, IdleCaptionComesBackCutTo40Characters) {
   EXPECT_EQ(FromQ(form->SetBtn->text()), std::string(40, 'E'));
 }
 
-TEST_F(MainFormTest, DoubleClickStartsARun) {
-  Create();
-  form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  driver.written.clear();
-  QListWidgetItem* item = form->ListBox1->item(1);
-  const QPoint where = form->ListBox1->visualItemRect(item).center();
-  QTest::mouseClick(form->ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, where);
-  QTest::mouseDClick(form->ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, where);
-  EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
-}
-
 class MainFormKeyTest : public MainFormTest {
  protected:
   void CreateShown() {
@@ -306,22 +320,148 @@ class MainFormKeyTest : public MainFormTest {
   }
 };
 
-TEST_F(MainFormKeyTest, EnterRunsAndShiftEnterOnlyShows) {
-  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-    CreateShown();
-    form->ListBox1->setFocus();
-    QTest::keyClick(form->ListBox1, key);
-    EXPECT_EQ(driver.written, "ATDT*44#\rATH\r") << key;
-    CreateShown();
-    form->ListBox1->setFocus();
-    shift = true;  // what the press finds when Shift is held
-    QTest::keyClick(form->ListBox1, key, Qt::ShiftModifier);
-    shift = false;
-    ASSERT_EQ(dialogs.calls.size(), 1u) << key;
+// A press of the run button as a person gives it, on a shown window with "Nacht" selected.
+struct PressCase {
+  std::string name;
+  std::function<void(TMainForm&)> press;
+  bool shift;  // Shift is held while the press is handled, and let go right after
+};
+
+void PrintTo(const PressCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RunButtonPressTest : public MainFormKeyTest,
+                           public ::testing::WithParamInterface<PressCase> {};
+
+// Shift at the moment of the press shows the command instead of dialling it, whichever way
+// the button is pressed.
+TEST_P(RunButtonPressTest, RunsOrWithShiftOnlyShows) {
+  const PressCase& c = GetParam();
+  CreateShown();
+  form->ListBox1->setFocus();
+  shift = c.shift;
+  c.press(*form);
+  shift = false;
+  // A mnemonic presses its button with a short animation.
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !driver.written.empty(); }, 2000));
+  if (c.shift) {
+    ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].text, "Nacht\r*44#");
-    EXPECT_EQ(driver.written, "ATH\r") << key;
+    EXPECT_EQ(driver.written, "ATH\r");
+  } else {
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
   }
 }
+
+void PressKey(TMainForm& form, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &form, key,
+                  modifiers);
+}
+
+std::vector<PressCase> PressCases() {
+  std::vector<PressCase> cases;
+  for (const bool shift : {false, true}) {
+    const Qt::KeyboardModifiers mod = shift ? Qt::ShiftModifier : Qt::NoModifier;
+    const std::string with = shift ? "Shift" : "";
+    auto add = [&](const char* name, std::function<void(TMainForm&)> press) {
+      cases.push_back({with + name, std::move(press), shift});
+    };
+    add("Click", [mod](TMainForm& f) { QTest::mouseClick(f.SetBtn, Qt::LeftButton, mod); });
+    add("Return", [mod](TMainForm& f) { PressKey(f, Qt::Key_Return, mod); });
+    add("Enter", [mod](TMainForm& f) { PressKey(f, Qt::Key_Enter, mod); });
+    add("AltE", [mod](TMainForm& f) { PressKey(f, Qt::Key_E, Qt::AltModifier | mod); });
+    add("DoubleClickOnTheLine", [mod](TMainForm& f) {
+      test::DoubleClickAt(*f.ListBox1, test::LinePoint(*f.ListBox1, 1), mod);
+    });
+    add("DoubleClickOnTheBlankArea", [mod](TMainForm& f) {
+      test::DoubleClickAt(*f.ListBox1, test::BlankPoint(*f.ListBox1), mod);
+    });
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RunButtonPressTest, ::testing::ValuesIn(PressCases()),
+                         [](const ::testing::TestParamInfo<PressCase>& tp) {
+                           return tp.param.name;
+                         });
+
+// What a person does to the list, on a shown window with "Nacht" (line 1) selected.
+struct ListCase {
+  const char* name;
+  std::function<void(TMainForm&)> act;
+  int selected;         // the one line highlighted afterwards
+  std::string dialled;  // what Enter then dials
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FunctionListTest : public MainFormKeyTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(FunctionListTest, OneLineStaysSelectedAndEnterRunsIt) {
+  const ListCase& c = GetParam();
+  CreateShown();
+  form->ListBox1->setFocus();
+  c.act(*form);
+  EXPECT_EQ(test::HighlightedRows(*form->ListBox1), std::vector<int>{c.selected});
+  EXPECT_EQ(form->ListBox1->currentRow(), c.selected);
+  driver.written.clear();
+  PressKey(*form, Qt::Key_Return, Qt::NoModifier);
+  EXPECT_EQ(driver.written, c.dialled);
+}
+
+const std::string kNacht = "ATDT*44#\rATH\r";
+const std::string kAnklopfen = "ATDT*43#\rATH\r";
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, FunctionListTest,
+    ::testing::Values(
+        ListCase{"ClickOnTheBlankArea",
+                 [](TMainForm& f) { test::ClickAt(*f.ListBox1, test::BlankPoint(*f.ListBox1)); }, 1,
+                 kNacht},
+        ListCase{"CtrlClickOnTheBlankArea",
+                 [](TMainForm& f) {
+                   test::ClickAt(*f.ListBox1, test::BlankPoint(*f.ListBox1), Qt::ControlModifier);
+                 },
+                 1, kNacht},
+        ListCase{"CtrlClickOnTheSelectedLine",
+                 [](TMainForm& f) {
+                   test::ClickAt(*f.ListBox1, test::LinePoint(*f.ListBox1, 1), Qt::ControlModifier);
+                 },
+                 1, kNacht},
+        ListCase{"CtrlClickOnAnotherLine",
+                 [](TMainForm& f) {
+                   test::ClickAt(*f.ListBox1, test::LinePoint(*f.ListBox1, 2), Qt::ControlModifier);
+                 },
+                 2, kAnklopfen},
+        ListCase{
+            "CtrlSpace",
+            [](TMainForm& f) { QTest::keyClick(f.ListBox1, Qt::Key_Space, Qt::ControlModifier); },
+            1, kNacht},
+        ListCase{
+            "CtrlDown",
+            [](TMainForm& f) { QTest::keyClick(f.ListBox1, Qt::Key_Down, Qt::ControlModifier); }, 2,
+            kAnklopfen},
+        ListCase{"PressOnALineReleasedOnTheBlankArea",
+                 [](TMainForm& f) {
+                   QTest::mousePress(f.ListBox1->viewport(), Qt::LeftButton, {},
+                                     test::LinePoint(*f.ListBox1, 2));
+                   QTest::mouseMove(f.ListBox1->viewport(), test::BlankPoint(*f.ListBox1));
+                   QTest::mouseRelease(f.ListBox1->viewport(), Qt::LeftButton, {},
+                                       test::BlankPoint(*f.ListBox1));
+                 },
+                 2, kAnklopfen},
+        // The sorted list starts with "Anklopfen".
+        ListCase{"ReReadAfterCtrlClick",
+                 [](TMainForm& f) {
+                   test::ClickAt(*f.ListBox1, test::LinePoint(*f.ListBox1, 1), Qt::ControlModifier);
+                   QTest::mouseClick(f.sortCB, Qt::LeftButton);
+                 },
+                 0, kAnklopfen}),
+    [](const ::testing::TestParamInfo<ListCase>& tp) { return std::string(tp.param.name); });
 
 TEST_F(MainFormKeyTest, EnterOnTheFocusedExitButtonClosesInsteadOfDialling) {
   CreateShown();
@@ -356,6 +496,15 @@ TEST_F(MainFormTest, ControlsStandWhereDesigned) {
   EXPECT_EQ(form->CloseBtn->text(), QStringLiteral("E&xit"));
   EXPECT_FALSE(form->sortCB->isChecked());
   EXPECT_FALSE(form->displayOnlyCb->isChecked());
+}
+
+TEST_F(MainFormTest, ShownWindowHasItsDesignedOuterSize) {
+  Create();
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  form->FitOuterSize();
+  EXPECT_EQ(form->frameGeometry().size(), QSize(600, 420));
+  EXPECT_NE(form->size(), QSize(600, 420));  // the platform gave it a frame
 }
 
 }  // namespace
