@@ -1,16 +1,12 @@
 #include "core/CommandLine.h"
 
+#include "core/Ascii.h"
 #include "core/Errors.h"
 #include "core/IntParse.h"
 #include "core/Messages.h"
 #include "core/Shared.h"
 
 namespace zv {
-namespace {
-char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-}  // namespace
 
 std::vector<std::string> SplitParameters(const std::vector<std::string>& arguments) {
   std::vector<std::string> params;

@@ -1,16 +1,15 @@
 #include "core/Install.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <limits>
 
 #include "core/AtomicFile.h"
 #include "core/Cp1252.h"
 #include "core/Errors.h"
 #include "core/IntParse.h"
 #include "core/Messages.h"
+#include "core/RegularFile.h"
 #include "core/Text.h"
 
 namespace zv {
@@ -19,29 +18,15 @@ namespace {
 constexpr std::size_t kCopyBlock = 4096;
 
 int Copy(const std::string& source, const std::string& target) {
-  // Without blocking: a pipe or a device must not hold the program in open or read.
-  UniqueFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!in.Valid()) return errno;
-  struct stat st {};
-  if (fstat(in.Get(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (!S_ISREG(st.st_mode)) return EINVAL;
+  RegularFile in;
+  if (const int e = in.Open(source); e != 0) return e;
   AtomicFile out(target);
   if (const int e = out.Open(); e != 0) return e;
-  char block[kCopyBlock];
-  for (;;) {
-    const ssize_t n = read(in.Get(), block, sizeof block);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) break;
-    if (const int e = out.Write(std::string_view(block, static_cast<std::size_t>(n))); e != 0)
-      return e;
-  }
-  const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-  (void)futimens(out.Descriptor(), times);  // a copy without the time is still a copy
-  if (const int e = in.Close(); e != 0) return e;
+  const int e = in.Read(kCopyBlock, std::numeric_limits<std::size_t>::max(),
+                        [&out](std::string_view block) { return out.Write(block); });
+  if (e != 0) return e;
+  out.SetModificationTime(in.Status().st_mtim);
+  if (const int closed = in.Close(); closed != 0) return closed;
   return out.Commit();
 }
 
@@ -71,7 +56,8 @@ bool InstallProfile(UserDialogs& dialogs, const std::string& dir, const std::str
 }
 
 void AskForPort(UserDialogs& dialogs, TSettings& settings,
-                const std::function<void(std::int16_t)>& writeCom) {
+                const std::function<void(std::int16_t)>& writeCom,
+                const std::function<void(std::string_view)>& showFailure) {
   while (settings.Com == 0) {
     const BoundedText<limits::PortAnswer> answer =
         dialogs.InputBox(msg::PortCaption, msg::PortPrompt, msg::PortInitial);
@@ -80,8 +66,9 @@ void AskForPort(UserDialogs& dialogs, TSettings& settings,
     settings.Com = static_cast<std::int16_t>(*number);
     try {
       writeCom(settings.Com);
-    } catch (const Exception&) {
-      // The number serves this run; the profile keeps its old port for the next start.
+    } catch (const Exception& e) {
+      // The profile keeps its old port, so the next start asks again: the user must know.
+      showFailure(e.Message());
     }
   }
 }

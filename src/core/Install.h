@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/Dialogs.h"
 #include "core/Settings.h"
@@ -21,8 +22,10 @@ std::uint16_t CopyProfile(const std::string& source, const std::string& target);
 bool InstallProfile(UserDialogs& dialogs, const std::string& dir, const std::string& target);
 
 // Asks for the modem's port while settings.Com is 0; every number read is stored in
-// settings.Com and handed to writeCom, whose failure goes unreported.
+// settings.Com and handed to writeCom. When writeCom fails, its message goes to
+// showFailure and the number still serves this run.
 void AskForPort(UserDialogs& dialogs, TSettings& settings,
-                const std::function<void(std::int16_t)>& writeCom);
+                const std::function<void(std::int16_t)>& writeCom,
+                const std::function<void(std::string_view)>& showFailure);
 
 }  // namespace zv

@@ -1,6 +1,20 @@
 #pragma once
-// The program's own texts, as Windows-1252 byte strings.
+// The program's own texts, as Windows-1252 byte strings: messages, questions, and the
+// captions of the windows and their controls. Not here, on purpose:
+// - the serial component's error texts (comm/ZelComm.cpp), English by design and part
+//   of that reusable component;
+// - the texts inside Qt's own dialogs (the file dialog's lists and labels), which come
+//   from Qt's German translation;
+// - names that are not shown: profile sections and keys, fonts, object names.
+#include <string>
+#include <string_view>
+
 namespace zv::msg {
+
+// text with its first "%s" replaced by argument, which is taken as it stands. A text
+// without "%s" gets the argument at its end, after a blank, so that it is never lost.
+std::string Format(std::string_view text, std::string_view argument);
+
 inline constexpr const char* AppTitle = "ZI-Virizadered";
 inline constexpr const char* ListIndexError =
     "Listenindex au\xDF"
@@ -40,6 +54,28 @@ inline constexpr const char* PortInitial = "1";
 inline constexpr const char* ProfileFileName = "Dralvent.INI";
 inline constexpr const char* HangUpLine = "ATH\r";
 inline constexpr const char* OutOfMemory = "Zu wenig Arbeitsspeicher";
+// The captions of the windows and their controls.
+inline constexpr const char* OkButton = "O&K";
+inline constexpr const char* CancelButton = "Abbrechen";
+inline constexpr const char* YesButton = "&Ja";
+inline constexpr const char* NoButton = "&Nein";
+inline constexpr const char* OpenButton =
+    "\xD6"
+    "ffnen";
+inline constexpr const char* AbortButton = "Ab&bruch";
+inline constexpr const char* RunButton = "&Einstellen";
+inline constexpr const char* ExitButton = "E&xit";
+inline constexpr const char* FunctionsLabel = "Verf\xFCgbare &Funktionen";
+inline constexpr const char* SentLabel = "Sende:";
+inline constexpr const char* ResponseLabel = "Modemantwort";
+inline constexpr const char* NoResponse = "Keine Antwort";
+inline constexpr const char* SortList = "Liste sortieren";
+inline constexpr const char* DisplayOnly = "Befehle nur anzeigen (nicht senden)";
+inline constexpr const char* ChoiceCaption = "Auswahl";
+// The designed caption of a display that has shown nothing yet.
+inline constexpr const char* Blank = " ";
+// Between the program's title and the installation's name.
+inline constexpr const char* TitleSeparator = " - ";
 inline constexpr char CR = '\r';
 inline constexpr char LF = '\n';
 }  // namespace zv::msg

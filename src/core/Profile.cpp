@@ -1,20 +1,18 @@
 #include "core/Profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
+#include "core/Ascii.h"
 #include "core/AtomicFile.h"
 #include "core/Cp1252.h"
 #include "core/Errors.h"
 #include "core/IntParse.h"
 #include "core/Limits.h"
 #include "core/Messages.h"
+#include "core/RegularFile.h"
 #include "core/StringList.h"
 
 namespace zv {
@@ -37,11 +35,8 @@ bool SameName(std::string_view a, std::string_view b) {
 
 std::size_t NameHash(std::string_view name) {
   std::uint64_t h = 14695981039346656037ull;
-  for (char c : Cut(name, limits::ProfileName)) {
-    const auto folded = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A')
-                                               : static_cast<unsigned char>(c);
-    h = (h ^ folded) * 1099511628211ull;
-  }
+  for (char c : Cut(name, limits::ProfileName))
+    h = (h ^ static_cast<unsigned char>(UpperAscii(c))) * 1099511628211ull;
   return static_cast<std::size_t>(h);
 }
 
@@ -134,28 +129,16 @@ std::string_view Span(std::string_view text, std::size_t begin, std::size_t end)
   return text.substr(begin, end - begin);
 }
 
-// The whole regular file at path; 0 or errno. Anything else at path (a directory, a
-// pipe) is refused without blocking.
+// The whole regular file at path, maxBytes at most; 0 or errno.
 int ReadWholeFile(const std::string& path, std::string& data, std::size_t maxBytes) {
   data.clear();
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.Valid()) return errno;
-  struct stat st {};
-  if (fstat(fd.Get(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (!S_ISREG(st.st_mode)) return EINVAL;
-  data.reserve(std::min(static_cast<std::size_t>(st.st_size), maxBytes));
-  char buffer[65536];
-  while (data.size() < maxBytes) {
-    const ssize_t n = read(fd.Get(), buffer, std::min(sizeof buffer, maxBytes - data.size()));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
-  return 0;
+  RegularFile file;
+  if (const int e = file.Open(path); e != 0) return e;
+  data.reserve(std::min(static_cast<std::size_t>(file.Status().st_size), maxBytes));
+  return file.Read(65536, maxBytes, [&data](std::string_view block) {
+    data.append(block);
+    return 0;
+  });
 }
 
 bool HasBom(std::string_view text) {
@@ -171,9 +154,7 @@ std::string LineEndOf(std::string_view text) {
 }
 
 std::string CannotWriteMessage(const std::string& path) {
-  std::string message = msg::CannotWrite;
-  message.replace(message.find("%s"), 2, Utf8ToCp1252(path));  // the path's bytes are UTF-8
-  return message;
+  return msg::Format(msg::CannotWrite, Utf8ToCp1252(path));  // the path's bytes are UTF-8
 }
 
 // The reader keeps offsets in 32 bits; a profile is read up to that size.
@@ -216,8 +197,7 @@ void ScanProfile(std::string_view text, const std::function<bool(const ProfileLi
 
 std::string FoldedProfileName(std::string_view name) {
   std::string folded(Cut(name, limits::ProfileName));
-  for (char& c : folded)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : folded) c = UpperAscii(c);
   return folded;
 }
 

@@ -19,15 +19,17 @@ void MergeSection(TIniFile& ini, std::string_view section, TStringList& list) {
 void LoadSettingsFrom(const std::string& path, TSettings& settings, TStringList& variables,
                       TStringList& functions) {
   TIniFile ini(path);
-  settings.Name = ini.ReadString(kGeneral, "Name", "");
-  settings.Com = static_cast<std::int16_t>(ini.ReadInteger(kGeneral, "Com", 1));
-  settings.ModemInit = ini.ReadString(kGeneral, "ModemInit", "AT&FX3");
-  settings.DialPrefix = ini.ReadString(kGeneral, "DialPrefix", "ATDT");
-  settings.DialSuffix = ini.ReadString(kGeneral, "DialSuffix", "");
-  settings.WaitModemInit = ini.ReadInteger(kGeneral, "WaitModemInit", 3000);
-  settings.WaitStart = ini.ReadInteger(kGeneral, "WaitStart", 4000);
-  settings.WaitComma = ini.ReadInteger(kGeneral, "WaitComma", 2000);
-  settings.WaitNumber = ini.ReadInteger(kGeneral, "WaitNumber", 500);
+  // A key that is absent keeps the designed default, which TSettings states once.
+  const TSettings defaults;
+  settings.Name = ini.ReadString(kGeneral, "Name", defaults.Name);
+  settings.Com = static_cast<std::int16_t>(ini.ReadInteger(kGeneral, "Com", defaults.Com));
+  settings.ModemInit = ini.ReadString(kGeneral, "ModemInit", defaults.ModemInit);
+  settings.DialPrefix = ini.ReadString(kGeneral, "DialPrefix", defaults.DialPrefix);
+  settings.DialSuffix = ini.ReadString(kGeneral, "DialSuffix", defaults.DialSuffix);
+  settings.WaitModemInit = ini.ReadInteger(kGeneral, "WaitModemInit", defaults.WaitModemInit);
+  settings.WaitStart = ini.ReadInteger(kGeneral, "WaitStart", defaults.WaitStart);
+  settings.WaitComma = ini.ReadInteger(kGeneral, "WaitComma", defaults.WaitComma);
+  settings.WaitNumber = ini.ReadInteger(kGeneral, "WaitNumber", defaults.WaitNumber);
   MergeSection(ini, "Variablen", variables);
   MergeSection(ini, "Funktionen", functions);
 }

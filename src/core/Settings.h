@@ -8,7 +8,8 @@
 
 namespace zv {
 
-// The general settings of the active profile (section Allgemein).
+// The general settings of the active profile (section Allgemein). The initialisers are
+// the designed defaults, the values of keys that are absent from the profile.
 struct TSettings {
   BoundedText<limits::SettingsName> Name;
   std::int16_t Com = 1;
@@ -28,7 +29,7 @@ void LoadSettingsFrom(const std::string& path, TSettings& settings, TStringList&
 
 // Writes one integer key into the profile at path; fails with "Kann nicht nach %s
 // schreiben" when the write fails.
-void WriteProfileIntegerTo(const std::string& path, std::string_view section,
-                           std::string_view key, std::int16_t value);
+void WriteProfileIntegerTo(const std::string& path, std::string_view section, std::string_view key,
+                           std::int16_t value);
 
 }  // namespace zv

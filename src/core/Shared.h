@@ -8,17 +8,25 @@
 #include "core/StringList.h"
 #include "core/Text.h"
 
-// The program-wide state and the routines that work on it.
+// The program-wide state and the routines that work on it. The program has one thread;
+// each variable says who writes it, everyone else only reads it.
 namespace zv {
 
+// Written by LoadSettings, at start and on each click of a check box of the main
+// window (nested inside a run's wait, too); Com also by the port prompt (AskForPort).
 extern TSettings Settings;
+// Created empty by ParseCommandLine, merged into by LoadSettings only, freed by the main
+// window's destructor (FormDestroy).
 extern std::unique_ptr<TStringList> VariableList;
 extern std::unique_ptr<TStringList> FunctionList;
+// Set once by ParseCommandLine, before any window exists.
 extern BoundedText<limits::BatchCommand> BatchCommand;
-extern char BatchMode;
+extern char BatchMode;  // 'D', 'S' or 0
 extern std::int32_t WaitOverride;
 extern std::string ProgramDir;   // ends with "/"; a path, never cut
 extern std::string ProfilePath;  // ProgramDir + "Dralvent.INI"
+// Cleared by ParseCommandLine and by a run just before it sends; set by every press of
+// the run button and by HangUp. Every wait tests it.
 extern bool CancelRequested;
 
 // LoadSettingsFrom on ProfilePath with the program-wide settings and lists.

@@ -1,21 +1,10 @@
 #include "core/StringList.h"
 
-#include <algorithm>
-
 #include "core/Errors.h"
 #include "core/Messages.h"
 #include "core/Text.h"
 
 namespace zv {
-namespace {
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-}  // namespace
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
-}
 
 std::string SplitEntry(std::string_view entry, bool wantName) {
   const auto eq = entry.find('=');
@@ -28,7 +17,9 @@ const std::string& TStringList::Strings(int index) const {
   return items_[static_cast<std::size_t>(index)];
 }
 
-void TStringList::Add(std::string_view text) { items_.push_back(BoundedText<limits::Entry>(text).str()); }
+void TStringList::Add(std::string_view text) {
+  items_.push_back(BoundedText<limits::Entry>(text).str());
+}
 
 void TStringList::Delete(int index) {
   if (index < 0 || index >= Count()) throw EListError(msg::ListIndexError);

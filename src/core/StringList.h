@@ -3,10 +3,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zv {
+#include "core/Ascii.h"
 
-// True when a and b are equal, with the letters a-z compared without case.
-bool SameTextAscii(std::string_view a, std::string_view b);
+namespace zv {
 
 // The name part (wantName) or the value part of a name=value entry: the name is the
 // text before the first "=", the value everything after it.

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "core/Messages.h"
 #include "core/Text.h"
 #include "ui/Glyphs.h"
 #include "ui/ListBox.h"
@@ -58,20 +59,20 @@ void TRadioGroup::SetItemIndex(int index) {
 
 TAuswahlDlg::TAuswahlDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AuswahlDlg"));
-  setWindowTitle(ToQ("Auswahl"));
+  setWindowTitle(ToQ(msg::ChoiceCaption));
   setFont(DialogFont());
   setFixedSize(kOuterSize);
   QFont bold = DialogFont();
   bold.setBold(true);
 
-  okBtn = new QPushButton(OkGlyph(), ToQ("O&K"), this);
+  okBtn = new QPushButton(OkGlyph(), ToQ(msg::OkButton), this);
   okBtn->setObjectName(QStringLiteral("okBtn"));
   okBtn->setGeometry(197, 32, 89, 33);
   okBtn->setFont(bold);
   okBtn->setDefault(true);
   connect(okBtn, &QPushButton::clicked, this, &QDialog::accept);
 
-  cancelBtn = new QPushButton(CancelGlyph(), ToQ("Ab&bruch"), this);
+  cancelBtn = new QPushButton(CancelGlyph(), ToQ(msg::AbortButton), this);
   cancelBtn->setObjectName(QStringLiteral("cancelBtn"));
   cancelBtn->setGeometry(197, 96, 89, 33);
   cancelBtn->setFont(bold);
@@ -84,7 +85,7 @@ TAuswahlDlg::TAuswahlDlg(QWidget* parent) : QDialog(parent) {
   connect(ListBox1, &TListBox::DblClick, this, &TAuswahlDlg::ListBox1DblClick);
 
   // Plain text without a buddy: an "&" in a function's name is shown as it is.
-  hdrLbl = new QLabel(ToQ(" "), this);
+  hdrLbl = new QLabel(ToQ(msg::Blank), this);
   hdrLbl->setObjectName(QStringLiteral("hdrLbl"));
   hdrLbl->setTextFormat(Qt::PlainText);
   hdrLbl->setGeometry(13, 7, 3, 13);

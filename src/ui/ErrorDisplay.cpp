@@ -35,7 +35,7 @@ void ShowStopBox(std::string_view caption, std::string_view message, bool onTop)
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
   }
   box.setTextFormat(Qt::PlainText);
-  box.addButton(QStringLiteral("O&K"), QMessageBox::AcceptRole);
+  box.addButton(ToQ(msg::OkButton), QMessageBox::AcceptRole);
   box.exec();
 }
 

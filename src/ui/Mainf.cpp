@@ -96,21 +96,21 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   ListBox1 = new TListBox(this);
   ListBox1->setGeometry(24, 32, 409, 313);
 
-  SetBtn = new QPushButton(QStringLiteral("&Einstellen"), this);
+  SetBtn = new QPushButton(ToQ(msg::RunButton), this);
   SetBtn->setGeometry(464, 32, 89, 33);
-  CloseBtn = new QPushButton(QStringLiteral("E&xit"), this);
+  CloseBtn = new QPushButton(ToQ(msg::ExitButton), this);
   CloseBtn->setGeometry(464, 312, 89, 33);
   CloseBtn->setIcon(CloseGlyph());
 
-  Label5 = MakeLabel(this, "Sende:", 448, 104, 34, 13);
-  sendLbl = MakeDisplay(this, " ", 448, 120, 7, 15);
-  Label4 = MakeLabel(this, "Modemantwort", 448, 160, 70, 13);
-  responseLbl = MakeDisplay(this, "Keine Antwort", 448, 176, 91, 15);
-  Label1 = MakeLabel(this, "Verf\xFCgbare &Funktionen", 24, 16, 108, 13);
+  Label5 = MakeLabel(this, msg::SentLabel, 448, 104, 34, 13);
+  sendLbl = MakeDisplay(this, msg::Blank, 448, 120, 7, 15);
+  Label4 = MakeLabel(this, msg::ResponseLabel, 448, 160, 70, 13);
+  responseLbl = MakeDisplay(this, msg::NoResponse, 448, 176, 91, 15);
+  Label1 = MakeLabel(this, msg::FunctionsLabel, 24, 16, 108, 13);
   Label1->setBuddy(ListBox1);
 
-  sortCB = MakeCheckBox(this, "Liste sortieren", 32, 352, 89, 17);
-  displayOnlyCb = MakeCheckBox(this, "Befehle nur anzeigen (nicht senden)", 152, 352, 209, 17);
+  sortCB = MakeCheckBox(this, msg::SortList, 32, 352, 89, 17);
+  displayOnlyCb = MakeCheckBox(this, msg::DisplayOnly, 152, 352, 209, 17);
 
   setTabOrder(ListBox1, SetBtn);
   setTabOrder(SetBtn, CloseBtn);
@@ -135,7 +135,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   // The button's mnemonic with Shift presses it too, at once, while Shift is still down.
   shiftedMnemonic_ = new QShortcut(this);
   connect(shiftedMnemonic_, &QShortcut::activated, SetBtn, &QPushButton::click);
-  ShowIdleFace("&Einstellen");
+  ShowIdleFace(msg::RunButton);
 
   ShiftHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); };
 
@@ -168,8 +168,9 @@ void TMainForm::FormCreate() {
     if (!InstallProfile(dialogs_, ProgramDir, ProfilePath)) AbandonStartup(msg::ProgramAborted);
   }
   LoadSettings();
-  AskForPort(dialogs_, Settings,
-             [](std::int16_t com) { WriteProfileInteger("Allgemein", "Com", com); });
+  AskForPort(
+      dialogs_, Settings, [](std::int16_t com) { WriteProfileInteger("Allgemein", "Com", com); },
+      ShowError);
   if (!BatchCommand.empty()) {
     RunBatch();
     AbandonStartup(nullptr);
@@ -182,7 +183,7 @@ void TMainForm::InteractiveStart() {
   FillFunctionList(sortCB->isChecked());
   SendAndWatch(std::string(Settings.ModemInit) + msg::CR, DialTime(Settings, Settings.ModemInit));
   Text title(FromQ(windowTitle()));
-  title += " - ";
+  title += msg::TitleSeparator;
   title += Settings.Name;
   setWindowTitle(ToQ(title));
 }
@@ -239,11 +240,7 @@ void TMainForm::SetBtnClick() {
 
   const int index =
       sortCB->isChecked() ? FindFunction(*FunctionList, SelectedLineText()) : SelectedRow();
-  if (index < 0) {
-    std::string message = msg::InternalError;
-    message.replace(message.find("%s"), 2, SelectedLineText());
-    throw Exception(message);
-  }
+  if (index < 0) throw Exception(msg::Format(msg::InternalError, SelectedLineText()));
   const std::string command = ExpandFunction(index, *FunctionList, *VariableList, dialogs_);
 
   const std::string saved = BoundedText<limits::SavedCaption>(FromQ(SetBtn->text())).str();
@@ -283,7 +280,7 @@ void TMainForm::sortCBClick() {
 }
 
 void TMainForm::ShowRunningFace() {
-  SetBtn->setText(QStringLiteral("Ab&bruch"));
+  SetBtn->setText(ToQ(msg::AbortButton));
   SetBtn->setIcon(CancelGlyph());
   for (QShortcut* key : defaultKeys_) key->setEnabled(false);
   escapeKey_->setEnabled(true);

@@ -23,8 +23,8 @@ std::string QtDialogs::InputBox(std::string_view caption, std::string_view promp
   dlg.setLabelText(ToQ(prompt));
   for (auto* label : dlg.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
   dlg.setTextValue(ToQ(initial));
-  dlg.setOkButtonText(QStringLiteral("O&K"));
-  dlg.setCancelButtonText(QStringLiteral("Abbrechen"));
+  dlg.setOkButtonText(ToQ(msg::OkButton));
+  dlg.setCancelButtonText(ToQ(msg::CancelButton));
   if (auto* edit = dlg.findChild<QLineEdit*>()) edit->setMaxLength(static_cast<int>(limits::Text));
   if (dlg.exec() != QDialog::Accepted) return std::string(initial);
   return FromQ(dlg.textValue());
@@ -39,8 +39,8 @@ bool QtDialogs::Confirm(std::string_view text) {
   QMessageBox box(QMessageBox::Question, ToQ(msg::ConfirmCaption), ToQ(text), QMessageBox::NoButton,
                   parent_);
   box.setTextFormat(Qt::PlainText);
-  QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
-  QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+  QPushButton* yes = box.addButton(ToQ(msg::YesButton), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(ToQ(msg::NoButton), QMessageBox::NoRole);
   box.setDefaultButton(yes);
   box.setEscapeButton(no);
   box.exec();
@@ -51,7 +51,7 @@ void QtDialogs::Inform(std::string_view text) {
   QMessageBox box(QMessageBox::Information, ToQ(msg::InformCaption), ToQ(text),
                   QMessageBox::NoButton, parent_);
   box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(box.addButton(QStringLiteral("O&K"), QMessageBox::AcceptRole));
+  box.setDefaultButton(box.addButton(ToQ(msg::OkButton), QMessageBox::AcceptRole));
   box.exec();
 }
 
@@ -66,8 +66,8 @@ std::optional<std::string> QtDialogs::ChooseProfileFile(const std::string& initi
   dlg.setFileMode(QFileDialog::ExistingFile);
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
   dlg.setOption(QFileDialog::ReadOnly, false);
-  dlg.setLabelText(QFileDialog::Accept, QStringLiteral("\u00D6ffnen"));
-  dlg.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
+  dlg.setLabelText(QFileDialog::Accept, ToQ(msg::OpenButton));
+  dlg.setLabelText(QFileDialog::Reject, ToQ(msg::CancelButton));
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
   return dlg.selectedFiles().front().toLocal8Bit().toStdString();
 }

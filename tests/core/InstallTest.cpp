@@ -1,14 +1,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <random>
 
-#include "TempDir.h"
+#include "OtherUser.h"
 #include "core/Errors.h"
 #include "core/Install.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
 
 namespace zv {
 namespace {
@@ -92,6 +94,17 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::pair{d.Path("folder.TK"), d.Write("Dralvent.INI", "alt")};
                     },
                     EISDIR},
+        CopyFailure{"SourceIsAPipeWithoutWriter",
+                    [](const test::TempDir& d) {
+                      mkfifo(d.Path("pipe.TK").c_str(), 0644);
+                      return std::pair{d.Path("pipe.TK"), d.Write("Dralvent.INI", "alt")};
+                    },
+                    EINVAL},
+        CopyFailure{"SourceIsADeviceWithoutEnd",
+                    [](const test::TempDir& d) {
+                      return std::pair{std::string("/dev/zero"), d.Path("Dralvent.INI")};
+                    },
+                    EINVAL},
         CopyFailure{"TargetIsAFolder",
                     [](const test::TempDir& d) {
                       mkdir(d.Path("Dralvent.INI").c_str(), 0755);
@@ -112,6 +125,69 @@ TEST(CopyProfile, WriteFailingInTheMiddleLeavesTheOldTargetWhole) {
   EXPECT_EQ(result, EFBIG);
   EXPECT_EQ(dir.Read("Dralvent.INI"), "[Allgemein]\nCom=1\n");
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"Anlage.TK", "Dralvent.INI"}));
+}
+
+TEST(CopyProfile, OverADanglingLinkWritesTheFileItNames) {
+  test::TempDir dir;
+  ASSERT_EQ(mkdir(dir.Path("profile").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("profile/Dralvent.INI", dir.Path("Dralvent.INI").c_str()), 0);
+  const std::string source = dir.Write("Anlage.TK", "[Allgemein]\r\nCom=2\r\n");
+  test::SetMTime(source, 981173106, 5);
+  EXPECT_EQ(CopyProfile(source, dir.Path("Dralvent.INI")), 0);
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.Path("Dralvent.INI").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dir.Read("profile/Dralvent.INI"), "[Allgemein]\r\nCom=2\r\n");
+  EXPECT_EQ(test::MTime(dir.Path("profile/Dralvent.INI")).tv_sec, 981173106);
+}
+
+// A folder of root's that nobody may not write, holding a profile of nobody's.
+struct ForeignFolder {
+  test::TempDir dir;
+  std::string source;
+  std::string target;
+  ino_t inode = 0;
+};
+
+void PrepareForeignFolder(ForeignFolder& f, const test::OtherUser& nobody) {
+  ASSERT_EQ(chmod(f.dir.Dir().c_str(), 0755), 0);
+  f.source = f.dir.Write("Anlage.TK", "[Allgemein]\r\nCom=0\r\nName=Neu\r\n");
+  test::SetMTime(f.source, 981173106, 5);
+  f.target = f.dir.Write("Dralvent.INI", "[Allgemein]\r\nCom=2\r\n");
+  ASSERT_EQ(chown(f.target.c_str(), nobody.uid, nobody.gid), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(f.target.c_str(), &st), 0);
+  f.inode = st.st_ino;
+}
+
+TEST(CopyProfile, OverAWritableProfileInAFolderThatIsNot) {
+  const std::optional<test::OtherUser> nobody = test::Nobody();
+  if (!nobody) GTEST_SKIP() << "needs root and the user nobody";
+  ForeignFolder f;
+  ASSERT_NO_FATAL_FAILURE(PrepareForeignFolder(f, *nobody));
+  const std::optional<std::string> result =
+      test::RunAs(*nobody, [&f] { return std::to_string(CopyProfile(f.source, f.target)); });
+  EXPECT_EQ(result, "0");
+  EXPECT_EQ(f.dir.Read("Dralvent.INI"), "[Allgemein]\r\nCom=0\r\nName=Neu\r\n");
+  EXPECT_EQ(test::MTime(f.target).tv_sec, 981173106);
+  struct stat st {};
+  ASSERT_EQ(stat(f.target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, f.inode);
+  EXPECT_EQ(st.st_uid, nobody->uid);
+}
+
+TEST(CopyProfile, FailedCopyInPlaceLeavesTheOldProfileWhole) {
+  const std::optional<test::OtherUser> nobody = test::Nobody();
+  if (!nobody) GTEST_SKIP() << "needs root and the user nobody";
+  ForeignFolder f;
+  ASSERT_NO_FATAL_FAILURE(PrepareForeignFolder(f, *nobody));
+  f.dir.Write("Anlage.TK", test::RandomBytes(20000, 7));
+  const std::optional<std::string> result = test::RunAs(*nobody, [&f] {
+    test::FileSizeLimit limit(10000);
+    return std::to_string(CopyProfile(f.source, f.target));
+  });
+  EXPECT_EQ(result, std::to_string(EFBIG));
+  EXPECT_EQ(f.dir.Read("Dralvent.INI"), "[Allgemein]\r\nCom=2\r\n");
 }
 
 TEST(InstallProfile, CancelCopiesNothing) {
@@ -191,7 +267,9 @@ TEST_P(AskForPortTest, AsksUntilANumberOtherThanZero) {
   TSettings settings;
   settings.Com = 0;
   std::vector<std::int16_t> written;
-  AskForPort(dialogs, settings, [&](std::int16_t v) { written.push_back(v); });
+  AskForPort(
+      dialogs, settings, [&](std::int16_t v) { written.push_back(v); },
+      [](std::string_view m) { ADD_FAILURE() << m; });
   EXPECT_EQ(settings.Com, c.com);
   EXPECT_EQ(written, c.written);
   EXPECT_TRUE(dialogs.inputs.empty());
@@ -224,23 +302,26 @@ TEST(AskForPort, NoPromptWhenThePortIsKnown) {
   TSettings settings;
   settings.Com = 2;
   bool wrote = false;
-  AskForPort(dialogs, settings, [&](std::int16_t) { wrote = true; });
+  AskForPort(
+      dialogs, settings, [&](std::int16_t) { wrote = true; }, [](std::string_view) {});
   EXPECT_TRUE(dialogs.calls.empty());
   EXPECT_FALSE(wrote);
 }
 
-TEST(AskForPort, FailedWriteIsSwallowedAndTheNumberUsed) {
+TEST(AskForPort, FailedWriteIsShownAndTheNumberUsed) {
+  test::TempDir dir;
+  const std::string path = dir.Path("weg/Dralvent.INI");
   test::ScriptedDialogs dialogs;
   dialogs.inputs = {"3"};
   TSettings settings;
   settings.Com = 0;
-  int attempts = 0;
-  AskForPort(dialogs, settings, [&](std::int16_t) {
-    ++attempts;
-    throw Exception("Kann nicht nach x schreiben");
-  });
+  std::vector<std::string> shown;
+  AskForPort(
+      dialogs, settings,
+      [&](std::int16_t v) { WriteProfileIntegerTo(path, "Allgemein", "Com", v); },
+      [&](std::string_view m) { shown.emplace_back(m); });
   EXPECT_EQ(settings.Com, 3);
-  EXPECT_EQ(attempts, 1);
+  EXPECT_EQ(shown, std::vector<std::string>{"Kann nicht nach " + path + " schreiben"});
   EXPECT_EQ(dialogs.calls.size(), 1u);
 }
 
@@ -251,9 +332,35 @@ TEST(AskForPort, WritesComIntoTheProfile) {
   dialogs.inputs = {"0", "3"};
   TSettings settings;
   settings.Com = 0;
-  AskForPort(dialogs, settings,
-             [&](std::int16_t v) { WriteProfileIntegerTo(path, "Allgemein", "Com", v); });
+  AskForPort(
+      dialogs, settings,
+      [&](std::int16_t v) { WriteProfileIntegerTo(path, "Allgemein", "Com", v); },
+      [](std::string_view m) { ADD_FAILURE() << m; });
   EXPECT_EQ(dir.Read("Dralvent.INI"), "[Allgemein]\r\nCom=3\r\nName=X\r\n");
+}
+
+// The user may write the profile but not its folder: the port is kept for the next start.
+TEST(AskForPort, WritesComIntoAProfileInAFolderTheUserCannotWrite) {
+  const std::optional<test::OtherUser> nobody = test::Nobody();
+  if (!nobody) GTEST_SKIP() << "needs root and the user nobody";
+  test::TempDir dir;
+  ASSERT_EQ(chmod(dir.Dir().c_str(), 0755), 0);
+  const std::string path = dir.Write("Dralvent.INI", "[Allgemein]\r\nCom=0\r\n");
+  ASSERT_EQ(chown(path.c_str(), nobody->uid, nobody->gid), 0);
+  const std::optional<std::string> shown = test::RunAs(*nobody, [&path] {
+    test::ScriptedDialogs dialogs;
+    dialogs.inputs = {"3"};
+    TSettings settings;
+    settings.Com = 0;
+    std::string failures;
+    AskForPort(
+        dialogs, settings,
+        [&](std::int16_t v) { WriteProfileIntegerTo(path, "Allgemein", "Com", v); },
+        [&](std::string_view m) { failures += m; });
+    return failures;
+  });
+  EXPECT_EQ(shown, "");
+  EXPECT_EQ(dir.Read("Dralvent.INI"), "[Allgemein]\r\nCom=3\r\n");
 }
 
 }  // namespace

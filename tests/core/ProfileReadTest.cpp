@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
 #include <random>
 
-#include "TempDir.h"
 #include "core/Profile.h"
+#include "support/TempDir.h"
 
 namespace zv {
 namespace {
@@ -106,10 +107,14 @@ TEST(ProfileRead, MissingFileGivesDefaults) {
   EXPECT_TRUE(ini.ReadSectionKeys("A").empty());
 }
 
-TEST(ProfileRead, DirectoryReadsAsMissing) {
+// Without blocking, and without reading a device that never ends.
+TEST(ProfileRead, WhatIsNoRegularFileReadsAsMissing) {
   test::TempDir dir;
-  TIniFile ini(dir.Dir());
-  EXPECT_EQ(ini.ReadString("A", "k", "d"), "d");
+  ASSERT_EQ(mkfifo(dir.Path("pipe.ini").c_str(), 0644), 0);
+  for (const std::string& path : {dir.Dir(), dir.Path("pipe.ini"), std::string("/dev/zero")}) {
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("A", "k", "d"), "d") << path;
+  }
 }
 
 TEST(ProfileRead, IntegersThroughTheProfileReader) {

@@ -2,10 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "TempDir.h"
+#include "OtherUser.h"
 #include "core/Errors.h"
 #include "core/Profile.h"
 #include "core/Settings.h"
+#include "support/TempDir.h"
 
 namespace zv {
 namespace {
@@ -163,15 +164,140 @@ TEST(ProfileWrite, NewFileGetsTheUmasksPermissions) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST(ProfileWrite, SymbolicLinkStaysAndItsFileChanges) {
+struct LinkCase {
+  const char* name;
+  std::optional<std::string> before;  // of the file at the end of the links; nothing: none
+  std::vector<std::pair<const char*, const char*>> links;  // name, what it points to
+  std::string after;
+};
+
+class ProfileWriteLinkTest : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(ProfileWriteLinkTest, LinksStayAndTheFileTheyNameChanges) {
+  const LinkCase& c = GetParam();
   test::TempDir dir;
-  dir.Write("real.ini", "[A]\nCom=0\n");
-  ASSERT_EQ(symlink("real.ini", dir.Path("link.ini").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.Path("real").c_str(), 0755), 0);
+  if (c.before) dir.Write("real/p.ini", *c.before);
+  // A target that begins with "/" stands for the path from the test's folder.
+  for (const auto& [name, to] : c.links) {
+    const std::string target = to[0] == '/' ? dir.Dir() + to : std::string(to);
+    ASSERT_EQ(symlink(target.c_str(), dir.Path(name).c_str()), 0);
+  }
   WriteProfileIntegerTo(dir.Path("link.ini"), "A", "Com", 2);
-  struct stat st {};
-  ASSERT_EQ(lstat(dir.Path("link.ini").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(dir.Read("real.ini"), "[A]\nCom=2\n");
+  for (const auto& [name, to] : c.links) {
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.Path(name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+  }
+  EXPECT_EQ(dir.Read("real/p.ini"), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ProfileWriteLinkTest,
+    ::testing::Values(
+        LinkCase{"ToAFile", "[A]\nCom=0\n", {{"link.ini", "real/p.ini"}}, "[A]\nCom=2\n"},
+        LinkCase{"Dangling", std::nullopt, {{"link.ini", "real/p.ini"}}, "[A]\r\nCom=2\r\n"},
+        LinkCase{"ChainEndingNowhere",
+                 std::nullopt,
+                 {{"link.ini", "mid.ini"}, {"mid.ini", "real/p.ini"}},
+                 "[A]\r\nCom=2\r\n"},
+        LinkCase{"AbsoluteToAFile", "[A]\nCom=0\n", {{"link.ini", "/real/p.ini"}}, "[A]\nCom=2\n"}),
+    [](const ::testing::TestParamInfo<LinkCase>& p) { return std::string(p.param.name); });
+
+TEST(ProfileWrite, HardLinksStayOneFile) {
+  test::TempDir dir;
+  const std::string path = dir.Write("p.ini", "[A]\nCom=0\n");
+  ASSERT_EQ(link(path.c_str(), dir.Path("q.ini").c_str()), 0);
+  WriteProfileIntegerTo(path, "A", "Com", 2);
+  EXPECT_EQ(dir.Read("q.ini"), "[A]\nCom=2\n");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"p.ini", "q.ini"}));
+}
+
+// Writes Com=3 into the profile at path; the error's message, empty after a success.
+std::string WriteComThree(const std::string& path) {
+  try {
+    WriteProfileIntegerTo(path, "Allgemein", "Com", 3);
+    return {};
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+}
+
+// Who owns the folder and the profile, and who writes it.
+struct OwnerCase {
+  const char* name;
+  bool folderNobodys;  // else root's; 0755 either way
+  bool fileNobodys;
+  bool groupNobodys;
+  mode_t mode;
+  bool asNobody;  // else as root
+  bool written;   // else the write fails with its message
+};
+
+class ProfileWriteOwnerTest : public ::testing::TestWithParam<OwnerCase> {};
+
+TEST_P(ProfileWriteOwnerTest, TheProfileStaysTheFileItWas) {
+  const OwnerCase& c = GetParam();
+  const std::optional<test::OtherUser> nobody = test::Nobody();
+  if (!nobody) GTEST_SKIP() << "needs root and the user nobody";
+  test::TempDir dir;
+  ASSERT_EQ(chmod(dir.Dir().c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.Path("anlage").c_str(), 0755), 0);
+  if (c.folderNobodys) {
+    ASSERT_EQ(chown(dir.Path("anlage").c_str(), nobody->uid, nobody->gid), 0);
+  }
+  const std::string path = dir.Write("anlage/Dralvent.INI", "[Allgemein]\r\nCom=0\r\n");
+  ASSERT_EQ(chown(path.c_str(), c.fileNobodys ? nobody->uid : 0, c.groupNobodys ? nobody->gid : 0),
+            0);
+  ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+  const auto write = [&path] { return WriteComThree(path); };
+  const std::optional<std::string> failure = c.asNobody ? test::RunAs(*nobody, write) : write();
+  ASSERT_TRUE(failure.has_value());
+  if (c.written) {
+    EXPECT_EQ(*failure, "");
+    EXPECT_EQ(dir.Read("anlage/Dralvent.INI"), "[Allgemein]\r\nCom=3\r\n");
+  } else {
+    EXPECT_EQ(*failure, "Kann nicht nach " + path + " schreiben");
+    EXPECT_EQ(dir.Read("anlage/Dralvent.INI"), "[Allgemein]\r\nCom=0\r\n");
+  }
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  if (c.asNobody) {
+    EXPECT_EQ(after.st_ino, before.st_ino);  // written in place
+  }
+  EXPECT_EQ(test::TempDir::NamesIn(dir.Path("anlage")), std::vector<std::string>{"Dralvent.INI"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, ProfileWriteOwnerTest,
+    ::testing::Values(OwnerCase{"FolderNotWritable", false, true, true, 0644, true, true},
+                      OwnerCase{"OwnerKept", true, false, false, 0666, true, true},
+                      OwnerCase{"GroupKept", true, true, false, 0664, true, true},
+                      OwnerCase{"NeitherFolderNorFileWritable", false, false, false, 0644, true,
+                                false},
+                      OwnerCase{"SetUserIdBitKept", false, true, true, 04664, false, true}),
+    [](const ::testing::TestParamInfo<OwnerCase>& p) { return std::string(p.param.name); });
+
+TEST(ProfileWrite, FailedWriteInPlaceKeepsTheOldFileWhole) {
+  const std::optional<test::OtherUser> nobody = test::Nobody();
+  if (!nobody) GTEST_SKIP() << "needs root and the user nobody";
+  test::TempDir dir;
+  ASSERT_EQ(chmod(dir.Dir().c_str(), 0755), 0);
+  const std::string old = "[Allgemein]\nName=X\n[Funktionen]\n" + std::string(9000, 'x') + "=1\n";
+  const std::string path = dir.Write("Dralvent.INI", old);
+  ASSERT_EQ(chown(path.c_str(), nobody->uid, nobody->gid), 0);
+  const std::optional<std::string> failure = test::RunAs(*nobody, [&path] {
+    test::FileSizeLimit limit(4096);  // the new file is larger than the old one
+    return WriteComThree(path);
+  });
+  EXPECT_EQ(failure, "Kann nicht nach " + path + " schreiben");
+  EXPECT_EQ(dir.Read("Dralvent.INI"), old);
 }
 
 TEST(ProfileWrite, ComThroughWriteProfileIntegerTo) {

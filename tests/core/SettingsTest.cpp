@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
 #include "core/Settings.h"
+#include "support/TempDir.h"
 
 namespace zv {
 namespace {

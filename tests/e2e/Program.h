@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TempDir.h"
+#include "support/TempDir.h"
 
 namespace zv::test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TempDir.h"
+#include "support/TempDir.h"
 
 extern char** environ;
 

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "core/Messages.h"
+
+namespace zv {
+namespace {
+
+struct FormatCase {
+  const char* name;
+  const char* text;
+  const char* argument;
+  const char* result;
+};
+
+class FormatTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatTest, PutsTheArgumentInPlace) {
+  const FormatCase& c = GetParam();
+  EXPECT_EQ(msg::Format(c.text, c.argument), c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FormatTest,
+    ::testing::Values(FormatCase{"Inside", "Kann nicht nach %s schreiben", "/p/Dralvent.INI",
+                                 "Kann nicht nach /p/Dralvent.INI schreiben"},
+                      FormatCase{"InQuotes", "Zeile \"%s\" nicht", "Wahl", "Zeile \"Wahl\" nicht"},
+                      FormatCase{"AtTheStart", "%s fehlt", "X", "X fehlt"},
+                      FormatCase{"AtTheEnd", "Datei %s", "X", "Datei X"},
+                      FormatCase{"Alone", "%s", "X", "X"},
+                      FormatCase{"EmptyArgument", "a %s b", "", "a  b"},
+                      FormatCase{"OnlyTheFirst", "%s und %s", "X", "X und %s"},
+                      FormatCase{"ArgumentTakenAsItStands", "a %s b", "%s 100%", "a %s 100% b"},
+                      FormatCase{"LonePercentStays", "50 % von %s", "X", "50 % von X"},
+                      FormatCase{"WithoutPlaceholderAppended", "Kann nicht schreiben", "X",
+                                 "Kann nicht schreiben X"},
+                      FormatCase{"WithoutPlaceholderAfterItsBlank", "Unbekannte Funktion: ", "X",
+                                 "Unbekannte Funktion: X"},
+                      FormatCase{"EmptyText", "", "X", "X"},
+                      FormatCase{"HalfPlaceholder", "Rest %", "X", "Rest % X"}),
+    [](const ::testing::TestParamInfo<FormatCase>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace zv
