@@ -84,7 +84,7 @@ void CheckParse(const std::vector<std::string>& params) {
 }
 
 // ParseCommandLine stores what ParseParameters gives, two empty lists and the paths.
-void CheckCommandLine(const std::vector<std::string>& params, const std::string& programPath) {
+void CheckCommandLine(const std::vector<std::string>& params, const std::string& programDir) {
   CommandLine cl;
   try {
     cl = ParseParameters(params);
@@ -92,17 +92,15 @@ void CheckCommandLine(const std::vector<std::string>& params, const std::string&
     return;
   }
   CancelRequested = true;
-  ParseCommandLine(params, programPath);
+  ParseCommandLine(params, programDir);
   Require(BatchCommand.str() == cl.BatchCommand.str() && BatchMode == cl.BatchMode &&
               WaitOverride == cl.WaitOverride,
           "ParseCommandLine stored another result than ParseParameters gives");
   Require(VariableList && VariableList->Count() == 0 && FunctionList && FunctionList->Count() == 0,
           "ParseCommandLine did not start with two empty lists");
   Require(!CancelRequested, "ParseCommandLine left CancelRequested set");
-  Require(!ProgramDir.empty() && ProgramDir.back() == '/', "ProgramDir does not end with '/'");
   Require(ProfilePath == ProgramDir + msg::ProfileFileName, "ProfilePath is not in ProgramDir");
-  Require(programPath.substr(0, ProgramDir.size()) == ProgramDir || ProgramDir == "./",
-          "ProgramDir is not the program's directory");
+  Require(ProgramDir == programDir, "ProgramDir is not the program's directory");
 }
 
 }  // namespace
@@ -114,7 +112,7 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string> params = SplitParameters(arguments);
   CheckSplit(arguments, params);
   CheckParse(params);
-  CheckCommandLine(params, size % 2 == 0 ? "/opt/zv/Anlage 1/ZIVir" : "ZIVir");
+  CheckCommandLine(params, size % 2 == 0 ? "/opt/zv/Anlage 1/" : "/");
   return 0;
 }
 

@@ -1,11 +1,14 @@
 // The program's entry: the application object, the command line, the main window and
 // the message loop.
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "core/Cp1252.h"
 #include "core/Errors.h"
 #include "core/Messages.h"
+#include "core/ProgramDir.h"
 #include "core/Shared.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Headless.h"
@@ -30,15 +34,28 @@ int ReportStartupError(const std::string& message, bool headless) {
   return 1;
 }
 
+// The program directory from what the process was started with, before anything can
+// change the working directory.
+std::optional<std::string> StartProgramDir(const char* argv0) {
+  zv::ProgramStart start;
+  start.argv0 = argv0 != nullptr ? argv0 : "";
+  start.workingDir = zv::StartWorkingDir();
+  if (const char* path = std::getenv("PATH")) start.path = path;
+  return zv::FindProgramDir(start);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::optional<std::string> programDir = StartProgramDir(argv[0]);
   // Taken before Qt removes the options it knows from argv.
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(zv::Utf8ToCp1252(argv[i]));
   zv::ChoosePlatform();
   QApplication app(argc, argv);
   const bool headless = zv::IsHeadless();
+  // On the window and on every box; Qt's SVG engine draws it only when a window shows it.
+  if (!headless) QApplication::setWindowIcon(QIcon(QStringLiteral(":/zi-virizadered.svg")));
   zv::SetErrorBoxes(!headless);
   // The user interface is German, also in Qt's own dialogs (the file dialog).
   QTranslator qtGerman;
@@ -47,8 +64,7 @@ int main(int argc, char** argv) {
     QApplication::installTranslator(&qtGerman);
 
   try {
-    zv::ParseCommandLine(zv::SplitParameters(arguments),
-                         QCoreApplication::applicationFilePath().toLocal8Bit().toStdString());
+    zv::ParseCommandLine(zv::SplitParameters(arguments), programDir);
   } catch (const zv::Exception& e) {
     return ReportStartupError(e.Message(), headless);
   }

@@ -57,7 +57,8 @@ CommandLine ParseParameters(const std::vector<std::string>& params) {
   return result;
 }
 
-void ParseCommandLine(const std::vector<std::string>& params, const std::string& programPath) {
+void ParseCommandLine(const std::vector<std::string>& params,
+                      const std::optional<std::string>& programDir) {
   const CommandLine cl = ParseParameters(params);
   BatchCommand = cl.BatchCommand;
   BatchMode = cl.BatchMode;
@@ -65,8 +66,9 @@ void ParseCommandLine(const std::vector<std::string>& params, const std::string&
   VariableList = std::make_unique<TStringList>();
   FunctionList = std::make_unique<TStringList>();
   CancelRequested = false;
-  const auto slash = programPath.rfind('/');
-  ProgramDir = slash == std::string::npos ? std::string("./") : programPath.substr(0, slash + 1);
+  // Never the working directory instead: its profile and ports belong to no installation.
+  if (!programDir) throw Exception(msg::NoProgramDir);
+  ProgramDir = *programDir;
   ProfilePath = ProgramDir + msg::ProfileFileName;
 }
 

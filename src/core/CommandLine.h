@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,8 @@ CommandLine ParseParameters(const std::vector<std::string>& params);
 
 // The start-up's first stage: the command line into BatchCommand, BatchMode and
 // WaitOverride, the two empty lists, CancelRequested false, ProgramDir and ProfilePath
-// from the program file's path.
-void ParseCommandLine(const std::vector<std::string>& params, const std::string& programPath);
+// from the program directory (FindProgramDir); fails when there is none.
+void ParseCommandLine(const std::vector<std::string>& params,
+                      const std::optional<std::string>& programDir);
 
 }  // namespace zv

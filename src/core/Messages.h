@@ -20,6 +20,7 @@ inline constexpr const char* ListIndexError =
     "Listenindex au\xDF"
     "erhalb des zul\xE4ssigen Bereichs";
 inline constexpr const char* UnknownCommand = "Unbekannter Befehl:";
+inline constexpr const char* NoProgramDir = "Programmverzeichnis nicht gefunden";
 inline constexpr const char* CannotWrite = "Kann nicht nach %s schreiben";
 inline constexpr const char* InformCaption = "Information";
 inline constexpr const char* ConfirmCaption = "Best\xE4tigen";
@@ -76,6 +77,18 @@ inline constexpr const char* ChoiceCaption = "Auswahl";
 inline constexpr const char* Blank = " ";
 // Between the program's title and the installation's name.
 inline constexpr const char* TitleSeparator = " - ";
+// The package's launcher (tools/launcher); a text ending in ": " is followed by a name or
+// path and the system's reason.
+inline constexpr const char* LauncherNameMissing =
+    "Der Name der Anlage fehlt: zi-virizadered --anlage NAME [Parameter]";
+inline constexpr const char* LauncherBadName =
+    "Ung\xFCltiger Name der Anlage (ein Ordnername ohne \"/\", nicht \".\" oder \"..\"): ";
+inline constexpr const char* LauncherNoHome =
+    "Kein Ordner f\xFCr die Anlagen: weder XDG_DATA_HOME noch HOME ist gesetzt";
+inline constexpr const char* LauncherNoProgram = "Programm nicht gefunden: ";
+inline constexpr const char* LauncherNoFolder = "Ordner kann nicht angelegt werden: ";
+inline constexpr const char* LauncherNoLink = "Verweis kann nicht angelegt werden: ";
+inline constexpr const char* LauncherNoStart = "Programm kann nicht gestartet werden: ";
 inline constexpr char CR = '\r';
 inline constexpr char LF = '\n';
 }  // namespace zv::msg

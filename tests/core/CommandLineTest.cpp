@@ -35,9 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"/w7"}, "", 'W', 7000}, CommandLineCase{{"S"}, "", 'S', 0},
         CommandLineCase{{"S123"}, "", 'S', 0}, CommandLineCase{{"s", "12", "34"}, "1234", 'S', 0},
         CommandLineCase{{"-w10", "d", "*21#"}, "*21#", 'D', 10000},
-        CommandLineCase{{"S", "-W5"}, "-W5", 'S', 0},
-        CommandLineCase{{"-Wabc"}, "", 'W', 0}, CommandLineCase{{"-W5", "-Wx"}, "", 'W', 5000},
-        CommandLineCase{{"-W-3"}, "", 'W', -3000},
+        CommandLineCase{{"S", "-W5"}, "-W5", 'S', 0}, CommandLineCase{{"-Wabc"}, "", 'W', 0},
+        CommandLineCase{{"-W5", "-Wx"}, "", 'W', 5000}, CommandLineCase{{"-W-3"}, "", 'W', -3000},
         // Only "-W12345678" is examined; 12345678 * 1000 wraps in 32 bits.
         CommandLineCase{{"-W123456789"}, "", 'W', static_cast<std::int32_t>(-539223888)},
         CommandLineCase{{"-W $10"}, "", 'W', 16000}, CommandLineCase{{"-X"}, "", 'X', 0},
@@ -46,7 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Parameters after the command are taken whole, not cut to 10 characters.
         CommandLineCase{{"S", "12345678901234"}, "12345678901234", 'S', 0},
         CommandLineCase{{"S", std::string(50, '1'), std::string(50, '2')},
-                        std::string(50, '1') + std::string(30, '2'), 'S', 0}));
+                        std::string(50, '1') + std::string(30, '2'),
+                        'S',
+                        0}));
 
 TEST(ParseParametersTest, RejectedParameterIsNamedInFull) {
   struct Rejected {
@@ -72,8 +73,8 @@ TEST(ParseParametersTest, RejectedParameterIsNamedInFull) {
 
 TEST(ParseCommandLineTest, FixesPathsAndCreatesEmptyLists) {
   CancelRequested = true;
-  ParseCommandLine({"-W2"}, "/opt/a very/long/path/" + std::string(100, 'p') + "/zi-virizadered");
   const std::string dir = "/opt/a very/long/path/" + std::string(100, 'p') + "/";
+  ParseCommandLine({"-W2"}, dir);
   EXPECT_EQ(ProgramDir, dir);  // paths are never cut
   EXPECT_EQ(ProfilePath, dir + "Dralvent.INI");
   ASSERT_NE(VariableList, nullptr);
@@ -82,6 +83,23 @@ TEST(ParseCommandLineTest, FixesPathsAndCreatesEmptyLists) {
   EXPECT_EQ(FunctionList->Count(), 0);
   EXPECT_FALSE(CancelRequested);
   EXPECT_EQ(WaitOverride, 2000);
+}
+
+TEST(ParseCommandLineTest, WithoutAProgramDirectoryFailsAfterTheParameters) {
+  ProgramDir = "/before/";
+  try {
+    ParseCommandLine({"S", "1"}, std::nullopt);
+    ADD_FAILURE() << "accepted no program directory";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Programmverzeichnis nicht gefunden");
+  }
+  EXPECT_EQ(ProgramDir, "/before/");  // never the working directory instead
+  try {
+    ParseCommandLine({"X"}, std::nullopt);
+    ADD_FAILURE() << "accepted X";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Unbekannter Befehl:X");
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/TempDir.h"
@@ -21,11 +22,103 @@ namespace zv::test {
 
 struct RunResult {
   int exitCode = -1;  // -1 when it did not exit normally
+  int signal = 0;     // the signal that ended it, 0 when none did
   bool timedOut = false;
   std::string out;
   std::string err;
   double seconds = 0;
 };
+
+// How a process is started: execveat(execDir, execPath) with argv0 and args, in cwd, with
+// QT_QPA_PLATFORM=offscreen and the changes of env (a variable without a value is unset).
+struct Launch {
+  int execDir = AT_FDCWD;
+  std::string execPath;  // argv0 when empty
+  std::string argv0;
+  std::vector<std::string> args;
+  std::string cwd = "/";
+  int cwdDir = -1;  // instead of cwd when set
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+};
+
+// Runs it to its end, killed after timeout; its output, exit code and time.
+inline RunResult RunProcess(const Launch& launch, std::chrono::milliseconds timeout) {
+  int outPipe[2];
+  int errPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe");
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> argv0{launch.argv0};
+  argv0.insert(argv0.end(), launch.args.begin(), launch.args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv0) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string execPath = launch.execPath.empty() ? launch.argv0 : launch.execPath;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    dup2(outPipe[1], STDOUT_FILENO);
+    dup2(errPipe[1], STDERR_FILENO);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    for (const auto& [name, value] : launch.env) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    if ((launch.cwdDir >= 0 ? fchdir(launch.cwdDir) : chdir(launch.cwd.c_str())) != 0) _exit(126);
+    execveat(launch.execDir, execPath.c_str(), argv.data(), environ, 0);
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+
+  RunResult result;
+  const auto deadline = start + timeout;
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = 2;
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result.timedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(fds, 2, static_cast<int>(left.count())) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (const pollfd& f : fds)
+    if (f.fd >= 0) close(f.fd);
+  // Closed pipes do not mean an ended process: the wait is bounded as well.
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      result.timedOut = true;
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    usleep(1000);
+  }
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (!result.timedOut && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
 
 class ProgramCopy {
  public:
@@ -47,79 +140,14 @@ class ProgramCopy {
   RunResult Run(const std::vector<std::string>& args,
                 std::chrono::milliseconds timeout = std::chrono::seconds(20),
                 bool staleDisplay = false) const {
-    int outPipe[2];
-    int errPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
-      throw std::runtime_error("pipe");
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork");
-    if (pid == 0) {
-      dup2(outPipe[1], STDOUT_FILENO);
-      dup2(errPipe[1], STDERR_FILENO);
-      if (staleDisplay) {
-        unsetenv("QT_QPA_PLATFORM");
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("DISPLAY", ":87", 1);
-      } else {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      }
-      if (chdir(dir_.Dir().c_str()) != 0) _exit(126);
-      std::vector<std::string> argv0{Program()};
-      argv0.insert(argv0.end(), args.begin(), args.end());
-      std::vector<char*> argv;
-      for (auto& a : argv0) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-
-    RunResult result;
-    const auto deadline = start + timeout;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open = 2;
-    while (open > 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) {
-        result.timedOut = true;
-        kill(pid, SIGKILL);
-        break;
-      }
-      if (poll(fds, 2, static_cast<int>(left.count())) < 0) continue;
-      for (int i = 0; i < 2; ++i) {
-        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-        char buffer[4096];
-        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-        if (n > 0) {
-          sinks[i]->append(buffer, static_cast<std::size_t>(n));
-        } else {
-          close(fds[i].fd);
-          fds[i].fd = -1;
-          --open;
-        }
-      }
-    }
-    for (const pollfd& f : fds)
-      if (f.fd >= 0) close(f.fd);
-    // Closed pipes do not mean an ended process: the wait is bounded as well.
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        result.timedOut = true;
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        break;
-      }
-      usleep(1000);
-    }
-    result.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    return result;
+    Launch launch;
+    launch.argv0 = Program();
+    launch.args = args;
+    launch.cwd = dir_.Dir();
+    if (staleDisplay)
+      launch.env = {
+          {"QT_QPA_PLATFORM", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"DISPLAY", ":87"}};
+    return RunProcess(launch, timeout);
   }
 
  private:

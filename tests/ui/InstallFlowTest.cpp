@@ -50,7 +50,7 @@ class StartupFixture {
 
   void Start(const std::string& programDir, const std::vector<std::string>& params = {}) {
     form.reset();  // its end clears the lists that ParseCommandLine creates anew
-    ParseCommandLine(params, programDir + "/zi-virizadered");
+    ParseCommandLine(params, programDir + "/");
     Settings = TSettings{};
     form = std::make_unique<TMainForm>(dialogs, driver);
     try {

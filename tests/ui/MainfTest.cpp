@@ -59,7 +59,7 @@ class MainFormTest : public ::testing::Test {
   // A fresh start of the program beside the profile.
   void Create(const std::string& profile = kProfile) {
     form.reset();
-    ParseCommandLine({}, dir.Path("zi-virizadered"));
+    ParseCommandLine({}, dir.Dir() + "/");
     Settings = TSettings{};
     dir.Write("Dralvent.INI", profile);
     form = std::make_unique<TMainForm>(dialogs, driver);

@@ -160,7 +160,7 @@ class ModemRunTest : public ::testing::Test {
     form.reset();
     driver = std::move(commDriver);
     dir.Write("Dralvent.INI", Profile(waitComma));
-    ParseCommandLine({}, dir.Path("zi-virizadered"));
+    ParseCommandLine({}, dir.Dir() + "/");
     Settings = TSettings{};
     form = std::make_unique<TMainForm>(dialogs, *driver);
     form->ShiftHeld = [] { return false; };

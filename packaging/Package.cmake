@@ -1,0 +1,36 @@
+# The Debian package (cpack -G DEB): the install rules of packaging/CMakeLists.txt under
+# /usr, dependencies computed by dpkg-shlibdeps.
+set(ZV_MAINTAINER "ZI-Virizadered maintainers <maintainers@users.noreply.c-seed-7101b773.example>"
+  CACHE STRING "Maintainer of the Debian package")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zi-virizadered)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${ZV_MAINTAINER})
+# The configured prefix (scripts/package gives /usr), so the man page names the real paths.
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "program a telephone system (PBX) through a modem")
+set(CPACK_PACKAGE_DESCRIPTION
+  "ZI-Virizadered sets up a telephone system (PBX, German TK-Anlage) by dialling
+its programming codes through a Hayes modem on a serial port. A profile file
+per PBX type holds the modem settings, variables and a catalogue of named
+functions; running one asks for what it needs, dials the code and shows the
+modem's answers. The user interface is German.
+.
+The command zi-virizadered keeps one installation folder per PBX for each user
+under ~/.local/share/zi-virizadered. The package also holds modemsim, a Hayes
+modem on a pseudo-terminal for trying the program without a modem.")
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt loads the SVG icon engine and image plugin (libqsvgicon.so, libqsvg.so) at run time;
+# dpkg-shlibdeps sees only linked libraries, so the package that holds them is named here.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+# The German texts of Qt's own dialogs.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

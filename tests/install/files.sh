@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The scratch install holds exactly the files of the package: the launcher, the program
+# and its helpers, the menu entry, the icons, the AppStream data, the man page, the
+# shipped profile and the documents.
+source "$(dirname "$0")/lib.sh"
+expected=(
+  bin/zi-virizadered
+  lib/zi-virizadered/zi-virizadered
+  lib/zi-virizadered/modemsim
+  share/applications/zi-virizadered.desktop
+  share/metainfo/de.virizadered.ZiVirizadered.metainfo.xml
+  share/icons/hicolor/scalable/apps/zi-virizadered.svg
+  share/man/man1/zi-virizadered.1.gz
+  share/zi-virizadered/profiles/Demo.TK
+  share/doc/zi-virizadered/README.md
+  share/doc/zi-virizadered/copyright
+  share/doc/zi-virizadered/changelog.Debian.gz
+)
+for size in 16 32 48 64 128 256; do
+  expected+=("share/icons/hicolor/${size}x${size}/apps/zi-virizadered.png")
+done
+for doc in "$src"/docs/*.md; do expected+=("share/doc/zi-virizadered/docs/${doc##*/}"); done
+[ -e "$build/tkcheck" ] && expected+=(lib/zi-virizadered/tkcheck)
+
+check "the install differs from the expected files (< missing, > extra)" \
+  diff <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort) <(tree_list "$inst")
+
+for program in bin/zi-virizadered lib/zi-virizadered/zi-virizadered lib/zi-virizadered/modemsim; do
+  check "$program is no executable" test -x "$inst/$program"
+done
+for size in 16 32 48 64 128 256; do
+  png=$inst/share/icons/hicolor/${size}x${size}/apps/zi-virizadered.png
+  check "the $size px icon is no $size x $size PNG" \
+    grep -q "PNG image data, $size x $size," <(file -b "$png")
+done
+check "the man page is not compressed" gzip -t "$inst/share/man/man1/zi-virizadered.1.gz"
+check "the man page does not name the installed program's path" \
+  grep -q "^\\.I $prefix/lib/zi-virizadered/zi-virizadered\$" \
+  <(gzip -dc "$inst/share/man/man1/zi-virizadered.1.gz")
+finish

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The Debian package that CPack makes from this build holds the same files as the
+# scratch install, and its dependencies come from dpkg-shlibdeps plus the SVG plugin.
+source "$(dirname "$0")/lib.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Stripping and xz only cost time here; the file list and the dependencies are the same.
+if ! (cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" \
+  -D CPACK_STRIP_FILES=OFF -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip >cpack.log 2>&1); then
+  cat "$work/cpack.log" >&2
+  exit 1
+fi
+debs=("$work"/out/*.deb)
+deb=${debs[0]}
+check "no package made" test -f "$deb"
+dpkg-deb -x "$deb" "$work/tree"
+check "the package's files differ from the install (< package, > install)" \
+  diff <(tree_list "$work/tree$prefix") <(tree_list "$inst")
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in libqt6svg6 libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
+  check "Depends lacks $package: $depends" grep -qE "(^|, )$package( |,|$)" <<<"$depends"
+done
+check "the package has no Section" test -n "$(dpkg-deb -f "$deb" Section)"
+finish

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The installed menu entry, AppStream data and man page pass the tools that read them.
+source "$(dirname "$0")/lib.sh"
+desktop=$inst/share/applications/zi-virizadered.desktop
+check "desktop-file-validate" desktop-file-validate "$desktop"
+for key in 'Exec=zi-virizadered' 'Icon=zi-virizadered' 'Terminal=false' 'Name\[de\]=' 'Comment\[de\]='; do
+  check "the menu entry lacks $key" grep -q "^$key" "$desktop"
+done
+check "appstreamcli validate" \
+  appstreamcli validate --no-net --no-color "$inst/share/metainfo/de.virizadered.ZiVirizadered.metainfo.xml"
+man=$inst/share/man/man1/zi-virizadered.1.gz
+warnings=$(MANWIDTH=80 man --warnings -l "$man" 2>&1 >/dev/null)
+check "man warns: $warnings" test -z "$warnings"
+page=$(MANWIDTH=80 man -l "$man" 2>/dev/null)
+for section in SYNOPSIS OPTIONS 'SERIAL PORTS' 'EXIT STATUS' ENVIRONMENT FILES; do
+  check "the man page lacks $section" grep -q "^$section" <<<"$page"
+done
+for word in --anlage XDG_DATA_HOME QT_QPA_PLATFORM QT_LOGGING_RULES Dralvent.INI /dev/ttyS; do
+  check "the man page does not mention $word" grep -q -- "$word" <<<"$page"
+done
+finish
