@@ -1,13 +1,13 @@
 // Prints what a wait for the modem costs: CPU time per second of waiting, the delay
-// from an "OK" reaching the port to the end of the wait, the same for a batch send,
-// and the time until the main window is shown. Figures only; nothing is asserted.
+// from an "OK" reaching the port to the end of the wait, the CPU of a megabyte flood,
+// the same for a batch send, and the time until the main window is shown. Figures only;
+// nothing is asserted. CPU figures of the watched exchange are the program's thread
+// alone, without the modem's.
 //
 //   build/exchange_bench [runs]
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "LinkedPty.h"
 #include "StartupRatio.h"
 #include "comm/PosixCommDriver.h"
 #include "core/CommandLine.h"
@@ -38,37 +39,30 @@ double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-double CpuSeconds(int who) {
-  rusage u{};
-  getrusage(who, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+// The CPU time of the calling thread alone.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // A modem on a pseudo-terminal in a thread of its own: it reads lines ended by CR and,
 // when answering, writes "OK" and notes the moment the answer went to the port.
 class PtyModem {
  public:
-  explicit PtyModem(const std::string& link) {
-    int slave = -1;
-    openpty(&master_, &slave, nullptr, nullptr, nullptr);
-    termios t{};
-    tcgetattr(slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave, TCSANOW, &t);
-    keepSlave_ = slave;  // keeps the terminal from hanging up between the program's opens
-    std::filesystem::remove(link);
-    std::filesystem::create_symlink(ttyname(slave), link);
+  explicit PtyModem(const std::string& link)
+      : pty_(link, {.raw = true, .nonBlocking = false}), master_(pty_.Master()) {
     thread_ = std::thread([this] { Serve(); });
   }
   ~PtyModem() {
     stop_ = true;
-    close(keepSlave_);
-    close(master_);
+    pty_.CloseSlave();
+    pty_.CloseMaster();
     thread_.join();
   }
 
   std::atomic<bool> answer{true};
+  std::atomic<std::size_t> flood{0};  // bytes without a CR sent before each answer
   std::atomic<Clock::rep> answeredAt{0};
 
  private:
@@ -85,15 +79,23 @@ class PtyModem {
       for (ssize_t i = 0; i < n; ++i) {
         if (buf[i] != '\r') continue;
         if (!answer) continue;
+        WriteAll(std::string(flood, 'x'));
         answeredAt = Clock::now().time_since_epoch().count();
-        const char ok[] = "\r\nOK\r\n";
-        (void)!write(master_, ok, sizeof ok - 1);
+        WriteAll("\r\nOK\r\n");
       }
     }
   }
 
-  int master_ = -1;
-  int keepSlave_ = -1;
+  void WriteAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t w = write(master_, bytes.data(), bytes.size());
+      if (w <= 0) return;
+      bytes.remove_prefix(static_cast<std::size_t>(w));
+    }
+  }
+
+  zv::LinkedPty pty_;
+  int master_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -131,19 +133,29 @@ void WatchedExchange(const std::string& dir, int runs) {
   // what the waiting itself costs, the rest is opening, configuring and closing the port.
   modem.answer = false;
   auto measure = [&](std::int32_t budget, double& wall) {
-    const double cpu0 = CpuSeconds(RUSAGE_SELF);
+    const double cpu0 = ThreadCpuSeconds();
     const auto t0 = Clock::now();
     d.link.SendAndWatch(settings, "AT\r", budget, cancel);
     wall = Seconds(Clock::now() - t0);
-    return CpuSeconds(RUSAGE_SELF) - cpu0;
+    return ThreadCpuSeconds() - cpu0;
   };
   double wall0 = 0;
   double wall5 = 0;
-  const double cpu0 = measure(0, wall0);
+  // The first exchange pays for what is set up once; the cheapest of a few is the base.
+  measure(0, wall0);
+  double cpu0 = measure(0, wall0);
+  for (int i = 0; i < 4; ++i) {
+    double wall = 0;
+    const double cpu = measure(0, wall);
+    if (cpu < cpu0) {
+      cpu0 = cpu;
+      wall0 = wall;
+    }
+  }
   const double cpu5 = measure(5000, wall5);
   std::printf(
       "watched exchange, silent modem: %.4f s CPU without a wait; %.4f s CPU for %.3f s"
-      " of waiting = %.4f s CPU per s of waiting (target <= 0.01)\n",
+      " of waiting = %.5f s CPU per s of waiting (target <= 0.0005)\n",
       cpu0, cpu5 - cpu0, wall5 - wall0, (cpu5 - cpu0) / (wall5 - wall0));
 
   modem.answer = true;
@@ -155,8 +167,18 @@ void WatchedExchange(const std::string& dir, int runs) {
   }
   std::printf(
       "watched wait, \"OK\" at the port -> end of wait: median %.3f ms, p90 %.3f ms over %d runs "
-      "(target median <= 2)\n",
+      "(target median <= 0.2)\n",
       Median(delays), Percentile90(delays), runs);
+
+  // A megabyte without a CR, then "OK": every byte passes through the receive handler.
+  modem.flood = 1 << 20;
+  double wallFlood = 0;
+  const double cpuFlood = measure(60000, wallFlood);
+  modem.flood = 0;
+  std::printf(
+      "watched exchange, 1 MiB flood without CR, then \"OK\": %.4f s CPU, %.3f s wall "
+      "(target: no more CPU than before)\n",
+      cpuFlood - cpu0, wallFlood);
 }
 
 struct ChildRun {
@@ -224,7 +246,7 @@ void WindowShown(const std::string& dir, int runs) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     const auto t0 = Clock::now();
-    zv::ParseCommandLine({}, dir + "/zi-virizadered");
+    zv::ParseCommandLine({}, dir + "/");
     zv::Settings = zv::TSettings{};
     zv::PosixCommDriver driver(dir);
     struct NoDialogs : zv::UserDialogs {

@@ -1,9 +1,28 @@
 #pragma once
 // The communications driver under the serial port component: its operations, records,
 // codes, and the hidden window that receives its notifications.
+//
+// Principles of operation
+// - Notifiers: a driver tells the component what happened by WM_COMMNOTIFY messages
+//   posted to the component's NotifyWindow, never by calling it. They are handled when
+//   the thread that opened the port runs its event loop (the application's loop, or a
+//   nested wait inside an exchange or a Write), so a handler may close or free the
+//   component and the driver is not on the stack when it does.
+// - Receive: CN_RECEIVE when new bytes wait, at once when RxFullCount are waiting and
+//   otherwise after a short receive delay (the driver's to choose). Bytes that nobody
+//   reads raise no further notification until more arrive.
+// - Transmit and events: CN_TRANSMIT once the transmit queue has run below TxLowCount
+//   after a write; CN_EVENT when an event of the mask is recorded in the event word.
+// - The watch: whatever a driver has to look at without being told (queues, lines) it
+//   looks at without keeping an idle port's event loop busy.
+// - Lost state: a device that goes away (end of file, EIO, hang-up) stays lost, sticky:
+//   every call on it fails until it is closed; it never turns into "no data yet".
+// - Close: lets the bytes already written go out, within a deadline, then releases the
+//   device as it was found.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 class QObject;
@@ -95,6 +114,13 @@ inline constexpr std::uint16_t CN_RECEIVE = 0x0001;
 inline constexpr std::uint16_t CN_TRANSMIT = 0x0002;
 inline constexpr std::uint16_t CN_EVENT = 0x0004;
 
+namespace commtext {
+// Why a driver refuses to open the system console, under the code of a device that does
+// not exist.
+inline constexpr const char* SystemConsole =
+    "Device is the system console; it is not used for modem lines.";
+}  // namespace commtext
+
 // Device configuration.
 struct DCB {
   std::int16_t Id = 0;
@@ -161,6 +187,8 @@ class CommDriver {
   // Notifications go to the window from then on (none when it is null).
   virtual int EnableCommNotification(std::int16_t id, NotifyWindow* window,
                                      std::uint16_t rxFullCount, std::uint16_t txLowCount) = 0;
+  // Why the last OpenComm failed, where its code alone would mislead; empty otherwise.
+  virtual std::string OpenRefusal() const { return {}; }
 };
 
 }  // namespace zv

@@ -88,7 +88,15 @@ int FakeCommDriver::ReadComm(std::int16_t id, void* buffer, std::uint16_t count)
 int FakeCommDriver::WriteComm(std::int16_t id, const void* buffer, std::uint16_t count) {
   calls.push_back("WriteComm(" + std::to_string(id) + "," + std::to_string(count) + ")");
   if (failWrite) return -1;
-  written.append(static_cast<const char*>(buffer), count);
+  const std::string_view bytes(static_cast<const char*>(buffer), count);
+  written.append(bytes);
+  if (answer) {
+    const std::string reply = answer(bytes);
+    if (!reply.empty()) {
+      received += reply;
+      PostNotification(CN_RECEIVE);
+    }
+  }
   return count;
 }
 

@@ -3,6 +3,7 @@
 // bytes from a script, a record of every call, and notifications delivered on request.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ class FakeCommDriver : public CommDriver {
   std::uint16_t eventWord = 0;           // recorded events, cleared by GetCommEventMask
   std::string received;                  // bytes ReadComm delivers; cbInQue is its size
   DCB state;                             // the device configuration
+  // The modem behind the line: each successful WriteComm's bytes go to it, and what it
+  // answers arrives as received bytes with a posted receive notification.
+  std::function<std::string(std::string_view written)> answer;
 
   // What the calls did.
   std::vector<std::string> calls;  // "Name(arg,arg)" per call, in order

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "comm/LineTrace.h"
@@ -25,26 +28,40 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long bytes fewer than the receive threshold wait before they are reported.
-constexpr auto kReceiveDelay = 1ms;
-// How often an open port looks at what no descriptor wakes us for: modem lines, line
-// errors, the transmit queue, bytes that came while unread ones were pending. Seldom
-// enough that a long wait for the modem stays cheap.
-constexpr auto kWatchInterval = 40ms;
+// Bytes that arrive within this time of the last receive notification are gathered into
+// the next one, so that a flood costs one notification a millisecond, not one a read.
+constexpr auto kReceiveGather = 1ms;
+// Bytes taken from the device ahead of ReadComm; when that many wait unread, the device
+// keeps the rest and the descriptor is not watched until a read makes room.
+constexpr std::size_t kReceiveHold = 16384;
+// Longest pause between two looks at a transmit queue that does not drain (flow control).
+constexpr auto kTransmitLookMost = 1000ms;
+// How often modem lines are looked at while line events are asked for: Linux wakes no
+// descriptor when CTS, DSR, CD or RI change.
+constexpr auto kLineWatchInterval = 40ms;
 // How long a close lets the bytes already written go out.
 constexpr auto kCloseDrain = 2s;
 
 struct SpeedCode {
   std::uint16_t code;
   speed_t speed;
+  int bitsPerSecond;
 };
 
 // Speeds a Linux tty knows; 14400, 56000, 128000 and 256000 it does not. A DCB may also
 // give a speed in bits per second below the codes, as 57600 fits.
-constexpr SpeedCode kSpeeds[] = {{CBR_110, B110},   {CBR_300, B300},     {CBR_600, B600},
-                                 {CBR_1200, B1200}, {CBR_2400, B2400},   {CBR_4800, B4800},
-                                 {CBR_9600, B9600}, {CBR_19200, B19200}, {CBR_38400, B38400},
-                                 {57600, B57600}};
+constexpr SpeedCode kSpeeds[] = {{CBR_110, B110, 110},       {CBR_300, B300, 300},
+                                 {CBR_600, B600, 600},       {CBR_1200, B1200, 1200},
+                                 {CBR_2400, B2400, 2400},    {CBR_4800, B4800, 4800},
+                                 {CBR_9600, B9600, 9600},    {CBR_19200, B19200, 19200},
+                                 {CBR_38400, B38400, 38400}, {57600, B57600, 57600}};
+
+int BitsPerSecond(speed_t speed) {
+  for (const SpeedCode& s : kSpeeds) {
+    if (s.speed == speed) return s.bitsPerSecond;
+  }
+  return 115200;
+}
 
 bool SpeedOf(std::uint16_t code, speed_t& speed) {
   for (const SpeedCode& s : kSpeeds) {
@@ -76,13 +93,18 @@ struct PosixCommDriver::Port {
   bool lost = false;              // the device went away: every call fails from now on
   std::string unsent;             // written bytes the device has not taken yet
   std::uint16_t flags = fBinary;  // flag word bits that termios does not hold
+  termios found{};                // the line settings at open, put back at close
 
   NotifyWindow* window = nullptr;
   std::uint16_t rxFullCount = 0;
   std::uint16_t txLowCount = 0;
-  int reportedIn = 0;    // bytes waiting at the last receive notification
+
+  std::string received;  // bytes taken from the device, not yet read, from receivedAt on
+  std::size_t receivedAt = 0;
+  std::chrono::steady_clock::time_point lastReport{};
   bool txWatch = false;  // a write is waiting to be reported as having run low
   bool txEmptyWatch = false;
+  std::chrono::milliseconds transmitPause{1};  // until the next look, growing
 
   std::uint16_t mask = 0;
   std::uint16_t eventWord = 0;
@@ -94,13 +116,15 @@ struct PosixCommDriver::Port {
 
   std::unique_ptr<QSocketNotifier> readable;
   std::unique_ptr<QSocketNotifier> writable;
-  QTimer receiveDelay;
-  QTimer watch;
+  QTimer receiveGather;
+  QTimer transmitLook;
+  QTimer lineWatch;
 
+  std::size_t Held() const { return received.size() - receivedAt; }
   int InQueue() {
     int n = 0;
-    if (ioctl(fd, FIONREAD, &n) != 0) return 0;
-    return n;
+    if (ioctl(fd, FIONREAD, &n) != 0) n = 0;
+    return n + static_cast<int>(Held());
   }
   int OutQueue() {
     int n = 0;
@@ -125,48 +149,69 @@ struct PosixCommDriver::Port {
     // Only switched off: this may run inside one of their own signals.
     readable->setEnabled(false);
     writable->setEnabled(false);
-    receiveDelay.stop();
-    watch.stop();
+    receiveGather.stop();
+    transmitLook.stop();
+    lineWatch.stop();
     Record(EV_ERR);
   }
 
-  bool HungUp() {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  // The one place where bytes come from the device: as many as it has, up to the hold.
+  // End of file or an I/O error means the other side is gone.
+  void Take() {
+    if (receivedAt > 0) {
+      received.erase(0, receivedAt);
+      receivedAt = 0;
+    }
+    const std::size_t before = received.size();
+    while (!lost && received.size() < kReceiveHold) {
+      char buf[4096];
+      const std::size_t room = std::min(sizeof buf, kReceiveHold - received.size());
+      const ssize_t r = ::read(fd, buf, room);
+      if (r > 0) {
+        received.append(buf, static_cast<std::size_t>(r));
+      } else if (r < 0 && errno == EINTR) {
+        continue;
+      } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        break;
+      } else {
+        Lose();
+      }
+    }
+    if (received.size() > before)
+      qCDebug(zvLine, trace::Received,
+              trace::Quoted(std::string_view(received).substr(before)).c_str());
+    if (lost) return;
+    Record(LineErrorEvents());
+    if (received.size() > before) Arrived();
+  }
+
+  // Watched while there is room for more, so that bytes nobody reads do not wake the loop
+  // again and again.
+  void Rearm() {
+    if (!lost) readable->setEnabled(Held() < kReceiveHold);
   }
 
   void ReportReceived() {
-    const int n = InQueue();
-    if (n <= 0) return;
-    reportedIn = n;
-    Post(CN_RECEIVE);
+    lastReport = std::chrono::steady_clock::now();
+    if (InQueue() > 0) Post(CN_RECEIVE);
   }
 
-  // New bytes wait: reported at once when the threshold is reached, else after a moment.
-  void Arrived(int n) {
+  // New bytes are reported at once, unless a report went out less than a moment ago:
+  // then they join the next one, which comes when that moment is over or at the threshold.
+  void Arrived() {
     Record(EV_RXCHAR);
-    if (n >= rxFullCount) {
-      receiveDelay.stop();
+    const auto since = std::chrono::steady_clock::now() - lastReport;
+    if (Held() >= rxFullCount || since >= kReceiveGather) {
+      receiveGather.stop();
       ReportReceived();
-    } else if (!receiveDelay.isActive()) {
-      receiveDelay.start(kReceiveDelay);
+    } else if (!receiveGather.isActive()) {
+      receiveGather.start(std::chrono::ceil<std::chrono::milliseconds>(kReceiveGather - since));
     }
   }
 
-  // The descriptor stays quiet while unread bytes wait, so that bytes nobody reads do not
-  // wake the loop again and again; a read or the watch turns it back on.
   void OnReadable() {
-    readable->setEnabled(false);
-    const int n = InQueue();
-    if (n > 0) {
-      Arrived(n);
-    } else if (HungUp()) {
-      Lose();
-    }
-  }
-
-  void Rearm() {
-    if (!lost) readable->setEnabled(true);
+    Take();
+    Rearm();
   }
 
   void FlushUnsent() {
@@ -184,6 +229,29 @@ struct PosixCommDriver::Port {
       }
     }
     if (writable) writable->setEnabled(!unsent.empty());
+    if (unsent.empty()) LookAtTransmitQueue();
+  }
+
+  // Transmit low and empty are told as soon as they are seen. No descriptor wakes us when
+  // the device's own queue drains, so the next look is when it should have drained at the
+  // line's speed, and later and later while it does not.
+  void LookAtTransmitQueue() {
+    if (lost || (!txWatch && !txEmptyWatch)) return;
+    const int out = OutQueue();
+    if (txWatch && out < txLowCount) {
+      txWatch = false;
+      Post(CN_TRANSMIT);
+    }
+    if (txEmptyWatch && out == 0) {
+      txEmptyWatch = false;
+      Record(EV_TXEMPTY);
+    }
+    if ((!txWatch && !txEmptyWatch) || !unsent.empty()) return;
+    termios tio{};
+    const int bps = tcgetattr(fd, &tio) == 0 ? BitsPerSecond(cfgetospeed(&tio)) : 115200;
+    const auto drained = std::chrono::milliseconds(1 + out * 11 * 1000 / bps);
+    transmitLook.start(std::max(drained, transmitPause));
+    transmitPause = std::min(transmitPause * 2, kTransmitLookMost);
   }
 
   void WatchLines() {
@@ -191,6 +259,7 @@ struct PosixCommDriver::Port {
     int now = 0;
     if (ioctl(fd, TIOCMGET, &now) != 0) {
       linesKnown = false;
+      lineWatch.stop();
       return;
     }
     const int changed = now ^ lines;
@@ -203,12 +272,28 @@ struct PosixCommDriver::Port {
     Record(events);
   }
 
-  void WatchCounters() {
-    if (!countersKnown) return;
+  // The modem lines are watched only while their events are asked for on a device that has
+  // them.
+  void SetMask(std::uint16_t newMask) {
+    mask = newMask;
+    const bool watchLines =
+        !lost && linesKnown && (mask & (EV_CTS | EV_DSR | EV_RLSD | EV_RING)) != 0;
+    if (watchLines && !lineWatch.isActive()) {
+      ioctl(fd, TIOCMGET, &lines);
+      lineWatch.start(kLineWatchInterval);
+    } else if (!watchLines) {
+      lineWatch.stop();
+    }
+  }
+
+  // Line errors (frame, overrun, parity, break) since they were last recorded; they come
+  // with received bytes, and are looked at then and when the event word is asked for.
+  std::uint16_t LineErrorEvents() {
+    if (!countersKnown) return 0;
     serial_icounter_struct now{};
     if (ioctl(fd, TIOCGICOUNT, &now) != 0) {
       countersKnown = false;
-      return;
+      return 0;
     }
     std::uint16_t events = 0;
     if (now.frame != eventBase.frame || now.overrun != eventBase.overrun ||
@@ -216,33 +301,7 @@ struct PosixCommDriver::Port {
       events |= EV_ERR;
     if (now.brk != eventBase.brk) events |= EV_BREAK;
     eventBase = now;
-    Record(events);
-  }
-
-  void OnWatch() {
-    if (HungUp()) {
-      Lose();
-      return;
-    }
-    if (readable && !readable->isEnabled()) {
-      const int n = InQueue();
-      if (n == 0) {
-        readable->setEnabled(true);
-      } else if (n > reportedIn && !receiveDelay.isActive()) {
-        Arrived(n);
-      }
-    }
-    WatchLines();
-    WatchCounters();
-    const int out = OutQueue();
-    if (txWatch && out < txLowCount) {
-      txWatch = false;
-      Post(CN_TRANSMIT);
-    }
-    if (txEmptyWatch && out == 0) {
-      txEmptyWatch = false;
-      Record(EV_TXEMPTY);
-    }
+    return events;
   }
 
   // Lets the bytes already written go out, within a deadline; the kernel's own drain on
@@ -263,7 +322,8 @@ struct PosixCommDriver::Port {
   }
 };
 
-PosixCommDriver::PosixCommDriver(std::string programDir) : programDir_(std::move(programDir)) {}
+PosixCommDriver::PosixCommDriver(std::string programDir, std::string consolesFile)
+    : programDir_(std::move(programDir)), consolesFile_(std::move(consolesFile)) {}
 
 PosixCommDriver::~PosixCommDriver() {
   for (std::size_t i = 0; i < ports_.size(); ++i) {
@@ -313,9 +373,47 @@ PosixCommDriver::Port* PosixCommDriver::Find(std::int16_t id) const {
   return ports_[static_cast<std::size_t>(id)].get();
 }
 
+bool PosixCommDriver::IsConsole(dev_t device) const {
+  for (const char* fixed : {"/dev/console", "/dev/tty0"}) {
+    struct stat st {};
+    if (::stat(fixed, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) return true;
+  }
+  // Each line names a console and ends in its device number: "ttyS0 -W- (EC p a) 4:64".
+  std::ifstream in(consolesFile_);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string name;
+    std::string word;
+    std::string last;
+    words >> name;
+    while (words >> word) last = word;
+    unsigned major = 0;
+    unsigned minor = 0;
+    char colon = 0;
+    std::istringstream number(last);
+    if (number >> major >> colon >> minor && colon == ':' && makedev(major, minor) == device)
+      return true;
+    struct stat st {};
+    if (!name.empty() && ::stat(("/dev/" + name).c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+        st.st_rdev == device)
+      return true;
+  }
+  return false;
+}
+
 std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std::uint16_t) {
+  openRefusal_.clear();
   const std::string path = DevicePath(name);
   if (path.empty()) return IE_BADID;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && IsConsole(st.st_rdev)) {
+    openRefusal_ = commtext::SystemConsole;
+    return IE_BADID;
+  }
+  std::size_t slot = 0;
+  while (slot < ports_.size() && ports_[slot]) ++slot;
+  if (slot > 0x7FFF) return IE_MEMORY;
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return OpenFailureCode(errno);
   auto fail = [fd](std::int16_t code) {
@@ -323,26 +421,30 @@ std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std
     return code;
   };
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(OpenFailureCode(errno));
-  termios tio{};
-  if (tcgetattr(fd, &tio) != 0) return fail(OpenFailureCode(errno));
+  termios found{};
+  if (tcgetattr(fd, &found) != 0) return fail(OpenFailureCode(errno));
+  termios tio = found;
   cfmakeraw(&tio);
   tio.c_cflag |= CLOCAL | CREAD;
   // With VMIN 1 a read without bytes fails with EAGAIN, so 0 bytes means end of file.
   tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSANOW, &tio) != 0) return fail(IE_DEFAULT);
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+    tcsetattr(fd, TCSANOW, &found);
+    return fail(IE_DEFAULT);
+  }
   ioctl(fd, TIOCEXCL);
-  tcflush(fd, TCIOFLUSH);
+  // Only what came while the port was closed goes: what the last open wrote may still be on
+  // its way to the peer, which a flush of the output side would throw away.
+  tcflush(fd, TCIFLUSH);
 
-  std::size_t slot = 0;
-  while (slot < ports_.size() && ports_[slot]) ++slot;
-  if (slot > 0x7FFF) return fail(IE_MEMORY);
   if (slot == ports_.size()) ports_.emplace_back();
   auto port = std::make_unique<Port>();
   Port* p = port.get();
   p->id = static_cast<std::int16_t>(slot);
   p->fd = fd;
   p->path = path;
+  p->found = found;
   p->countersKnown = ioctl(fd, TIOCGICOUNT, &p->errorBase) == 0;
   p->eventBase = p->errorBase;
   p->linesKnown = ioctl(fd, TIOCMGET, &p->lines) == 0;
@@ -353,12 +455,15 @@ std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std
   p->writable->setEnabled(false);
   QObject::connect(p->writable.get(), &QSocketNotifier::activated, p->writable.get(),
                    [p] { p->FlushUnsent(); });
-  p->receiveDelay.setSingleShot(true);
-  p->receiveDelay.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&p->receiveDelay, &QTimer::timeout, &p->receiveDelay,
+  for (QTimer* t : {&p->receiveGather, &p->transmitLook}) {
+    t->setSingleShot(true);
+    t->setTimerType(Qt::PreciseTimer);
+  }
+  QObject::connect(&p->receiveGather, &QTimer::timeout, &p->receiveGather,
                    [p] { p->ReportReceived(); });
-  QObject::connect(&p->watch, &QTimer::timeout, &p->watch, [p] { p->OnWatch(); });
-  p->watch.start(kWatchInterval);
+  QObject::connect(&p->transmitLook, &QTimer::timeout, &p->transmitLook,
+                   [p] { p->LookAtTransmitQueue(); });
+  QObject::connect(&p->lineWatch, &QTimer::timeout, &p->lineWatch, [p] { p->WatchLines(); });
   ports_[slot] = std::move(port);
   qCDebug(zvLine, trace::Open, path.c_str());
   return static_cast<std::int16_t>(slot);
@@ -367,8 +472,9 @@ std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std
 int PosixCommDriver::CloseComm(std::int16_t id) {
   Port* p = Find(id);
   if (p == nullptr) return -1;
-  p->receiveDelay.stop();
-  p->watch.stop();
+  p->receiveGather.stop();
+  p->transmitLook.stop();
+  p->lineWatch.stop();
   // The component may already have released its window; nothing is reported from here on.
   p->window = nullptr;
   p->Drain();
@@ -376,7 +482,9 @@ int PosixCommDriver::CloseComm(std::int16_t id) {
   // while another descriptor keeps the terminal open.
   p->readable.reset();
   p->writable.reset();
+  // Handed back as it was found: the next program may open it, with the settings it had.
   ioctl(p->fd, TIOCNXCL);
+  tcsetattr(p->fd, TCSANOW, &p->found);
   ::close(p->fd);
   qCDebug(zvLine, trace::Close, p->path.c_str());
   ports_[static_cast<std::size_t>(id)].reset();
@@ -495,7 +603,7 @@ std::uint16_t PosixCommDriver::GetCommError(std::int16_t id, COMSTAT& stat) {
     p->Lose();
     return CE_IOE;
   }
-  stat.cbInQue = static_cast<std::uint16_t>(Clamp16(in));
+  stat.cbInQue = static_cast<std::uint16_t>(Clamp16(in + static_cast<int>(p->Held())));
   stat.cbOutQue = static_cast<std::uint16_t>(Clamp16(p->OutQueue()));
   if (!p->countersKnown) return 0;
   serial_icounter_struct now{};
@@ -514,22 +622,17 @@ int PosixCommDriver::ReadComm(std::int16_t id, void* buffer, std::uint16_t count
   Port* p = Find(id);
   if (p == nullptr || p->lost) return -1;
   if (count == 0) return 0;
-  for (;;) {
-    const ssize_t r = ::read(p->fd, buffer, count);
-    if (r > 0) {
-      p->reportedIn = std::max(0, p->reportedIn - static_cast<int>(r));
-      p->Rearm();
-      return static_cast<int>(r);
-    }
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      p->Rearm();
-      return 0;
-    }
-    // End of file or an I/O error on a terminal: the other side is gone.
-    p->Lose();
-    return -1;
+  if (p->Held() < count) p->Take();
+  if (p->lost) return -1;
+  const std::size_t n = std::min<std::size_t>(count, p->Held());
+  std::memcpy(buffer, p->received.data() + p->receivedAt, n);
+  p->receivedAt += n;
+  if (p->receivedAt == p->received.size()) {
+    p->received.clear();
+    p->receivedAt = 0;
   }
+  p->Rearm();
+  return static_cast<int>(n);
 }
 
 int PosixCommDriver::WriteComm(std::int16_t id, const void* buffer, std::uint16_t count) {
@@ -541,19 +644,23 @@ int PosixCommDriver::WriteComm(std::int16_t id, const void* buffer, std::uint16_
   qCDebug(zvLine, trace::Sent, trace::Quoted({static_cast<const char*>(buffer), count}).c_str());
   p->txWatch = true;
   p->txEmptyWatch = true;
+  p->transmitPause = std::chrono::milliseconds(1);
+  // Looked at from the event loop, so that what it finds is told after this write.
+  if (p->unsent.empty()) p->transmitLook.start(std::chrono::milliseconds(0));
   return count;
 }
 
 int PosixCommDriver::SetCommEventMask(std::int16_t id, std::uint16_t mask) {
   Port* p = Find(id);
   if (p == nullptr) return -1;
-  p->mask = mask;
+  p->SetMask(mask);
   return 0;
 }
 
 std::uint16_t PosixCommDriver::GetCommEventMask(std::int16_t id, std::uint16_t clear) {
   Port* p = Find(id);
   if (p == nullptr) return 0;
+  if (!p->lost) p->eventWord |= static_cast<std::uint16_t>(p->LineErrorEvents() & p->mask);
   const std::uint16_t word = p->eventWord;
   p->eventWord = static_cast<std::uint16_t>(p->eventWord & ~clear);
   return word;

@@ -2,6 +2,31 @@
 // The communications driver over termios. "COMn:" is <program directory>/COMn when that
 // exists (a link to a serial device or a pseudo-terminal), else /dev/ttyS<n-1>.
 // Notifications are posted from the Qt event loop of the thread that opened the port.
+//
+// Principles of operation
+// - Open: the system console is refused; flock and TIOCEXCL make the port ours; raw mode
+//   with CLOCAL; only the input side is flushed (output the last open wrote may still be
+//   on its way to the peer); the line settings found are kept for the close.
+// - Notifiers: a QSocketNotifier for reading is armed while the hold (below) has room.
+//   Each wake takes every byte the device has into the hold, in one place, so a new byte
+//   always wakes the loop and an unread one never does. A notifier for writing is armed
+//   only while written bytes wait for the device to take them.
+// - Receive delay: new bytes are reported at once; bytes arriving within a millisecond of
+//   the last report are gathered into the next, so that a flood costs a report a
+//   millisecond, not one per read. RxFullCount reports at once in any case.
+// - The watch: nothing wakes periodically while the line is quiet. Line errors
+//   (TIOCGICOUNT, where the device has it) are looked at with received bytes and when the
+//   event word is read; the transmit queue right after a write and then when it should
+//   have drained at the line's speed, less often while it does not; modem lines
+//   (TIOCMGET) every 40 ms only while their events are asked for, as no descriptor wakes
+//   for them.
+// - Lost state: end of file, EIO or a hang-up switches the notifiers off and records
+//   EV_ERR; from then on every call fails with CE_IOE until the port is closed.
+// - Drain on close: what was written goes out (short writes, EAGAIN) and TIOCOUTQ is
+//   waited on, all within 2 s, since the kernel's own drain may hold a close for 30 s;
+//   never a flush of the output side. Then TIOCNXCL, the settings found at open, close.
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,7 +38,9 @@ namespace zv {
 
 class PosixCommDriver : public CommDriver {
  public:
-  explicit PosixCommDriver(std::string programDir);
+  // A device listed in the consoles file (by name under /dev or by device number), and
+  // /dev/console and /dev/tty0, is the system console and never opened.
+  explicit PosixCommDriver(std::string programDir, std::string consolesFile = "/proc/consoles");
   ~PosixCommDriver() override;
   PosixCommDriver(const PosixCommDriver&) = delete;
   PosixCommDriver& operator=(const PosixCommDriver&) = delete;
@@ -35,12 +62,16 @@ class PosixCommDriver : public CommDriver {
   std::uint16_t GetCommEventMask(std::int16_t id, std::uint16_t clear) override;
   int EnableCommNotification(std::int16_t id, NotifyWindow* window, std::uint16_t rxFullCount,
                              std::uint16_t txLowCount) override;
+  std::string OpenRefusal() const override { return openRefusal_; }
 
  private:
   struct Port;
   Port* Find(std::int16_t id) const;
+  bool IsConsole(dev_t device) const;
 
   std::string programDir_;
+  std::string consolesFile_;
+  std::string openRefusal_;
   std::vector<std::unique_ptr<Port>> ports_;  // indexed by device id; null when free
 };
 

@@ -1,10 +1,10 @@
 #include "comm/ZelComm.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QObject>
-#include <QTimer>
 #include <array>
+#include <cstdint>
+
+#include "comm/Wait.h"
 
 namespace zv {
 
@@ -53,18 +53,9 @@ constexpr CodeText kCommErrors[] = {
     {CE_MODE, "Requested mode is not supported"},
 };
 
-// Handles the events that are pending, without waiting for more.
-void ProcessMessages() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-// Blocks until the next event or the deadline, so that a wait between passes does not spin.
-void WaitForEvents(std::chrono::milliseconds most) {
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  deadline.start(most);
-  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
+// How often Write looks again at a transmit queue without room: it drains with no event
+// to wake the loop.
+constexpr std::chrono::milliseconds kRoomLook{5};
 
 }  // namespace
 
@@ -205,7 +196,8 @@ bool TZelComm::Open() {
   const std::string name = "COM" + std::to_string(port_) + ":";
   commId_ = driver_.OpenComm(name, rxBufSize_, txBufSize_);
   if (commId_ < 0) {
-    lastError_ = OpenErrorText(commId_);
+    const std::string refusal = driver_.OpenRefusal();
+    lastError_ = refusal.empty() ? OpenErrorText(commId_) : refusal;
     return false;
   }
   ApplyBaudRate();
@@ -231,28 +223,26 @@ void TZelComm::Write(const void* buffer, std::uint16_t count) {
     return;
   }
   const std::shared_ptr<bool> alive = alive_;
-  using Clock = std::chrono::steady_clock;
-  auto progressAt = Clock::now();
+  // A queue that drains, however slowly, is not stuck: the limit counts from the last
+  // time it held fewer bytes than before.
+  EventWait wait(
+      static_cast<std::int32_t>(std::min<std::int64_t>(transmitWaitLimit_.count(), INT32_MAX)));
   int leastQueued = -1;
   for (;;) {
     COMSTAT stat;
     driver_.GetCommError(commId_, stat);
     const int free = static_cast<int>(txBufSize_) - static_cast<int>(stat.cbOutQue);
-    // A queue that drains, however slowly, is not stuck: the limit counts from the last
-    // time it held fewer bytes than before.
     if (leastQueued < 0 || stat.cbOutQue < leastQueued) {
       leastQueued = stat.cbOutQue;
-      progressAt = Clock::now();
+      wait.Restart();
     }
-    ProcessMessages();
+    wait.Pass(kRoomLook);
     if (!*alive || !IsOpen()) return;
     if (free >= count) break;
-    if (Clock::now() - progressAt >= transmitWaitLimit_) {
+    if (wait.TimeUp()) {
       lastError_ = commtext::TransmitTimeout;
       return;
     }
-    WaitForEvents(std::chrono::milliseconds(5));
-    if (!*alive || !IsOpen()) return;
   }
   if (driver_.WriteComm(commId_, buffer, count) < 0) lastError_ = CommErrorText();
   driver_.GetCommEventMask(commId_, 0xFFFF);

@@ -145,6 +145,8 @@ class TZelComm {
 
   bool Open();
   void Close();
+  // Runs pending events while it waits for room in the transmit queue, at least once:
+  // handlers may run; may return after one released this object.
   void Write(const void* buffer, std::uint16_t count);
   void Read(void* buffer, std::uint16_t count);
   std::string TakeLastError();

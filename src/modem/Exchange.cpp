@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "comm/LineTrace.h"
+#include "comm/Wait.h"
 #include "comm/ZelComm.h"
 #include "core/Messages.h"
-#include "modem/Wait.h"
 
 namespace zv {
 namespace {
@@ -22,13 +22,6 @@ std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings
     return nullptr;
   }
   return comm;
-}
-
-// The quiet exchange reads the modem's answers only for the trace.
-void TraceReceived(TZelComm& sender, std::uint16_t count) {
-  std::string block(count, '\0');
-  sender.Read(block.data(), count);
-  qCDebug(zvLine, trace::Received, trace::Quoted(block).c_str());
 }
 
 void TraceWaitEnd(const char* reason, const EventWait& wait) {
@@ -82,13 +75,10 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
 }
 
 void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
-  const bool tracing = zvLine().isDebugEnabled();
-  std::string block;  // for the trace
   for (std::uint16_t n = 0; n < count; ++n) {
     // A read that delivers no byte leaves the NUL, which adds nothing to a line.
     char byte = '\0';
     sender.Read(&byte, 1);
-    if (tracing) block += byte;
     if (byte == msg::LF || byte == '\0') continue;
     if (byte == msg::CR) {
       displays_.showResponse(receiveLine_);
@@ -97,12 +87,11 @@ void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
       receiveLine_ += byte;
     }
   }
-  if (tracing) qCDebug(zvLine, trace::Received, trace::Quoted(block).c_str());
 }
 
 void SendQuiet(CommDriver& driver, const TSettings& settings, std::string_view line,
                std::int32_t budget, const bool& cancelRequested) {
-  const auto comm = OpenPort(driver, settings, zvLine().isDebugEnabled() ? TraceReceived : nullptr);
+  const auto comm = OpenPort(driver, settings, nullptr);
   if (!comm) return;
   WriteLine(*comm, line);
   EventWait wait(budget);

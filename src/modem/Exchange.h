@@ -29,6 +29,7 @@ class ModemLink {
 
   // Opens the port Settings.Com, shows and writes the line, then waits until the
   // answer "OK", the budget or a cancel ends the wait, and closes the port.
+  // Handlers may run; none of them may release this object.
   void SendAndWatch(const TSettings& settings, std::string_view line, std::int32_t budget,
                     const bool& cancelRequested);
   // The receive handler: answer lines, ended by CR, go to the response display.
@@ -41,7 +42,7 @@ class ModemLink {
 };
 
 // Opens the port, writes the line and waits its whole budget unless cancelled; the
-// modem's answers are never read.
+// modem's answers are never read. Handlers may run.
 void SendQuiet(CommDriver& driver, const TSettings& settings, std::string_view line,
                std::int32_t budget, const bool& cancelRequested);
 

@@ -1,10 +1,5 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -14,122 +9,22 @@
 #include <functional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "Pump.h"
 #include "comm/PosixCommDriver.h"
 #include "comm/ZelComm.h"
+#include "support/ModemSim.h"
 
 namespace zv {
 namespace {
 
 using namespace std::chrono_literals;
 
-// modemsim as a child process, its standard output read through a pipe.
-class ModemSim {
- public:
-  ModemSim(const std::string& link, std::vector<std::string> options) : link_(link) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    std::vector<std::string> args = {ZV_BINARY_DIR "/modemsim", "--link", link};
-    args.insert(args.end(), options.begin(), options.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      ::close(out[0]);
-      ::close(out[1]);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    ::close(out[1]);
-    out_ = out[0];
-    fcntl(out_, F_SETFL, O_NONBLOCK);
-  }
-
-  ~ModemSim() {
-    Stop();
-    if (out_ >= 0) ::close(out_);
-  }
-
-  // Waits for the text in the output; false when it does not come in time.
-  bool WaitFor(std::string_view text, std::chrono::milliseconds most) {
-    const auto end = std::chrono::steady_clock::now() + most;
-    while (output_.find(text) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      char buf[1024];
-      const ssize_t n = ::read(out_, buf, sizeof buf);
-      if (n <= 0) return false;
-      output_.append(buf, static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-
-  // Stops it with SIGTERM; its exit status, or -1 when it had to be killed.
-  int Stop() {
-    if (pid_ <= 0) return status_;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 300; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return status_;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-    return status_ = -1;
-  }
-
-  // Waits for it to end on its own.
-  bool Exited(std::chrono::milliseconds most) {
-    const auto end = std::chrono::steady_clock::now() + most;
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return true;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
-
-  const std::string& Output() const { return output_; }
-  int Status() const { return status_; }
-
- private:
-  std::string link_;
-  pid_t pid_ = -1;
-  int out_ = -1;
-  int status_ = -1;
-  std::string output_;
-};
-
-void Pump(const std::function<bool()>& done, std::chrono::milliseconds most) {
-  const auto end = std::chrono::steady_clock::now() + most;
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.start(5ms);
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-}
-
 class ModemSimTest : public ::testing::Test {
  protected:
   void Start(std::vector<std::string> options) {
-    sim = std::make_unique<ModemSim>(link, std::move(options));
+    sim = std::make_unique<test::ModemSim>(dir.path().toStdString(), options);
     ASSERT_TRUE(sim->WaitFor("modemsim: ready " + link + " -> /dev/pts/", 5s)) << sim->Output();
   }
 
@@ -139,16 +34,10 @@ class ModemSimTest : public ::testing::Test {
     TZelComm comm(driver);
     comm.SetPort(1);
     std::string got;
-    comm.SetOnReceive([&](TZelComm& sender, std::uint16_t count) {
-      for (std::uint16_t i = 0; i < count; ++i) {
-        char c;
-        sender.Read(&c, 1);
-        got += c;
-      }
-    });
+    comm.SetOnReceive(test::CollectInto(got));
     if (!comm.Open()) return "open failed: " + comm.TakeLastError();
     comm.Write(line.data(), static_cast<std::uint16_t>(line.size()));
-    Pump([&] { return got.find(until) != std::string::npos; }, most);
+    test::PumpUntil([&] { return got.find(until) != std::string::npos; }, most);
     const std::string error = comm.TakeLastError();
     comm.Close();
     return error.empty() ? got : got + "[" + error + "]";
@@ -157,13 +46,13 @@ class ModemSimTest : public ::testing::Test {
   QTemporaryDir dir;
   std::string link = dir.path().toStdString() + "/COM1";
   PosixCommDriver driver{dir.path().toStdString()};
-  std::unique_ptr<ModemSim> sim;
+  std::unique_ptr<test::ModemSim> sim;
 };
 
 TEST_F(ModemSimTest, AnswersTheInitialisationWithEchoAndOk) {
   Start({});
   EXPECT_EQ(Exchange("AT&FX3\r", "OK\r\n"), "AT&FX3\r\r\nOK\r\n");
-  EXPECT_TRUE(sim->WaitFor("< AT&FX3\n", 2s)) << sim->Output();
+  EXPECT_EQ(test::Texts(sim->AwaitReceived(1, 2s)), std::vector<std::string>{"AT&FX3"});
   EXPECT_EQ(sim->Stop(), 0);
   struct stat st {};
   EXPECT_NE(lstat(link.c_str(), &st), 0) << "the link goes when modemsim stops";
@@ -206,7 +95,8 @@ TEST_F(ModemSimTest, KeepsWorkingAcrossReopensAndTurnsEchoOff) {
   EXPECT_EQ(Exchange("ATDT,1;\r", "OK\r\n"), "\r\nOK\r\n");
   EXPECT_EQ(Exchange("ATE1\r", "OK\r\n"), "\r\nOK\r\n");
   EXPECT_EQ(Exchange("AT\r", "OK\r\n"), "AT\r\r\nOK\r\n");
-  EXPECT_TRUE(sim->WaitFor("< ATDT,1;\n", 2s)) << sim->Output();
+  EXPECT_EQ(test::Texts(sim->AwaitReceived(4, 2s)),
+            (std::vector<std::string>{"ATE0", "ATDT,1;", "ATE1", "AT"}));
 }
 
 TEST_F(ModemSimTest, ANewLineAbortsADial) {
@@ -222,7 +112,7 @@ TEST_F(ModemSimTest, ANewLineAbortsADial) {
   ASSERT_TRUE(comm.Open());
   comm.Write("ATDT,,1;\r", 9);
   comm.Write("ATH\r", 4);
-  Pump([&] { return got.find("OK\r\n") != std::string::npos; }, 3s);
+  test::PumpUntil([&] { return got.find("OK\r\n") != std::string::npos; }, 3s);
   EXPECT_EQ(got, "ATDT,,1;\rATH\r\r\nOK\r\n");
 }
 
@@ -241,11 +131,11 @@ TEST_F(ModemSimTest, OkTextAndDelayAndFloodAndGarbage) {
 TEST_F(ModemSimTest, SilentNeverAnswers) {
   Start({"--silent"});
   EXPECT_EQ(Exchange("AT\r", "OK", 300ms), "");
-  EXPECT_TRUE(sim->WaitFor("< AT\n", 2s)) << sim->Output();
+  EXPECT_EQ(test::Texts(sim->AwaitReceived(1, 2s)), std::vector<std::string>{"AT"});
 }
 
 TEST_F(ModemSimTest, HangingUpLikeAPulledAdapterGivesErrorsNotAHang) {
-  Start({"--hangup-after", "1", "--log", dir.path().toStdString() + "/sim.log"});
+  Start({"--hangup-after", "1"});
   TZelComm comm(driver);
   comm.SetPort(1);
   int reports = 0;
@@ -254,7 +144,7 @@ TEST_F(ModemSimTest, HangingUpLikeAPulledAdapterGivesErrorsNotAHang) {
   comm.Write("AT\r", 3);
   ASSERT_TRUE(sim->Exited(3s));
   EXPECT_EQ(sim->Status(), 0);
-  Pump([] { return false; }, 100ms);
+  test::PumpUntil([] { return false; }, 100ms);
   comm.Write("ATH\r", 4);
   EXPECT_EQ(comm.TakeLastError(), "I/O error during communication with parallel device.");
   comm.Close();

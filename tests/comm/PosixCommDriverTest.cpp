@@ -1,8 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,32 +13,23 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "LinkedPty.h"
+#include "Pump.h"
 #include "comm/PosixCommDriver.h"
 #include "comm/ZelComm.h"
+#include "support/TraceCapture.h"
 
 namespace zv {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Runs the event loop, blocking between events, until the test holds or the time is up.
-// Returns the number of passes it took.
-int PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds most) {
-  const auto end = std::chrono::steady_clock::now() + most;
-  int passes = 0;
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.start(5ms);
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    ++passes;
-  }
-  return passes;
-}
+using test::PumpUntil;
 
 std::string ReadAvailable(int fd, std::chrono::milliseconds most, std::size_t want) {
   std::string got;
@@ -61,17 +53,13 @@ void WriteAll(int fd, std::string_view bytes) {
 // A pseudo-terminal whose slave is linked as COM1 in a program directory of its own.
 class PtyTest : public ::testing::Test {
  protected:
+  // The terminal keeps the kernel's settings, so that a test sees what the driver changes.
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    char name[256];
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    slaveName = name;
-    Link("COM1", slaveName);
-  }
-  void TearDown() override {
-    if (master >= 0) ::close(master);
-    if (slave >= 0) ::close(slave);
+    ASSERT_TRUE(pty.Ready()) << pty.Error();
+    master = pty.Master();
+    slave = pty.Slave();
+    slaveName = pty.SlaveName();
   }
   void Link(const std::string& com, const std::string& target) {
     ASSERT_EQ(symlink(target.c_str(), Path(com).c_str()), 0);
@@ -84,6 +72,7 @@ class PtyTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  LinkedPty pty{Path("COM1"), {.raw = false, .nonBlocking = true}};
   int master = -1;
   int slave = -1;
   std::string slaveName;
@@ -181,6 +170,38 @@ TEST_F(PtyTest, MovesBytesBothWaysAndCountsTheReceiveQueue) {
   driver.CloseComm(id);
 }
 
+// The count of a report covers bytes still in the device: a read of that many gets them.
+TEST_F(PtyTest, AReadGetsEveryByteTheQueueCountPromised) {
+  const std::int16_t id = driver.OpenComm("COM1:", 2048, 2048);
+  ASSERT_GE(id, 0);
+  WriteAll(master, "abc");
+  COMSTAT stat;
+  PumpUntil([&] { return driver.GetCommError(id, stat) == 0 && stat.cbInQue == 3; }, 2s);
+  WriteAll(master, "def");
+  std::this_thread::sleep_for(20ms);
+  driver.GetCommError(id, stat);
+  ASSERT_EQ(stat.cbInQue, 6);
+  char buf[6] = {};
+  EXPECT_EQ(driver.ReadComm(id, buf, 6), 6);
+  EXPECT_EQ(std::string(buf, 6), "abcdef");
+  driver.CloseComm(id);
+}
+
+TEST_F(PtyTest, TheLineTraceShowsOpenSentEachReceivedBlockAndClose) {
+  test::TraceCapture trace(true);
+  const std::int16_t id = driver.OpenComm("COM1:", 2048, 2048);
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(driver.WriteComm(id, "AT\r", 3), 3);
+  WriteAll(master, "\x01\"\\\xFC\r\n");
+  // The bytes are taken from the device when the event loop sees them arrive.
+  PumpUntil([&] { return test::TraceCapture::Lines().size() >= 3; }, 2s);
+  driver.CloseComm(id);
+  const std::vector<std::string> expected = {"open " + Path("COM1"), R"(sent "AT\r")",
+                                             R"(received "\x01\"\\\xFC\r\n")",
+                                             "close " + Path("COM1")};
+  EXPECT_EQ(test::TraceCapture::Lines(), expected);
+}
+
 TEST_F(PtyTest, BytesTheDeviceCannotTakeYetWaitInTheTransmitQueueAndGoOutOnClose) {
   const std::int16_t id = driver.OpenComm("COM1:", 2048, 2048);
   ASSERT_GE(id, 0);
@@ -206,13 +227,7 @@ TEST_F(PtyTest, ReportsReceivedBytesThroughTheEventLoop) {
   TZelComm comm(driver);
   comm.SetPort(1);
   std::string got;
-  comm.SetOnReceive([&](TZelComm& sender, std::uint16_t count) {
-    for (std::uint16_t i = 0; i < count; ++i) {
-      char c;
-      sender.Read(&c, 1);
-      got += c;
-    }
-  });
+  comm.SetOnReceive(test::CollectInto(got));
   ASSERT_TRUE(comm.Open());
   WriteAll(master, "\r\nOK\r\n");
   PumpUntil([&] { return got.size() >= 6; }, 2s);
@@ -245,6 +260,157 @@ TEST_F(PtyTest, ReportsOnceAtTheThresholdAndAgainOnlyForNewBytes) {
   PumpUntil([&] { return counts.size() >= 2; }, 2s);
   ASSERT_EQ(counts.size(), 2u);
   EXPECT_EQ(counts[1], 6);
+}
+
+// The line settings, as far as a program sees them.
+void ExpectSameSettings(const termios& a, const termios& b) {
+  EXPECT_EQ(a.c_iflag, b.c_iflag);
+  EXPECT_EQ(a.c_oflag, b.c_oflag);
+  EXPECT_EQ(a.c_cflag, b.c_cflag);
+  EXPECT_EQ(a.c_lflag, b.c_lflag);
+  EXPECT_EQ(cfgetispeed(&a), cfgetispeed(&b));
+  EXPECT_EQ(cfgetospeed(&a), cfgetospeed(&b));
+  for (int i = 0; i < NCCS; ++i) EXPECT_EQ(a.c_cc[i], b.c_cc[i]) << i;
+}
+
+int Exclusive(int fd) {
+  int on = -1;
+  EXPECT_EQ(ioctl(fd, TIOCGEXCL, &on), 0);
+  return on;
+}
+
+TEST_F(PtyTest, EveryCloseHandsThePortBackAsItWasFound) {
+  termios found = SlaveSettings();
+  cfsetispeed(&found, B2400);
+  cfsetospeed(&found, B2400);
+  found.c_lflag |= ECHO | ICANON;
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &found), 0);
+  found = SlaveSettings();
+  auto expectOpened = [&] {
+    EXPECT_EQ(Exclusive(slave), 1);
+    const termios now = SlaveSettings();
+    EXPECT_EQ(cfgetospeed(&now), B19200);
+    EXPECT_FALSE(now.c_lflag & ICANON);
+  };
+  // A component opened at 19200 bit/s; false when it did not open.
+  auto openAt19200 = [&](TZelComm& comm) {
+    comm.SetPort(1);
+    comm.SetBaudRate(br19200);
+    if (!comm.Open()) return false;
+    expectOpened();
+    return true;
+  };
+  const std::pair<const char*, std::function<void()>> closes[] = {
+      {"Close",
+       [&] {
+         TZelComm comm(driver);
+         ASSERT_TRUE(openAt19200(comm)) << comm.TakeLastError();
+         comm.Close();
+       }},
+      {"component freed while open",
+       [&] {
+         TZelComm comm(driver);
+         ASSERT_TRUE(openAt19200(comm)) << comm.TakeLastError();
+       }},
+      {"driver ended while open",
+       [&] {
+         auto own = std::make_unique<PosixCommDriver>(dir.path().toStdString());
+         const std::int16_t id = own->OpenComm("COM1:", 2048, 2048);
+         ASSERT_GE(id, 0);
+         DCB dcb;
+         own->GetCommState(id, dcb);
+         dcb.BaudRate = CBR_19200;
+         own->SetCommState(dcb);
+         expectOpened();
+       }},
+  };
+  for (const auto& [name, openAndClose] : closes) {
+    SCOPED_TRACE(name);
+    openAndClose();
+    EXPECT_EQ(Exclusive(slave), 0);
+    ExpectSameSettings(SlaveSettings(), found);
+  }
+}
+
+// The device numbers of a path, as a consoles file gives them.
+std::string DeviceNumber(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "?";
+  return std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+}
+
+TEST_F(PtyTest, TheSystemConsoleIsNeverOpened) {
+  const std::string name = slaveName.substr(std::string("/dev/").size());
+  const std::string number = DeviceNumber(slaveName);
+  struct ConsoleCase {
+    std::string consoles;
+    bool refused;
+  };
+  const ConsoleCase cases[] = {
+      {"ttyS0                -W- (EC  p a)    4:64\n" + name + " -W- (E p ) " + number + "\n",
+       true},
+      {"gone                 -W- (EC  p a)    " + number + "\n", true},
+      {name + "\n", true},
+      {"ttyS0                -W- (EC  p a)    4:64\n", false},
+      {"", false},
+  };
+  for (const ConsoleCase& c : cases) {
+    SCOPED_TRACE(c.consoles);
+    std::ofstream(Path("consoles")) << c.consoles;
+    PosixCommDriver own(dir.path().toStdString(), Path("consoles"));
+    const termios before = SlaveSettings();
+    TZelComm comm(own);
+    comm.SetPort(1);
+    EXPECT_EQ(comm.Open(), !c.refused);
+    if (c.refused) {
+      EXPECT_EQ(comm.TakeLastError(), commtext::SystemConsole);
+      EXPECT_EQ(own.OpenComm("COM1:", 2048, 2048), IE_BADID);
+      ExpectSameSettings(SlaveSettings(), before);
+    }
+  }
+  struct stat st {};
+  for (const char* console : {"/dev/console", "/dev/tty0"}) {
+    if (::stat(console, &st) != 0) continue;
+    const std::string com = std::string("COM") + (console[5] == 'c' ? "2" : "3");
+    Link(com, console);
+    EXPECT_EQ(driver.OpenComm(com + ":", 2048, 2048), IE_BADID) << console;
+    EXPECT_EQ(driver.OpenRefusal(), commtext::SystemConsole) << console;
+  }
+}
+
+// How often the event loop wakes up in the time when nothing happens but its own end.
+int WakesWithin(std::chrono::milliseconds span) {
+  bool over = false;
+  QTimer end;
+  end.setSingleShot(true);
+  QObject::connect(&end, &QTimer::timeout, [&] { over = true; });
+  end.start(span);
+  int wakes = 0;
+  while (!over) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ++wakes;
+  }
+  return wakes;
+}
+
+TEST_F(PtyTest, AnOpenPortOnAQuietLineNeverWakesTheLoop) {
+  TZelComm comm(driver);
+  comm.SetPort(1);
+  std::vector<std::string> seen;
+  comm.SetOnReceive([&](TZelComm&, std::uint16_t) { seen.push_back("receive"); });
+  comm.SetOnTransmitLow([&](TZelComm&, std::uint16_t) { seen.push_back("transmit low"); });
+  comm.SetOnCommEvent([&](TZelComm&, TCommEvents e) {
+    if (e.Contains(ceTxEmpty)) seen.push_back("empty");
+  });
+  comm.SetEvents({ceTxEmpty, ceErr, ceBreak, ceRxChar});
+  ASSERT_TRUE(comm.Open());
+  comm.Write("AT\r", 3);
+  EXPECT_EQ(ReadAvailable(master, 2s, 3), "AT\r");
+  PumpUntil([&] { return seen.size() >= 2; }, 2s);
+  // The write is told as soon as the queue is seen to have run low and empty.
+  EXPECT_EQ(seen, (std::vector<std::string>{"transmit low", "empty"}));
+  EXPECT_LE(WakesWithin(300ms), 2);
+  EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST_F(PtyTest, APortOpenElsewhereIsAlreadyOpen) {
@@ -336,10 +502,8 @@ TEST_F(PtyTest, TheOtherSideVanishingGivesErrorsWithoutSpinning) {
   int reports = 0;
   comm.SetOnReceive([&](TZelComm&, std::uint16_t) { ++reports; });
   ASSERT_TRUE(comm.Open());
-  ::close(slave);
-  slave = -1;
-  ::close(master);
-  master = -1;
+  pty.CloseSlave();
+  pty.CloseMaster();
   const int passes = PumpUntil([] { return false; }, 300ms);
   EXPECT_LT(passes, 300);
   EXPECT_EQ(reports, 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "comm/FakeCommDriver.h"
+#include "comm/Wait.h"
 #include "comm/ZelComm.h"
 
 namespace zv {
@@ -643,6 +644,19 @@ TEST(ZelCommLifetimeTest, AComponentFreedBeforeItsOwnerLeavesTheOwnerAlone) {
   QObject owner;
   delete new TZelComm(fake, &owner);
   EXPECT_THAT(fake.calls, IsEmpty());
+}
+
+TEST(EventWaitTest, TimeUpOnlyAfterTheBudget) {
+  EventWait wait(100);
+  EXPECT_FALSE(wait.TimeUp());
+  int passes = 0;
+  while (!wait.TimeUp()) {
+    wait.Pass();
+    ++passes;
+  }
+  // Each pass blocks until the deadline when nothing happens: a handful of passes, not
+  // thousands of spins.
+  EXPECT_LT(passes, 20);
 }
 
 }  // namespace

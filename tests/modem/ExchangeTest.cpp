@@ -1,64 +1,23 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <QLoggingCategory>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
 #include <functional>
 #include <regex>
 #include <stdexcept>
 
+#include "LinkedPty.h"
 #include "comm/FakeCommDriver.h"
+#include "comm/PosixCommDriver.h"
 #include "modem/Exchange.h"
-#include "modem/Wait.h"
+#include "support/TraceCapture.h"
 
 namespace zv {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A fake modem: whatever is written, the answer bytes arrive with a receive notification.
-class AnsweringDriver : public FakeCommDriver {
- public:
-  std::function<std::string(const std::string& line)> answer;
-
-  int WriteComm(std::int16_t id, const void* buffer, std::uint16_t count) override {
-    const int result = FakeCommDriver::WriteComm(id, buffer, count);
-    if (answer) {
-      received += answer(std::string(static_cast<const char*>(buffer), count));
-      PostNotification(CN_RECEIVE);
-    }
-    return result;
-  }
-};
-
-// The line trace while it lives, with the category switched on or left off.
-class TraceCapture {
- public:
-  explicit TraceCapture(bool on) {
-    Lines().clear();
-    QLoggingCategory::setFilterRules(on ? "zv.line=true" : "");
-    previous_ = qInstallMessageHandler(&Handle);
-  }
-  ~TraceCapture() {
-    qInstallMessageHandler(previous_);
-    QLoggingCategory::setFilterRules("");
-  }
-  TraceCapture(const TraceCapture&) = delete;
-  TraceCapture& operator=(const TraceCapture&) = delete;
-
-  static std::vector<std::string>& Lines() {
-    static std::vector<std::string> lines;
-    return lines;
-  }
-
- private:
-  static void Handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
-    if (context.category != nullptr && std::string_view(context.category) == "zv.line")
-      Lines().push_back(message.toStdString());
-  }
-
-  QtMessageHandler previous_ = nullptr;
-};
 
 // "wait ended: <reason> after N ms" with N at least least.
 void ExpectWaitEnd(const std::string& line, const std::string& reason, int least) {
@@ -92,7 +51,7 @@ class ExchangeTest : public ::testing::Test {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
   }
 
-  AnsweringDriver driver;
+  FakeCommDriver driver;
   TSettings settings;
   BoundedText<limits::ReceiveLine> receiveLine;
   std::string sent = " ";
@@ -103,7 +62,7 @@ class ExchangeTest : public ::testing::Test {
 };
 
 TEST_F(ExchangeTest, OkEndsTheWaitAndTheEchoIsShownFirst) {
-  driver.answer = [](const std::string& line) { return line + "\r\nOK\r\n"; };
+  driver.answer = [](std::string_view line) { return std::string(line) + "\r\nOK\r\n"; };
   const long ms = Watch("AT&FX3\r", 5000);
   EXPECT_LT(ms, 2500);  // well before the budget
   EXPECT_EQ(sent, "AT&FX3\r");
@@ -117,7 +76,7 @@ TEST_F(ExchangeTest, OkEndsTheWaitAndTheEchoIsShownFirst) {
 
 TEST_F(ExchangeTest, AnswersThatAreNotExactlyOkDoNotEndTheWait) {
   for (const char* answer : {"ok", "OK ", " OK", "OKAY"}) {
-    driver.answer = [answer](const std::string&) { return std::string(answer) + "\r"; };
+    driver.answer = [answer](std::string_view) { return std::string(answer) + "\r"; };
     const long ms = Watch("AT\r", 300);
     EXPECT_GE(ms, 300) << answer;
     EXPECT_NE(response, "OK") << answer;
@@ -125,25 +84,25 @@ TEST_F(ExchangeTest, AnswersThatAreNotExactlyOkDoNotEndTheWait) {
 }
 
 TEST_F(ExchangeTest, OnlyTheLastCompleteLineOfANotificationCounts) {
-  driver.answer = [](const std::string&) { return std::string("OK\r\nRING\r\n"); };
+  driver.answer = [](std::string_view) { return std::string("OK\r\nRING\r\n"); };
   const long ms = Watch("AT\r", 300);
   EXPECT_GE(ms, 300);
   EXPECT_EQ(response, "RING");
 }
 
 TEST_F(ExchangeTest, LongAnswerLineIsShownCutTo100) {
-  driver.answer = [](const std::string&) { return std::string(150, 'x') + "\r"; };
+  driver.answer = [](std::string_view) { return std::string(150, 'x') + "\r"; };
   Watch("AT\r", 100);
   EXPECT_EQ(response, std::string(100, 'x'));
   EXPECT_TRUE(receiveLine.empty());
 }
 
 TEST_F(ExchangeTest, UnfinishedLineStartsTheNextExchangesFirstLine) {
-  driver.answer = [](const std::string&) { return std::string("CONN"); };
+  driver.answer = [](std::string_view) { return std::string("CONN"); };
   Watch("AT\r", 50);
   EXPECT_EQ(receiveLine.str(), "CONN");
   EXPECT_EQ(response, "");
-  driver.answer = [](const std::string&) { return std::string("ECT\r"); };
+  driver.answer = [](std::string_view) { return std::string("ECT\r"); };
   Watch("AT\r", 50);
   EXPECT_EQ(response, "CONNECT");
 }
@@ -180,7 +139,7 @@ TEST_F(ExchangeTest, FailedWriteShowsTheComponentsErrorText) {
 }
 
 TEST_F(ExchangeTest, ErrorInTheReceiveHandlerEndsTheWaitAndReachesTheCaller) {
-  driver.answer = [](const std::string&) { return std::string("RING\r"); };
+  driver.answer = [](std::string_view) { return std::string("RING\r"); };
   ModemLink failing(driver,
                     {[](std::string_view) {},
                      [](std::string_view t) {
@@ -202,49 +161,36 @@ TEST_F(ExchangeTest, PortNumberIsHeldInEightBits) {
   EXPECT_EQ(driver.calls.front().substr(0, 15), "OpenComm(COM2:,");
 }
 
-TEST_F(ExchangeTest, TraceShowsEachReceivedBlockAndWhyTheWaitEnded) {
-  TraceCapture trace(true);
-  driver.answer = [](const std::string& line) { return line + "\r\nOK\r\n"; };
+TEST_F(ExchangeTest, TraceShowsWhyEachWaitEnded) {
+  test::TraceCapture trace(true);
+  driver.answer = [](std::string_view line) { return std::string(line) + "\r\nOK\r\n"; };
   Watch("AT\r", 5000);
   QTimer::singleShot(50, [this] { cancel = true; });
   driver.answer = nullptr;
   Watch("AT\r", 5000);
   cancel = false;
-  driver.answer = [](const std::string&) { return std::string("\x01\"\\\xFC"); };
   Watch("AT\r", 100);
-  const auto& lines = TraceCapture::Lines();
-  ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[0], R"(received "AT\r\r\nOK\r\n")");
-  ExpectWaitEnd(lines[1], "OK", 0);
-  ExpectWaitEnd(lines[2], "cancel", 25);  // the timer starts a moment before the wait
-  EXPECT_EQ(lines[3], R"(received "\x01\"\\\xFC")");
-  ExpectWaitEnd(lines[4], "time-out", 101);
+  const bool quietCancel = false;
+  SendQuiet(driver, settings, "ATH\r", 100, quietCancel);
+  const auto& lines = test::TraceCapture::Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  ExpectWaitEnd(lines[0], "OK", 0);
+  ExpectWaitEnd(lines[1], "cancel", 25);  // the timer starts a moment before the wait
+  ExpectWaitEnd(lines[2], "time-out", 101);
+  ExpectWaitEnd(lines[3], "time-out", 101);
 }
 
 TEST_F(ExchangeTest, TraceOffWritesNothing) {
-  TraceCapture trace(false);
-  driver.answer = [](const std::string& line) { return line + "\r\nOK\r\n"; };
+  test::TraceCapture trace(false);
+  driver.answer = [](std::string_view line) { return std::string(line) + "\r\nOK\r\n"; };
   Watch("AT\r", 5000);
   EXPECT_EQ(response, "OK");
-  EXPECT_TRUE(TraceCapture::Lines().empty());
-}
-
-TEST(SendQuietTest, WithTheTraceOnTheAnswersAreReadToBeShown) {
-  TraceCapture trace(true);
-  AnsweringDriver driver;
-  driver.answer = [](const std::string&) { return std::string("OK\r\n"); };
-  TSettings settings;
-  const bool cancel = false;
-  SendQuiet(driver, settings, "ATH\r", 100, cancel);
-  const auto& lines = TraceCapture::Lines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], R"(received "OK\r\n")");
-  ExpectWaitEnd(lines[1], "time-out", 101);
+  EXPECT_TRUE(test::TraceCapture::Lines().empty());
 }
 
 TEST(SendQuietTest, WritesAndWaitsItsWholeBudgetReadingNothing) {
-  AnsweringDriver driver;
-  driver.answer = [](const std::string&) { return std::string("OK\r"); };
+  FakeCommDriver driver;
+  driver.answer = [](std::string_view) { return std::string("OK\r"); };
   TSettings settings;
   const bool cancel = false;
   const auto start = Clock::now();
@@ -268,17 +214,30 @@ TEST(SendQuietTest, PortThatCannotBeOpenedSkipsTheWait) {
   EXPECT_TRUE(driver.written.empty());
 }
 
-TEST(EventWaitTest, TimeUpOnlyAfterTheBudget) {
-  EventWait wait(100);
-  EXPECT_FALSE(wait.TimeUp());
-  int passes = 0;
-  while (!wait.TimeUp()) {
-    wait.Pass();
-    ++passes;
+// Batch S with waits of zero or less opens, writes and closes three times in a row; a
+// modem that reads only after the next open must still get every line.
+TEST(SendQuietTest, LinesWrittenJustBeforeAReopenAllArrive) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  LinkedPty pty(dir.path().toStdString() + "/COM1");
+  ASSERT_TRUE(pty.Ready()) << pty.Error();
+  PosixCommDriver driver(dir.path().toStdString());
+  TSettings settings;
+  settings.Com = 1;
+  const bool cancel = false;
+  std::string expected;
+  for (int round = 0; round < 100; ++round) {
+    for (const auto& [line, budget] :
+         {std::pair<std::string, std::int32_t>{"AT&FX3\r", -1}, {"ATDT123\r", 0}, {"ATH\r", -1}}) {
+      SendQuiet(driver, settings, line, budget, cancel);
+      expected += line;
+    }
   }
-  // Each pass blocks until the deadline when nothing happens: a handful of passes, not
-  // thousands of spins.
-  EXPECT_LT(passes, 20);
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(pty.Master(), buf, sizeof buf)) > 0;)
+    got.append(buf, static_cast<std::size_t>(n));
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace

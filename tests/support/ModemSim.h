@@ -1,6 +1,7 @@
 #pragma once
 // modemsim as a child process: its pseudo-terminal linked as DIR/COMn, its log in
-// DIR/modemsim.log. It is stopped when the object goes, on every path.
+// DIR/modemsim.log, its standard output in DIR/modemsim.out. It is stopped when the object
+// goes, on every path.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -39,21 +41,21 @@ class ModemSim {
  public:
   ModemSim(const std::string& dir, const std::vector<std::string>& options,
            const std::string& port = "COM1")
-      : link_(dir + "/" + port), log_(dir + "/modemsim.log") {
+      : link_(dir + "/" + port), log_(dir + "/modemsim.log"), out_(dir + "/modemsim.out") {
     // Everything the child needs is made before the fork: it only redirects and execs.
     std::vector<std::string> args = {ZV_BINARY_DIR "/modemsim", "--link", link_, "--log", log_};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     pid_ = fork();
     if (pid_ == 0) {
-      if (devNull >= 0) dup2(devNull, 1);
+      if (out >= 0) dup2(out, 1);
       execv(argv[0], argv.data());
       _exit(127);
     }
-    if (devNull >= 0) ::close(devNull);
+    if (out >= 0) ::close(out);
     // Ready when the link leads to the terminal.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     struct stat st {};
@@ -72,14 +74,16 @@ class ModemSim {
   }
   const std::string& Link() const { return link_; }
 
-  // Stops it with SIGTERM, with SIGKILL when it does not end within 3 s.
-  void Stop() {
-    if (pid_ <= 0) return;
+  // Stops it with SIGTERM, with SIGKILL when it does not end within 3 s; its exit status,
+  // -1 when it did not exit by itself.
+  int Stop() {
+    if (pid_ <= 0) return status_;
     kill(pid_, SIGTERM);
-    if (Exited(std::chrono::seconds(3))) return;
+    if (Exited(std::chrono::seconds(3))) return status_;
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
+    return status_ = -1;
   }
 
   // Waits for it to end on its own.
@@ -87,13 +91,34 @@ class ModemSim {
     if (pid_ <= 0) return true;
     const auto end = std::chrono::steady_clock::now() + most;
     for (;;) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return true;
       }
       if (std::chrono::steady_clock::now() >= end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+  }
+
+  // The exit status once it has ended, else -1.
+  int Status() const { return status_; }
+
+  // What it wrote to its standard output.
+  std::string Output() const {
+    std::ifstream in(out_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Waits until its standard output holds the text; false when it does not come in time.
+  bool WaitFor(const std::string& text, std::chrono::milliseconds most) const {
+    const auto end = std::chrono::steady_clock::now() + most;
+    while (Output().find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
   }
 
   std::vector<SimLine> Log() const {
@@ -133,7 +158,9 @@ class ModemSim {
  private:
   std::string link_;
   std::string log_;
+  std::string out_;
   pid_t pid_ = -1;
+  int status_ = -1;
 };
 
 // The texts of the lines.

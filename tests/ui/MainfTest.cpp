@@ -29,24 +29,6 @@
 namespace zv {
 namespace {
 
-// A modem that answers every line with "OK" unless told to stay silent, and records
-// what the window showed while each line was written.
-class ModemDriver : public FakeCommDriver {
- public:
-  bool silent = false;
-  std::function<void()> onWrite;
-
-  int WriteComm(std::int16_t id, const void* buffer, std::uint16_t count) override {
-    const int result = FakeCommDriver::WriteComm(id, buffer, count);
-    if (onWrite) onWrite();
-    if (!silent) {
-      received += "OK\r\n";
-      PostNotification(CN_RECEIVE);
-    }
-    return result;
-  }
-};
-
 const char* const kProfile =
     "[Allgemein]\r\nName=Demo\r\nWaitStart=100\r\nWaitNumber=10\r\nWaitComma=10\r\n"
     "[Variablen]\r\nZiel={?Zielrufnummer}\r\n"
@@ -54,7 +36,15 @@ const char* const kProfile =
 
 class MainFormTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetErrorBoxes(false); }
+  // The modem answers every line with "OK" unless told to stay silent; onWrite sees what
+  // the window showed while each line was written.
+  void SetUp() override {
+    SetErrorBoxes(false);
+    driver.answer = [this](std::string_view) {
+      if (onWrite) onWrite();
+      return std::string(silent ? "" : "OK\r\n");
+    };
+  }
 
   // A fresh start of the program beside the profile.
   void Create(const std::string& profile = kProfile) {
@@ -78,7 +68,9 @@ class MainFormTest : public ::testing::Test {
 
   test::TempDir dir;
   test::ScriptedDialogs dialogs;
-  ModemDriver driver;
+  FakeCommDriver driver;
+  bool silent = false;
+  std::function<void()> onWrite;
   std::unique_ptr<TMainForm> form;
   bool shift = false;
 };
@@ -154,7 +146,7 @@ TEST_F(MainFormTest, RunDialsTheExpandedCommandThenHangsUp) {
   Create();
   driver.written.clear();
   std::vector<std::string> faces;
-  driver.onWrite = [&] { faces.push_back(FromQ(form->SetBtn->text())); };
+  onWrite = [&] { faces.push_back(FromQ(form->SetBtn->text())); };
   dialogs.inputs = {"0815"};
   Click();
   EXPECT_EQ(driver.written, "ATDT*21*0815#\rATH\r");
@@ -240,7 +232,7 @@ class RunningFaceKeyTest : public MainFormTest, public ::testing::WithParamInter
 // The running face's keys press the button, Shift held or not.
 TEST_P(RunningFaceKeyTest, KeyDuringTheDialWaitCancelsAndHangsUpAtOnce) {
   Create("[Allgemein]\r\nWaitStart=20000\r\n[Funktionen]\r\nNacht=*44#\r\n");
-  driver.silent = true;
+  silent = true;
   driver.written.clear();
   form->show();
   form->activateWindow();
@@ -270,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainFormTest, ClosingDuringARunEndsOnlyAfterTheHangUp) {
   Create("[Allgemein]\r\nWaitStart=300\r\n[Funktionen]\r\nNacht=*44#\r\n");
-  driver.silent = true;
+  silent = true;
   form->show();
   bool closedDuringWait = true;
   QTimer::singleShot(50, form.get(), [&] {
@@ -289,7 +281,7 @@ TEST_F(MainFormTest, ErrorWhileSendingStillReturnsTheWindowToIdle) {
   Create();
   driver.written.clear();
   int writes = 0;
-  driver.onWrite = [&] {
+  onWrite = [&] {
     if (++writes == 1) throw std::bad_alloc();
   };
   form->ListBox1->setCurrentRow(1);

@@ -4,9 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/file.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -26,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "LinkedPty.h"
 #include "comm/FakeCommDriver.h"
 #include "comm/PosixCommDriver.h"
 #include "comm/ZelComm.h"
@@ -373,29 +372,17 @@ INSTANTIATE_TEST_SUITE_P(
 class FloodingModem {
  public:
   FloodingModem(const std::string& link, std::size_t bytes)
-      : out_(std::string(bytes, 'x') + "\r\nOK\r\n") {
-    char name[256] = {};
-    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
-    termios tio{};
-    tcgetattr(slave_, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(slave_, TCSANOW, &tio);
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    fcntl(slave_, F_SETFD, FD_CLOEXEC);
-    ready_ = symlink(name, link.c_str()) == 0;
-    thread_ = std::thread([this] { Serve(); });
+      : out_(std::string(bytes, 'x') + "\r\nOK\r\n"), pty_(link), master_(pty_.Master()) {
+    if (pty_.Ready()) thread_ = std::thread([this] { Serve(); });
   }
   ~FloodingModem() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
-    if (master_ >= 0) ::close(master_);
-    if (slave_ >= 0) ::close(slave_);
   }
   FloodingModem(const FloodingModem&) = delete;
   FloodingModem& operator=(const FloodingModem&) = delete;
 
-  bool Ready() const { return ready_; }
+  bool Ready() const { return pty_.Ready(); }
   std::size_t Sent() const { return sent_; }
 
  private:
@@ -426,9 +413,8 @@ class FloodingModem {
   }
 
   const std::string out_;
-  int master_ = -1;
-  int slave_ = -1;
-  bool ready_ = false;
+  LinkedPty pty_;
+  int master_;
   std::atomic<bool> stop_{false};
   std::atomic<std::size_t> sent_{0};
   std::thread thread_;

@@ -1,12 +1,8 @@
 // modemsim: a Hayes modem on a pseudo-terminal, for trying the program without a modem
 // and for its end-to-end tests. It links the terminal where the program looks for its
 // port (DIR/COMn) and answers AT commands until it is stopped.
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +18,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+
+#include "LinkedPty.h"
 
 namespace {
 
@@ -344,13 +342,6 @@ class Modem {
   std::deque<Output> due_;
 };
 
-// Removes the link only while it still points at our terminal.
-void RemoveLink(const std::string& link, const std::string& target) {
-  char buf[4096];
-  const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
-  if (n > 0 && std::string_view(buf, static_cast<std::size_t>(n)) == target) unlink(link.c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -372,29 +363,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  int master = -1;
-  int slave = -1;
-  char name[256] = {};
-  if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-    std::fprintf(stderr, "modemsim: no pseudo-terminal: %s\n", std::strerror(errno));
+  zv::LinkedPty pty(o.link);
+  if (!pty.Ready()) {
+    std::fprintf(stderr, "modemsim: %s\n", pty.Error().c_str());
     return 1;
   }
-  // Our own descriptor of the slave keeps the terminal out of its hang-up state while the
-  // program has the port closed between lines. It is never read.
-  termios tio{};
-  tcgetattr(slave, &tio);
-  cfmakeraw(&tio);
-  tcsetattr(slave, TCSANOW, &tio);
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  fcntl(master, F_SETFD, FD_CLOEXEC);
-  fcntl(slave, F_SETFD, FD_CLOEXEC);
-
-  struct stat st {};
-  if (lstat(o.link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(o.link.c_str());
-  if (symlink(name, o.link.c_str()) != 0) {
-    std::fprintf(stderr, "modemsim: cannot link %s: %s\n", o.link.c_str(), std::strerror(errno));
-    return 1;
-  }
+  const int master = pty.Master();
 
   if (pipe(signalPipe) != 0) return 1;
   struct sigaction sa {};
@@ -405,7 +379,7 @@ int main(int argc, char** argv) {
   sigaction(SIGHUP, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  std::printf("modemsim: ready %s -> %s\n", o.link.c_str(), name);
+  std::printf("modemsim: ready %s -> %s\n", o.link.c_str(), pty.SlaveName().c_str());
   std::fflush(stdout);
 
   Modem modem(o, master, log);
@@ -432,10 +406,10 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  close(master);
-  close(slave);
+  pty.CloseMaster();
+  pty.CloseSlave();
   // A pulled adapter leaves a link that points nowhere; a stopped simulator tidies up.
-  if (!hungUp) RemoveLink(o.link, name);
+  if (!hungUp) pty.Unlink();
   if (log != stdout) std::fclose(log);
   return 0;
 }

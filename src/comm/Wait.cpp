@@ -1,4 +1,4 @@
-#include "modem/Wait.h"
+#include "comm/Wait.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -26,7 +26,7 @@ bool EventWait::TimeUp() const {
   return Elapsed() > budget_;
 }
 
-void EventWait::Pass() {
+void EventWait::Pass(std::chrono::milliseconds most) {
   if (first_) {
     first_ = false;
     QCoreApplication::processEvents();
@@ -37,7 +37,8 @@ void EventWait::Pass() {
     QCoreApplication::processEvents();
     return;
   }
-  wake_.start(static_cast<int>(std::min<std::int64_t>(remaining, INT_MAX)));
+  const std::int64_t block = std::min<std::int64_t>(remaining, most.count());
+  wake_.start(static_cast<int>(std::min<std::int64_t>(block, INT_MAX)));
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
+// The nested wait: the one way this program waits, in the exchanges with the modem and
+// in TZelComm::Write's wait for room.
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 
 namespace zv {
@@ -13,7 +16,11 @@ std::uint32_t TickCount();
 class EventWait {
  public:
   explicit EventWait(std::int32_t budget);
-  void Pass();
+  // Handlers may run; may return after one released the object that waits. A later pass
+  // blocks at most `most`, for what changes without an event to wake the loop.
+  void Pass(std::chrono::milliseconds most = std::chrono::milliseconds::max());
+  // Counts the budget from now on.
+  void Restart() { start_ = TickCount(); }
   // True when the time since the start (wrapping 32-bit difference) exceeds the budget.
   bool TimeUp() const;
   // Milliseconds since the start, wrapping like the tick count.
