@@ -12,13 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "app/LostDisplay.h"
 #include "comm/PosixCommDriver.h"
 #include "core/CommandLine.h"
 #include "core/Cp1252.h"
 #include "core/Errors.h"
+#include "core/Install.h"
 #include "core/Messages.h"
 #include "core/ProgramDir.h"
+#include "core/Settings.h"
 #include "core/Shared.h"
+#include "core/StringList.h"
+#include "modem/EndSignals.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Headless.h"
 #include "ui/Mainf.h"
@@ -44,15 +49,39 @@ std::optional<std::string> StartProgramDir(const char* argv0) {
   return zv::FindProgramDir(start);
 }
 
+// Batch S with an installed profile that names its port opens no window: it runs on
+// the offscreen platform, so that a display that does not answer cannot hold it up.
+bool SendsWithoutADisplay(const std::vector<std::string>& params,
+                          const std::optional<std::string>& programDir) {
+  if (!programDir) return false;
+  try {
+    const zv::CommandLine cl = zv::ParseParameters(params);
+    const std::string profile = *programDir + zv::msg::ProfileFileName;
+    if (cl.BatchMode != 'S' || cl.BatchCommand.empty() || !zv::FileExists(profile)) return false;
+    zv::TSettings settings;
+    zv::TStringList variables;
+    zv::TStringList functions;
+    zv::LoadSettingsFrom(profile, settings, variables, functions);
+    return settings.Com != 0;
+  } catch (const zv::Exception&) {
+    return false;  // the start reports it
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::optional<std::string> programDir = StartProgramDir(argv[0]);
-  // Taken before Qt removes the options it knows from argv.
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(zv::Utf8ToCp1252(argv[i]));
-  zv::ChoosePlatform();
-  QApplication app(argc, argv);
+  const std::vector<std::string> params = zv::SplitParameters(arguments);
+  zv::ChoosePlatform(SendsWithoutADisplay(params, programDir));
+  // Qt sees the program's name alone, so that none of its own options (-platform,
+  // -reverse, -style, ...) changes what the program does: its command line decides.
+  char programName[] = "zi-virizadered";
+  int qtArgc = 1;
+  char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : programName, nullptr};
+  QApplication app(qtArgc, qtArgv);
   const bool headless = zv::IsHeadless();
   // On the window and on every box; Qt's SVG engine draws it only when a window shows it.
   if (!headless) QApplication::setWindowIcon(QIcon(QStringLiteral(":/zi-virizadered.svg")));
@@ -64,7 +93,7 @@ int main(int argc, char** argv) {
     QApplication::installTranslator(&qtGerman);
 
   try {
-    zv::ParseCommandLine(zv::SplitParameters(arguments), programDir);
+    zv::ParseCommandLine(params, programDir);
   } catch (const zv::Exception& e) {
     return ReportStartupError(e.Message(), headless);
   }
@@ -75,7 +104,19 @@ int main(int argc, char** argv) {
       headless ? static_cast<zv::UserDialogs&>(headlessDialogs) : windowDialogs;
   zv::PosixCommDriver driver(zv::ProgramDir);
   zv::TMainForm form(dialogs, driver);
+  zv::EndSignals endSignals([&form] { form.CancelBySignal(); });
+  form.EndSignalWatch = &endSignals;
+  // A lost display ends the process from inside Qt: a run hangs up before.
+  const zv::LostDisplayHook lostDisplay([&] {
+    if (!endSignals.InRun()) return;
+    zv::CancelRequested = true;
+    form.HangUpNow();
+  });
   form.Headless = headless;
+  form.PortDevice = [&driver](const std::string& name) {
+    const std::string device = driver.DevicePath(name);
+    return device.empty() ? name : device;
+  };
   bool created = false;
   try {
     created = zv::Guarded([&] { form.FormCreate(); });

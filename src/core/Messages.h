@@ -54,6 +54,9 @@ inline constexpr const char* PortPrompt = "Com-Schnittstelle (1-4)";
 inline constexpr const char* PortInitial = "1";
 inline constexpr const char* ProfileFileName = "Dralvent.INI";
 inline constexpr const char* HangUpLine = "ATH\r";
+inline constexpr const char* PortNotOpened =
+    "Nichts gesendet: %s kann nicht ge\xF6"
+    "ffnet werden (%s)";
 inline constexpr const char* OutOfMemory = "Zu wenig Arbeitsspeicher";
 // The captions of the windows and their controls.
 inline constexpr const char* OkButton = "O&K";

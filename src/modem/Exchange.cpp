@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "comm/CommDriver.h"
 #include "comm/LineTrace.h"
 #include "comm/Wait.h"
 #include "comm/ZelComm.h"
@@ -15,7 +16,7 @@ std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings
                                    std::function<void(TZelComm&, std::uint16_t)> onReceive) {
   auto comm = std::make_unique<TZelComm>(driver);
   comm->SetPort(static_cast<std::uint8_t>(settings.Com));  // the port number is held in 8 bits
-  if (onReceive) comm->SetOnReceive(std::move(onReceive));
+  comm->SetOnReceive(std::move(onReceive));
   if (!comm->Open()) {
     qCDebug(zvLine, trace::OpenFailed, static_cast<int>(comm->Port()),
             comm->TakeLastError().c_str());
@@ -52,6 +53,11 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
         }
       });
   if (!comm) return;
+  open_ = comm.get();
+  struct Release {
+    TZelComm*& open;
+    ~Release() { open = nullptr; }
+  } release{open_};
   displays_.showSent(line);
   WriteLine(*comm, line);
   displays_.showResponse(comm->TakeLastError());
@@ -74,6 +80,16 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
   if (failure) std::rethrow_exception(failure);
 }
 
+void ModemLink::HangUpNow(const TSettings& settings) {
+  if (open_ != nullptr) open_->Close();
+  const std::string name = "COM" + std::to_string(static_cast<std::uint8_t>(settings.Com)) + ":";
+  const std::int16_t id = driver_.OpenComm(name, 2048, 2048);
+  if (id < 0) return;
+  const std::string_view line = msg::HangUpLine;
+  driver_.WriteComm(id, line.data(), static_cast<std::uint16_t>(line.size()));
+  driver_.CloseComm(id);
+}
+
 void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
   for (std::uint16_t n = 0; n < count; ++n) {
     // A read that delivers no byte leaves the NUL, which adds nothing to a line.
@@ -89,10 +105,12 @@ void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
   }
 }
 
-void SendQuiet(CommDriver& driver, const TSettings& settings, std::string_view line,
-               std::int32_t budget, const bool& cancelRequested) {
-  const auto comm = OpenPort(driver, settings, nullptr);
-  if (!comm) return;
+std::optional<std::string> SendQuiet(CommDriver& driver, const TSettings& settings,
+                                     std::string_view line, std::int32_t budget,
+                                     const bool& cancelRequested) {
+  auto comm = std::make_unique<TZelComm>(driver);
+  comm->SetPort(static_cast<std::uint8_t>(settings.Com));
+  if (!comm->Open()) return comm->TakeLastError();
   WriteLine(*comm, line);
   EventWait wait(budget);
   const char* end = nullptr;
@@ -106,6 +124,7 @@ void SendQuiet(CommDriver& driver, const TSettings& settings, std::string_view l
   }
   TraceWaitEnd(end, wait);
   comm->Close();
+  return std::nullopt;
 }
 
 }  // namespace zv

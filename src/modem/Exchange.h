@@ -3,6 +3,7 @@
 // for the answer "OK" or sent quietly.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,16 +35,22 @@ class ModemLink {
                     const bool& cancelRequested);
   // The receive handler: answer lines, ended by CR, go to the response display.
   void CommReceive(TZelComm& sender, std::uint16_t count);
+  // The hang-up line, written at once without the event loop, for an end that leaves no
+  // time for an exchange (the display is gone): the exchange's port is closed first.
+  void HangUpNow(const TSettings& settings);
 
  private:
+  TZelComm* open_ = nullptr;  // the port of the watched exchange in progress
   CommDriver& driver_;
   Displays displays_;
   BoundedText<limits::ReceiveLine>& receiveLine_;
 };
 
 // Opens the port, writes the line and waits its whole budget unless cancelled; the
-// modem's answers are never read. Handlers may run.
-void SendQuiet(CommDriver& driver, const TSettings& settings, std::string_view line,
-               std::int32_t budget, const bool& cancelRequested);
+// modem's answers are never read. Handlers may run. Nothing when the port opened, else
+// the component's error text (why it did not open), for a caller that reports it.
+std::optional<std::string> SendQuiet(CommDriver& driver, const TSettings& settings,
+                                     std::string_view line, std::int32_t budget,
+                                     const bool& cancelRequested);
 
 }  // namespace zv

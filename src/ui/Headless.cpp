@@ -7,7 +7,11 @@
 
 namespace zv {
 
-void ChoosePlatform() {
+void ChoosePlatform(bool offscreen) {
+  if (offscreen) {
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+    return;
+  }
   if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
   qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
                                  ? QByteArray("xcb;offscreen")

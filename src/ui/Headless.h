@@ -10,8 +10,8 @@ struct NoDisplay {};
 
 // Before the application object exists: unless the user chose a platform, Qt tries the
 // display and falls back to the offscreen platform when none can be opened, instead of
-// aborting.
-void ChoosePlatform();
+// aborting. With offscreen the program needs no display and never touches one.
+void ChoosePlatform(bool offscreen);
 
 // After the application object exists: true when no window can be seen (Qt's offscreen
 // or minimal platform).

@@ -17,6 +17,7 @@
 #include "core/Messages.h"
 #include "core/Shared.h"
 #include "core/Template.h"
+#include "modem/EndSignals.h"
 #include "modem/Exchange.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Glyphs.h"
@@ -83,6 +84,16 @@ class FunctionLine : public QListWidgetItem {
 void SetDisplayText(QLabel* label, std::string_view text) {
   label->setText(ToQ(text));
   label->adjustSize();
+}
+
+// One line on standard error: the device (bytes as they are) and the component's reason.
+void ReportPortNotOpened(const std::string& device, const std::string& reason) {
+  const std::string text = msg::PortNotOpened;
+  const std::size_t first = text.find("%s");
+  const std::size_t second = text.find("%s", first + 2);
+  std::fprintf(stderr, "%s%s%s%s%s\n", Cp1252ToUtf8(text.substr(0, first)).c_str(), device.c_str(),
+               Cp1252ToUtf8(text.substr(first + 2, second - first - 2)).c_str(),
+               Cp1252ToUtf8(reason).c_str(), Cp1252ToUtf8(text.substr(second + 2)).c_str());
 }
 
 }  // namespace
@@ -181,7 +192,12 @@ void TMainForm::FormCreate() {
 
 void TMainForm::InteractiveStart() {
   FillFunctionList(sortCB->isChecked());
-  SendAndWatch(std::string(Settings.ModemInit) + msg::CR, DialTime(Settings, Settings.ModemInit));
+  {
+    const EndSignals::Run run(EndSignalWatch);
+    SendAndWatch(std::string(Settings.ModemInit) + msg::CR, DialTime(Settings, Settings.ModemInit));
+    // A signal ends the program: the modem hangs up first, in a single pass.
+    if (run.Signalled()) SendAndWatch(msg::HangUpLine, DialTime(Settings, ""));
+  }
   Text title(FromQ(windowTitle()));
   title += msg::TitleSeparator;
   title += Settings.Name;
@@ -190,11 +206,23 @@ void TMainForm::InteractiveStart() {
 
 void TMainForm::RunBatch() {
   if (BatchMode == 'S') {
-    SendQuiet(driver_, Settings, std::string(Settings.ModemInit) + msg::CR, Settings.WaitModemInit,
-              CancelRequested);
+    // A port that does not open sends nothing and keeps exit code 0; standard error says
+    // so once, for a script.
+    bool reported = false;
+    const auto send = [&](std::string_view line, std::int32_t budget) {
+      const auto failure = SendQuiet(driver_, Settings, line, budget, CancelRequested);
+      if (!failure || reported) return;
+      reported = true;
+      const std::string port =
+          "COM" + std::to_string(static_cast<std::uint8_t>(Settings.Com)) + ":";
+      ReportPortNotOpened(PortDevice ? PortDevice(port) : port, *failure);
+    };
+    // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
+    const EndSignals::Run run(EndSignalWatch);
+    send(std::string(Settings.ModemInit) + msg::CR, Settings.WaitModemInit);
     const std::int32_t wait = WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
-    SendQuiet(driver_, Settings, DialLine(Settings, BatchCommand), wait, CancelRequested);
-    SendQuiet(driver_, Settings, msg::HangUpLine, DialTime(Settings, ""), CancelRequested);
+    if (!run.Signalled()) send(DialLine(Settings, BatchCommand), wait);
+    send(msg::HangUpLine, DialTime(Settings, ""));
   } else if (BatchMode == 'D') {
     if (Headless) {
       std::printf("%s\n%s\n", msg::SendCommand, Cp1252ToUtf8(BatchCommand).c_str());
@@ -247,6 +275,8 @@ void TMainForm::SetBtnClick() {
   ShowRunningFace();
   CancelRequested = false;
   Busy = true;
+  // A signal cancels the run; it ends the program once the run has hung up.
+  const EndSignals::Run run(EndSignalWatch);
   // Whatever ends the run, the modem is hung up and the window comes back idle.
   struct Finish {
     TMainForm* form;
@@ -309,6 +339,15 @@ void TMainForm::HangUp() {
   CancelRequested = true;
   if (Busy) SendAndWatch(msg::HangUpLine, DialTime(Settings, ""));
   Busy = false;
+}
+
+void TMainForm::CancelBySignal() {
+  CancelRequested = true;
+  if (QWidget* box = QApplication::activeModalWidget()) box->close();
+}
+
+void TMainForm::HangUpNow() {
+  modem_->HangUpNow(Settings);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -18,6 +18,7 @@ class QShortcut;
 namespace zv {
 
 class CommDriver;
+class EndSignals;
 class ModemLink;
 class TListBox;
 
@@ -45,10 +46,22 @@ class TMainForm : public QWidget {
   // The modem exchanges of the window.
   void SendAndWatch(std::string_view line, std::int32_t budget);
   void HangUp();
+  // An ending signal during a run: the run's wait ends, and a box the run shows (that
+  // of a display-only run) closes, so that the hang-up follows at once.
+  void CancelBySignal();
+  // The hang-up line at once, without the event loop: the display is lost and Qt is
+  // about to end the process.
+  void HangUpNow();
 
   // Without a display batch mode D writes its text to standard output, and every other
   // start that needs the window ends with NoDisplay.
   bool Headless = false;
+
+  // The ending signals, which cancel a run and hang up first; none in tests.
+  EndSignals* EndSignalWatch = nullptr;
+
+  // The device file of a port name "COMn:", for messages; the name itself when unset.
+  std::function<std::string(const std::string&)> PortDevice;
 
   // How a press learns whether Shift is held; tests replace it.
   std::function<bool()> ShiftHeld;

@@ -34,9 +34,10 @@ class BatchFolder {
   }
 
   bool Ready() const { return sim_.Ready(); }
+  std::string Path(const char* name) const { return (tmp_.path() + "/" + name).toStdString(); }
 
   // Runs the program headless; the exit code, -1 when it had to be killed.
-  int Run(const QStringList& args, std::string* out = nullptr) {
+  int Run(const QStringList& args, std::string* out = nullptr, std::string* err = nullptr) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -48,6 +49,7 @@ class BatchFolder {
       return -1;
     }
     if (out != nullptr) *out = p.readAllStandardOutput().toStdString();
+    if (err != nullptr) *err = p.readAllStandardError().toStdString();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   }
 
@@ -110,11 +112,18 @@ TEST(BatchSendTest, PortThatCannotBeOpenedSendsNothingAndEndsNormally) {
   ASSERT_TRUE(folder.Ready());
   folder.LinkNowhere("COM9");
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(folder.Run({"S", "123"}), 0);
+  std::string err;
+  EXPECT_EQ(folder.Run({"S", "123"}, nullptr, &err), 0);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
   EXPECT_LT(took.count(), 5000);  // no wait ran
   EXPECT_TRUE(folder.Received().empty());
+  // One line for a script: the device and the reason, however many lines were not sent.
+  const std::string line = "Nichts gesendet: " + folder.Path("COM9") +
+                           " kann nicht ge\xC3\xB6"
+                           "ffnet werden (Device identifier";
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  EXPECT_EQ(err.find("Nichts gesendet"), err.rfind("Nichts gesendet")) << err;
 }
 
 }  // namespace

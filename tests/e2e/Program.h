@@ -5,11 +5,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,6 +42,7 @@ struct Launch {
   std::string cwd = "/";
   int cwdDir = -1;  // instead of cwd when set
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  std::function<void(pid_t)> whileRunning;  // called every few milliseconds
 };
 
 // Runs it to its end, killed after timeout; its output, exit code and time.
@@ -61,6 +65,8 @@ inline RunResult RunProcess(const Launch& launch, std::chrono::milliseconds time
     dup2(outPipe[1], STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const rlimit noCore{0, 0};  // a signal that dumps core leaves no file behind
+    setrlimit(RLIMIT_CORE, &noCore);
     for (const auto& [name, value] : launch.env) {
       if (value)
         setenv(name.c_str(), value->c_str(), 1);
@@ -87,7 +93,9 @@ inline RunResult RunProcess(const Launch& launch, std::chrono::milliseconds time
       kill(pid, SIGKILL);
       break;
     }
-    if (poll(fds, 2, static_cast<int>(left.count())) < 0) continue;
+    if (launch.whileRunning) launch.whileRunning(pid);
+    const int most = launch.whileRunning ? 5 : static_cast<int>(left.count());
+    if (poll(fds, 2, std::min(most, static_cast<int>(left.count()))) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];

@@ -194,7 +194,7 @@ TEST(SendQuietTest, WritesAndWaitsItsWholeBudgetReadingNothing) {
   TSettings settings;
   const bool cancel = false;
   const auto start = Clock::now();
-  SendQuiet(driver, settings, "ATH\r", 300, cancel);
+  EXPECT_EQ(SendQuiet(driver, settings, "ATH\r", 300, cancel), std::nullopt);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   EXPECT_GE(ms.count(), 300);
   EXPECT_EQ(driver.written, "ATH\r");
@@ -208,7 +208,8 @@ TEST(SendQuietTest, PortThatCannotBeOpenedSkipsTheWait) {
   TSettings settings;
   const bool cancel = false;
   const auto start = Clock::now();
-  SendQuiet(driver, settings, "ATH\r", 5000, cancel);
+  EXPECT_EQ(SendQuiet(driver, settings, "ATH\r", 5000, cancel),
+            "Device identifier is invalid or unsupported");
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(),
             200);
   EXPECT_TRUE(driver.written.empty());

@@ -1,0 +1,165 @@
+// The ending signals during the window's runs, in a forked child of the test with the
+// real serial driver against modemsim: a signal in a run hangs up, then ends the process
+// by that signal; outside a run it ends it at once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "comm/PosixCommDriver.h"
+#include "core/CommandLine.h"
+#include "core/Shared.h"
+#include "modem/EndSignals.h"
+#include "support/ModemSim.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/Mainf.h"
+#include "ui/QtDialogs.h"
+
+namespace zv {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+enum class Phase {
+  Init,         // the modem initialisation's wait
+  Run,          // a run's dial wait
+  Idle,         // the window waits for the user
+  StuckHangUp,  // a run whose hang-up never ends
+  DisplayOnly,  // a display-only run, its box open
+};
+
+struct WindowCase {
+  int signal;
+  Phase phase;
+};
+
+// The real driver; with stuck its write of the hang-up line blocks far beyond 3 s.
+class StuckHangUpDriver : public PosixCommDriver {
+ public:
+  using PosixCommDriver::PosixCommDriver;
+  bool stuck = false;
+  int WriteComm(std::int16_t id, const void* buffer, std::uint16_t count) override {
+    if (stuck && count >= 3 && std::memcmp(buffer, "ATH", 3) == 0) std::this_thread::sleep_for(20s);
+    return PosixCommDriver::WriteComm(id, buffer, count);
+  }
+};
+
+// The child: the window started beside the profile, then a run of its one function or
+// the wait for the user. It never returns.
+[[noreturn]] void RunWindow(const std::string& dir, Phase phase) {
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  SetErrorBoxes(false);
+  ParseCommandLine({}, dir + "/");
+  Settings = TSettings{};
+  StuckHangUpDriver driver(dir);
+  driver.stuck = phase == Phase::StuckHangUp;
+  test::ScriptedDialogs scripted;
+  QtDialogs boxes;  // the display-only run's box is a real one
+  UserDialogs& dialogs = phase == Phase::DisplayOnly ? static_cast<UserDialogs&>(boxes) : scripted;
+  {
+    TMainForm form(dialogs, driver);
+    form.ShiftHeld = [phase] { return phase == Phase::DisplayOnly; };
+    EndSignals endSignals([&form] { form.CancelBySignal(); });
+    form.EndSignalWatch = &endSignals;
+    Guarded([&] { form.FormCreate(); });
+    if (phase == Phase::Idle) {
+      QCoreApplication::exec();
+    } else {
+      Guarded([&] { form.SetBtnClick(); });
+    }
+  }
+  _exit(0);
+}
+
+std::string CaseName(const WindowCase& c) {
+  const char* const phases[] = {"Init", "Run", "Idle", "StuckHangUp", "DisplayOnly"};
+  return std::string(sigabbrev_np(c.signal)) + "_" + phases[static_cast<int>(c.phase)];
+}
+
+class WindowSignalTest : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(WindowSignalTest, EndsByTheSignalAfterTheHangUpOfARun) {
+  const WindowCase c = GetParam();
+  test::TempDir dir;
+  dir.Write("Dralvent.INI",
+            "[Allgemein]\r\nCom=1\r\nModemInit=ATE0\r\nWaitStart=20000\r\nWaitNumber=25\r\n"
+            "[Funktionen]\r\nRuf=12\r\n");
+  std::vector<std::string> options = {"--pause-ms", "0", "--no-carrier-ms", "60000"};
+  if (c.phase == Phase::Init) options.push_back("--silent");
+  const test::ModemSim sim(dir.Dir(), options);
+  ASSERT_TRUE(sim.Ready());
+
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) RunWindow(dir.Dir(), c.phase);
+
+  // The signal comes once the line of the phase has reached the modem.
+  const bool initOnly =
+      c.phase == Phase::Init || c.phase == Phase::Idle || c.phase == Phase::DisplayOnly;
+  const std::string waitFor = initOnly ? "ATE0" : "ATDT12";
+  const auto got = sim.AwaitReceived(initOnly ? 1 : 2, 10s);
+  const bool reached = !got.empty() && got.back().text == waitFor;
+  // The answer "OK" ends the initialisation; then the window waits, or shows its box.
+  if (c.phase == Phase::Idle || c.phase == Phase::DisplayOnly) std::this_thread::sleep_for(500ms);
+  const auto sent = Clock::now();
+  kill(pid, c.signal);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0 && Clock::now() - sent < 10s)
+    std::this_thread::sleep_for(5ms);
+  const double took = std::chrono::duration<double>(Clock::now() - sent).count();
+  if (took >= 10) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(reached) << "the modem did not receive " << waitFor;
+  std::printf("%s: ended %.3f s after the signal\n", strsignal(c.signal), took);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), c.signal);
+
+  std::vector<std::string> expected;
+  switch (c.phase) {
+    case Phase::Init:
+      expected = {"ATE0", "ATH"};
+      break;
+    case Phase::Run:
+      expected = {"ATE0", "ATDT12", "ATH"};
+      break;
+    case Phase::DisplayOnly:
+      expected = {"ATE0", "ATH"};  // the box closed, the run hung up
+      break;
+    case Phase::Idle:
+      expected = {"ATE0"};  // nothing to hang up
+      break;
+    case Phase::StuckHangUp:
+      expected = {"ATE0", "ATDT12"};  // the hang-up got its 3 s and no more
+      EXPECT_GT(took, 2.9);
+      break;
+  }
+  EXPECT_LT(took, 3.5);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(test::Texts(sim.Received()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, WindowSignalTest,
+    ::testing::Values(WindowCase{SIGTERM, Phase::Run}, WindowCase{SIGINT, Phase::Run},
+                      WindowCase{SIGHUP, Phase::Run}, WindowCase{SIGQUIT, Phase::Run},
+                      WindowCase{SIGTERM, Phase::Init}, WindowCase{SIGINT, Phase::Init},
+                      WindowCase{SIGHUP, Phase::Init}, WindowCase{SIGQUIT, Phase::Init},
+                      WindowCase{SIGTERM, Phase::Idle}, WindowCase{SIGINT, Phase::Idle},
+                      WindowCase{SIGTERM, Phase::StuckHangUp},
+                      WindowCase{SIGTERM, Phase::DisplayOnly}),
+    [](const ::testing::TestParamInfo<WindowCase>& p) { return CaseName(p.param); });
+
+}  // namespace
+}  // namespace zv
