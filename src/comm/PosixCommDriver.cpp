@@ -20,6 +20,8 @@
 #include <sstream>
 #include <thread>
 
+#include "comm/LineTrace.h"
+
 namespace zv {
 
 namespace {
@@ -87,6 +89,7 @@ int Clamp16(int n) {
 struct PosixCommDriver::Port {
   std::int16_t id = -1;
   int fd = -1;
+  std::string path;
   bool lost = false;              // the device went away: every call fails from now on
   std::string unsent;             // written bytes the device has not taken yet
   std::uint16_t flags = fBinary;  // flag word bits that termios does not hold
@@ -174,6 +177,9 @@ struct PosixCommDriver::Port {
         Lose();
       }
     }
+    if (received.size() > before)
+      qCDebug(zvLine, trace::Received,
+              trace::Quoted(std::string_view(received).substr(before)).c_str());
     if (lost) return;
     Record(LineErrorEvents());
     if (received.size() > before) Arrived();
@@ -437,6 +443,7 @@ std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std
   Port* p = port.get();
   p->id = static_cast<std::int16_t>(slot);
   p->fd = fd;
+  p->path = path;
   p->found = found;
   p->countersKnown = ioctl(fd, TIOCGICOUNT, &p->errorBase) == 0;
   p->eventBase = p->errorBase;
@@ -458,6 +465,7 @@ std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std
                    [p] { p->LookAtTransmitQueue(); });
   QObject::connect(&p->lineWatch, &QTimer::timeout, &p->lineWatch, [p] { p->WatchLines(); });
   ports_[slot] = std::move(port);
+  qCDebug(zvLine, trace::Open, path.c_str());
   return static_cast<std::int16_t>(slot);
 }
 
@@ -478,6 +486,7 @@ int PosixCommDriver::CloseComm(std::int16_t id) {
   ioctl(p->fd, TIOCNXCL);
   tcsetattr(p->fd, TCSANOW, &p->found);
   ::close(p->fd);
+  qCDebug(zvLine, trace::Close, p->path.c_str());
   ports_[static_cast<std::size_t>(id)].reset();
   return 0;
 }
@@ -632,6 +641,7 @@ int PosixCommDriver::WriteComm(std::int16_t id, const void* buffer, std::uint16_
   p->unsent.append(static_cast<const char*>(buffer), count);
   p->FlushUnsent();
   if (p->lost) return -1;
+  qCDebug(zvLine, trace::Sent, trace::Quoted({static_cast<const char*>(buffer), count}).c_str());
   p->txWatch = true;
   p->txEmptyWatch = true;
   p->transmitPause = std::chrono::milliseconds(1);

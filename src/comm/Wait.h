@@ -23,10 +23,10 @@ class EventWait {
   void Restart() { start_ = TickCount(); }
   // True when the time since the start (wrapping 32-bit difference) exceeds the budget.
   bool TimeUp() const;
-
- private:
+  // Milliseconds since the start, wrapping like the tick count.
   std::int32_t Elapsed() const;
 
+ private:
   std::int32_t budget_;
   std::uint32_t start_;
   bool first_ = true;

@@ -71,7 +71,7 @@ Line LineAt(std::string_view text, std::size_t pos) {
   return line;
 }
 
-enum class Kind { Blank, Comment, Header, Key, Other };
+using Kind = ProfileLineKind;
 
 // What a line is, with its name (header or key) and value as trimmed offset ranges.
 struct Parsed {
@@ -114,7 +114,10 @@ Parsed Classify(std::string_view text, const Line& line) {
   p.nameBegin = b;
   p.nameEnd = b + eq;
   Trim(text, p.nameBegin, p.nameEnd);
-  if (p.nameBegin == p.nameEnd) return p;
+  if (p.nameBegin == p.nameEnd) {
+    p.kind = Kind::Nameless;
+    return p;
+  }
   p.kind = Kind::Key;
   p.valueBegin = b + eq + 1;
   p.valueEnd = e;
@@ -159,15 +162,60 @@ constexpr std::size_t kMaxRead = std::numeric_limits<std::uint32_t>::max();
 
 struct KeyLine {
   std::uint32_t nameBegin, nameEnd, valueBegin, valueEnd;
+  std::uint32_t line;
 };
 
+// Where one more name of length size stands in a section's name list, whose first used
+// bytes are taken: each name takes its characters and a NUL, one more NUL ends the list.
+// A name that no longer fits is cut to what is left before those two NULs (kept), and
+// the list is full.
+KeyListing FitName(std::size_t& used, std::size_t size, std::size_t& kept) {
+  if (used + size + 2 <= limits::SectionKeyBuffer) {
+    used += size + 1;
+    kept = size;
+    return KeyListing::Whole;
+  }
+  const bool cut = used + 2 < limits::SectionKeyBuffer;
+  kept = cut ? limits::SectionKeyBuffer - 2 - used : 0;
+  used = limits::SectionKeyBuffer;
+  return cut ? KeyListing::Cut : KeyListing::Unseen;
+}
+
 }  // namespace
+
+void ScanProfile(std::string_view text, const std::function<bool(const ProfileLine&)>& onLine) {
+  std::size_t number = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Line line = LineAt(text, pos);
+    const Parsed p = Classify(text, line);
+    const ProfileLine seen{++number, p.kind, Span(text, p.nameBegin, p.nameEnd),
+                           Span(text, p.valueBegin, p.valueEnd)};
+    if (!onLine(seen)) return;
+    pos = line.end;
+  }
+}
+
+std::string FoldedProfileName(std::string_view name) {
+  std::string folded(Cut(name, limits::ProfileName));
+  for (char& c : folded) c = UpperAscii(c);
+  return folded;
+}
+
+int ReadProfileText(const std::string& path, std::string& text) {
+  if (const int e = ReadWholeFile(path, text, kMaxRead); e != 0) {
+    text.clear();
+    return e;
+  }
+  if (HasBom(text)) text = Utf8ToCp1252(std::string_view(text).substr(kBom.size()));
+  return 0;
+}
 
 // The first occurrence of one section: its key lines in file order, and a hash table
 // that finds the first line of each name.
 struct TIniFile::Section {
   std::string name;
   bool present = false;
+  std::size_t headerLine = 0;
   std::vector<KeyLine> keys;
   std::vector<std::uint32_t> slots;  // index + 1 into keys, 0 for an empty slot
 
@@ -211,26 +259,28 @@ const TIniFile::Section& TIniFile::Find(std::string_view section) {
     if (SameName(s.name, section)) return s;
   if (!loaded_) {
     // A profile that cannot be read is read as an empty one.
-    if (ReadWholeFile(path_, text_, kMaxRead) != 0) text_.clear();
-    if (HasBom(text_)) text_ = Utf8ToCp1252(std::string_view(text_).substr(kBom.size()));
+    ReadProfileText(path_, text_);
     loaded_ = true;
   }
   Section s;
   s.name = Cut(section, limits::ProfileName);
   const std::string_view text = text_;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const Line line = LineAt(text, pos);
-    const Parsed p = Classify(text, line);
-    if (p.kind == Kind::Header) {
-      if (s.present) break;
-      s.present = SameName(Span(text, p.nameBegin, p.nameEnd), section);
-    } else if (p.kind == Kind::Key && s.present) {
+  const auto offset = [text](std::string_view part) {
+    return static_cast<std::uint32_t>(part.data() - text.data());
+  };
+  ScanProfile(text, [&](const ProfileLine& line) {
+    if (line.kind == Kind::Header) {
+      if (s.present) return false;
+      s.present = SameName(line.name, section);
+      s.headerLine = line.number;
+    } else if (line.kind == Kind::Key && s.present) {
       s.keys.push_back(
-          {static_cast<std::uint32_t>(p.nameBegin), static_cast<std::uint32_t>(p.nameEnd),
-           static_cast<std::uint32_t>(p.valueBegin), static_cast<std::uint32_t>(p.valueEnd)});
+          {offset(line.name), offset(line.name) + static_cast<std::uint32_t>(line.name.size()),
+           offset(line.value), offset(line.value) + static_cast<std::uint32_t>(line.value.size()),
+           static_cast<std::uint32_t>(line.number)});
     }
-    pos = line.end;
-  }
+    return true;
+  });
   s.BuildIndex(text);
   sections_.push_back(std::move(s));
   return sections_.back();
@@ -252,21 +302,31 @@ std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view ke
 std::vector<std::string> TIniFile::ReadSectionKeys(std::string_view section) {
   const Section& s = Find(section);
   std::vector<std::string> names;
-  // Each name takes its characters and a NUL; one more NUL ends the list. A name that
-  // no longer fits is cut to what is left before those two NULs, and the list ends.
   std::size_t used = 0;
   for (const KeyLine& k : s.keys) {
     const std::string_view name = Cut(s.NameOf(text_, k), limits::ProfileName);
-    if (used + name.size() + 2 <= limits::SectionKeyBuffer) {
-      names.emplace_back(name);
-      used += name.size() + 1;
-      continue;
-    }
-    if (used + 2 < limits::SectionKeyBuffer)
-      names.emplace_back(name.substr(0, limits::SectionKeyBuffer - 2 - used));
-    break;
+    std::size_t kept = 0;
+    const KeyListing listing = FitName(used, name.size(), kept);
+    if (listing != KeyListing::Unseen) names.emplace_back(name.substr(0, kept));
+    if (listing != KeyListing::Whole) break;
   }
   return names;
+}
+
+ProfileSection TIniFile::InspectSection(std::string_view section) {
+  const Section& s = Find(section);
+  ProfileSection result{s.present, s.headerLine, {}};
+  std::size_t used = 0;
+  for (const KeyLine& k : s.keys) {
+    const std::string_view name = s.NameOf(text_, k);
+    const std::string_view listed = Cut(name, limits::ProfileName);
+    std::size_t kept = 0;
+    const KeyListing listing = FitName(used, listed.size(), kept);
+    result.keys.push_back(
+        {k.line, std::string(name), std::string(Unquote(Span(text_, k.valueBegin, k.valueEnd))),
+         s.Lookup(text_, name)->line, listing, std::string(listed.substr(0, kept))});
+  }
+  return result;
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {

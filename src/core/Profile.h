@@ -1,10 +1,53 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zv {
+
+// What the reader makes of one line of a profile. A Nameless line is "=value", which is
+// skipped like Other; a checker tells the two apart.
+enum class ProfileLineKind { Blank, Comment, Header, Key, Nameless, Other };
+
+struct ProfileLine {
+  std::size_t number = 0;  // counted from 1
+  ProfileLineKind kind = ProfileLineKind::Other;
+  std::string_view name;   // of a header or key, trimmed
+  std::string_view value;  // of a key, trimmed, quotes still on
+};
+
+// Calls onLine for every line of text in order, until it returns false. The reader
+// itself sees a file through this.
+void ScanProfile(std::string_view text, const std::function<bool(const ProfileLine&)>& onLine);
+
+// The text of the profile at path as the reader sees it (a file with a UTF-8 byte-order
+// mark turned into Windows-1252); 0 or errno.
+int ReadProfileText(const std::string& path, std::string& text);
+
+// A section name or key in the form the reader compares it: its first 127 characters,
+// with a-z as A-Z. Equal forms name the same section or key.
+std::string FoldedProfileName(std::string_view name);
+
+// How a key stands in the 8192-byte name list of its section.
+enum class KeyListing { Whole, Cut, Unseen };
+
+// One key line of a section, for tools that check a profile.
+struct ProfileKey {
+  std::size_t line = 0;
+  std::string name;           // trimmed, not cut
+  std::string value;          // outer quotes gone, not cut
+  std::size_t firstLine = 0;  // the line of the first key of that name: the one read
+  KeyListing listing = KeyListing::Whole;
+  std::string listedName;  // what the name list holds: cut, or empty when unseen
+};
+
+struct ProfileSection {
+  bool present = false;
+  std::size_t line = 0;  // of its first header
+  std::vector<ProfileKey> keys;
+};
 
 // The reader and writer of one profile file, with the rules of the Windows profile
 // functions. The file is read at most once per object and not held open; a write
@@ -25,6 +68,8 @@ class TIniFile {
                            std::int32_t defaultValue);
   // The keys of section in file order, as far as they fit into the 8192-byte name list.
   std::vector<std::string> ReadSectionKeys(std::string_view section);
+  // The first occurrence of section with all its key lines, as the reads above see it.
+  ProfileSection InspectSection(std::string_view section);
   // Writes value in decimal as the value of key in section; fails with "Kann nicht nach
   // <path> schreiben" when the file cannot be replaced.
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);

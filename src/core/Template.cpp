@@ -22,18 +22,9 @@ void AskInput(const Text& prompt, UserDialogs& dialogs, Text& result) {
   result += answer;
 }
 
-void AskChoice(Text param, std::string_view functionName, UserDialogs& dialogs, Text& result) {
-  TStringList alternatives;
-  param += '|';
-  Answer alternative;
-  for (const char c : param.str()) {
-    if (c == '|') {
-      if (!alternative.empty()) alternatives.Add(alternative);
-      alternative.clear();
-    } else {
-      alternative += c;
-    }
-  }
+void AskChoice(const Text& param, std::string_view functionName, UserDialogs& dialogs,
+               Text& result) {
+  const TStringList alternatives = ChoiceAlternatives(param);
   const Answer value(dialogs.ChooseAlternative(functionName, alternatives));
   if (value.empty()) InformAndAbort(dialogs, msg::OperationCancelled);
   result += value;
@@ -47,6 +38,22 @@ void AskConfirmation(const Text& question, std::string_view functionName, UserDi
 }
 
 }  // namespace
+
+TStringList ChoiceAlternatives(std::string_view param) {
+  TStringList alternatives;
+  Text walk(param);
+  walk += '|';
+  Answer alternative;
+  for (const char c : walk.str()) {
+    if (c == '|') {
+      if (!alternative.empty()) alternatives.Add(alternative);
+      alternative.clear();
+    } else {
+      alternative += c;
+    }
+  }
+  return alternatives;
+}
 
 std::string FunctionName(const TStringList& functions, int index) {
   return SplitEntry(functions.Strings(index), true);
@@ -68,42 +75,30 @@ int FindFunction(const TStringList& functions, std::string_view name) {
 std::string ExpandTemplate(std::string_view templ, std::string_view functionName,
                            const TStringList& variables, UserDialogs& dialogs) {
   const Text t(templ);
-  const std::size_t n = t.size();
   Text result;
-  std::size_t i = 0;
-  while (i < n) {
-    if (t[i] != '{') {
-      result += t[i];
-      ++i;
-      continue;
-    }
-    // A "{" at the very end has no type character.
-    if (i + 1 >= n) FailUnknownFunction(t);
-    const char type = t[i + 1];
-    i += 2;
-    Text param;
-    while (i < n && t[i] != '}') {
-      param += t[i];
-      ++i;
-    }
-    switch (type) {
-      case '=':
-        result += VariableValue(variables, param);
-        break;
-      case '?':
-        AskInput(param, dialogs, result);
-        break;
-      case '|':
-        AskChoice(param, functionName, dialogs, result);
-        break;
-      case '!':
-        AskConfirmation(param, functionName, dialogs);
-        break;
-      default:
-        FailUnknownFunction(t);
-    }
-    ++i;
-  }
+  ScanTemplate(
+      t.str(), [&result](char c) { result += c; },
+      [&](const TemplateElement& e) {
+        // A "{" at the very end has no type character.
+        if (!e.hasType) FailUnknownFunction(t);
+        const Text param(e.param);
+        switch (e.type) {
+          case '=':
+            result += VariableValue(variables, param);
+            break;
+          case '?':
+            AskInput(param, dialogs, result);
+            break;
+          case '|':
+            AskChoice(param, functionName, dialogs, result);
+            break;
+          case '!':
+            AskConfirmation(param, functionName, dialogs);
+            break;
+          default:
+            FailUnknownFunction(t);
+        }
+      });
   return result.str();
 }
 

@@ -13,6 +13,49 @@ namespace zv {
 // otherwise never end.
 inline constexpr int MaxExpansionPasses = 100;
 
+// One element of a template as a pass reads it.
+struct TemplateElement {
+  std::size_t begin = 0;  // position of the "{"
+  bool hasType = false;   // false for a "{" that is the last character
+  char type = '\0';
+  std::string_view param;  // up to the next "}" or the end of the text
+  bool closed = false;     // a "}" ends it
+};
+
+// Reads templ from left to right as one pass does: onChar(c) for every ordinary
+// character, onElement(element) for every element.
+template <class OnChar, class OnElement>
+void ScanTemplate(std::string_view templ, OnChar&& onChar, OnElement&& onElement) {
+  const std::size_t n = templ.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (templ[i] != '{') {
+      onChar(templ[i]);
+      ++i;
+      continue;
+    }
+    TemplateElement e;
+    e.begin = i;
+    e.hasType = i + 1 < n;
+    if (!e.hasType) {
+      onElement(e);
+      return;
+    }
+    e.type = templ[i + 1];
+    i += 2;
+    const std::size_t start = i;
+    while (i < n && templ[i] != '}') ++i;
+    e.param = templ.substr(start, i - start);
+    e.closed = i < n;
+    onElement(e);
+    ++i;
+  }
+}
+
+// The alternatives of a choice element's parameter: the parts between "|", empty ones
+// left out, each cut to 80 characters.
+TStringList ChoiceAlternatives(std::string_view param);
+
 // The name part of entry index of functions.
 std::string FunctionName(const TStringList& functions, int index);
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "comm/CommDriver.h"
+#include "comm/LineTrace.h"
 #include "comm/Wait.h"
 #include "comm/ZelComm.h"
 #include "core/Messages.h"
@@ -16,8 +17,16 @@ std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings
   auto comm = std::make_unique<TZelComm>(driver);
   comm->SetPort(static_cast<std::uint8_t>(settings.Com));  // the port number is held in 8 bits
   comm->SetOnReceive(std::move(onReceive));
-  if (!comm->Open()) return nullptr;
+  if (!comm->Open()) {
+    qCDebug(zvLine, trace::OpenFailed, static_cast<int>(comm->Port()),
+            comm->TakeLastError().c_str());
+    return nullptr;
+  }
   return comm;
+}
+
+void TraceWaitEnd(const char* reason, const EventWait& wait) {
+  qCDebug(zvLine, trace::WaitEnded, reason, static_cast<int>(wait.Elapsed()));
 }
 
 void WriteLine(TZelComm& comm, std::string_view line) {
@@ -53,13 +62,20 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
   WriteLine(*comm, line);
   displays_.showResponse(comm->TakeLastError());
   EventWait wait(budget);
-  for (;;) {
+  const char* end = nullptr;
+  while (end == nullptr) {
     wait.Pass();
-    if (failure) break;
-    if (displays_.responseText() == "OK") break;
-    if (wait.TimeUp()) break;
-    if (cancelRequested) break;
+    if (failure) {
+      end = trace::EndReceiveError;
+    } else if (displays_.responseText() == "OK") {
+      end = trace::EndOk;
+    } else if (wait.TimeUp()) {
+      end = trace::EndTimeOut;
+    } else if (cancelRequested) {
+      end = trace::EndCancel;
+    }
   }
+  TraceWaitEnd(end, wait);
   comm->Close();
   if (failure) std::rethrow_exception(failure);
 }
@@ -97,11 +113,16 @@ std::optional<std::string> SendQuiet(CommDriver& driver, const TSettings& settin
   if (!comm->Open()) return comm->TakeLastError();
   WriteLine(*comm, line);
   EventWait wait(budget);
-  for (;;) {
+  const char* end = nullptr;
+  while (end == nullptr) {
     wait.Pass();
-    if (wait.TimeUp()) break;
-    if (cancelRequested) break;
+    if (wait.TimeUp()) {
+      end = trace::EndTimeOut;
+    } else if (cancelRequested) {
+      end = trace::EndCancel;
+    }
   }
+  TraceWaitEnd(end, wait);
   comm->Close();
   return std::nullopt;
 }

@@ -23,6 +23,7 @@
 #include "Pump.h"
 #include "comm/PosixCommDriver.h"
 #include "comm/ZelComm.h"
+#include "support/TraceCapture.h"
 
 namespace zv {
 namespace {
@@ -184,6 +185,21 @@ TEST_F(PtyTest, AReadGetsEveryByteTheQueueCountPromised) {
   EXPECT_EQ(driver.ReadComm(id, buf, 6), 6);
   EXPECT_EQ(std::string(buf, 6), "abcdef");
   driver.CloseComm(id);
+}
+
+TEST_F(PtyTest, TheLineTraceShowsOpenSentEachReceivedBlockAndClose) {
+  test::TraceCapture trace(true);
+  const std::int16_t id = driver.OpenComm("COM1:", 2048, 2048);
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(driver.WriteComm(id, "AT\r", 3), 3);
+  WriteAll(master, "\x01\"\\\xFC\r\n");
+  // The bytes are taken from the device when the event loop sees them arrive.
+  PumpUntil([&] { return test::TraceCapture::Lines().size() >= 3; }, 2s);
+  driver.CloseComm(id);
+  const std::vector<std::string> expected = {"open " + Path("COM1"), R"(sent "AT\r")",
+                                             R"(received "\x01\"\\\xFC\r\n")",
+                                             "close " + Path("COM1")};
+  EXPECT_EQ(test::TraceCapture::Lines(), expected);
 }
 
 TEST_F(PtyTest, BytesTheDeviceCannotTakeYetWaitInTheTransmitQueueAndGoOutOnClose) {

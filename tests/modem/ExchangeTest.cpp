@@ -5,17 +5,28 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <regex>
 #include <stdexcept>
 
 #include "LinkedPty.h"
 #include "comm/FakeCommDriver.h"
 #include "comm/PosixCommDriver.h"
 #include "modem/Exchange.h"
+#include "support/TraceCapture.h"
 
 namespace zv {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// "wait ended: <reason> after N ms" with N at least least.
+void ExpectWaitEnd(const std::string& line, const std::string& reason, int least) {
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(line, m, std::regex("wait ended: (.*) after (-?[0-9]+) ms")))
+      << line;
+  EXPECT_EQ(m[1], reason);
+  EXPECT_GE(std::stoi(m[2]), least) << line;
+}
 
 class ExchangeTest : public ::testing::Test {
  protected:
@@ -148,6 +159,33 @@ TEST_F(ExchangeTest, PortNumberIsHeldInEightBits) {
   Watch("AT\r", 0);
   ASSERT_FALSE(driver.calls.empty());
   EXPECT_EQ(driver.calls.front().substr(0, 15), "OpenComm(COM2:,");
+}
+
+TEST_F(ExchangeTest, TraceShowsWhyEachWaitEnded) {
+  test::TraceCapture trace(true);
+  driver.answer = [](std::string_view line) { return std::string(line) + "\r\nOK\r\n"; };
+  Watch("AT\r", 5000);
+  QTimer::singleShot(50, [this] { cancel = true; });
+  driver.answer = nullptr;
+  Watch("AT\r", 5000);
+  cancel = false;
+  Watch("AT\r", 100);
+  const bool quietCancel = false;
+  SendQuiet(driver, settings, "ATH\r", 100, quietCancel);
+  const auto& lines = test::TraceCapture::Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  ExpectWaitEnd(lines[0], "OK", 0);
+  ExpectWaitEnd(lines[1], "cancel", 25);  // the timer starts a moment before the wait
+  ExpectWaitEnd(lines[2], "time-out", 101);
+  ExpectWaitEnd(lines[3], "time-out", 101);
+}
+
+TEST_F(ExchangeTest, TraceOffWritesNothing) {
+  test::TraceCapture trace(false);
+  driver.answer = [](std::string_view line) { return std::string(line) + "\r\nOK\r\n"; };
+  Watch("AT\r", 5000);
+  EXPECT_EQ(response, "OK");
+  EXPECT_TRUE(test::TraceCapture::Lines().empty());
 }
 
 TEST(SendQuietTest, WritesAndWaitsItsWholeBudgetReadingNothing) {

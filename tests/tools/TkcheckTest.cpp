@@ -1,0 +1,304 @@
+// The real tkcheck binary on small fixture profiles, one finding each.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace zv::test {
+namespace {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// tkcheck with args, run in dir; its output goes through files there.
+RunResult RunTkcheck(const TempDir& dir, const std::vector<std::string>& args) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string out = dir.Path("stdout");
+  const std::string err = dir.Path("stderr");
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.Dir().c_str());
+  std::vector<std::string> argv0{std::string(ZV_BINARY_DIR) + "/tkcheck"};
+  argv0.insert(argv0.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv0) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  RunResult run;
+  if (spawned != 0) return run;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  run.out = dir.Read("stdout").value_or("");
+  run.err = dir.Read("stderr").value_or("");
+  return run;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+struct Case {
+  const char* name;
+  std::string profile;                // Windows-1252
+  std::vector<std::string> expected;  // lines of output, UTF-8
+  int exitCode;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const std::string kHead = "[Allgemein]\n[Funktionen]\n";  // functions from line 3
+
+// Variables V1..Vn, each naming the next, and a function that names V1.
+std::string Chain(int n) {
+  std::string text = "[Allgemein]\n[Variablen]\n";
+  for (int i = 1; i < n; ++i)
+    text += "V" + std::to_string(i) + "={=V" + std::to_string(i + 1) + "}\n";
+  text += "V" + std::to_string(n) + "=x\n[Funktionen]\nF={=V1}\n";
+  return text;
+}
+
+// 83 function names of 100 characters: 81 fill the 8192-byte list to 8181 bytes, the
+// 82nd keeps the 9 characters before the two closing NULs, the 83rd is not seen.
+std::string KeyName(int i) {
+  std::string name = "F" + std::to_string(1000 + i);
+  return name + std::string(100 - name.size(), 'n');
+}
+std::string FullKeyList() {
+  std::string text = kHead;
+  for (int i = 0; i < 83; ++i) text += KeyName(i) + "=1\n";
+  return text;
+}
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"Clean", kHead + "A=1\n", {}, 0},
+      {"NoGeneral", "[Funktionen]\nA=1\n", {"p.TK:1: error: Abschnitt [Allgemein] fehlt"}, 1},
+      {"NoFunctions", "[Allgemein]\n", {"p.TK:1: error: Abschnitt [Funktionen] fehlt"}, 1},
+      {"RepeatedKey",
+       kHead + "A=1\na=2\n",
+       {"p.TK:4: warning: Schlüssel „a“ doppelt; es gilt Zeile 3"},
+       0},
+      {"RepeatedSection",
+       kHead + "A=1\n[allgemein]\n",
+       {"p.TK:4: warning: Abschnitt [allgemein] steht zum zweiten Mal; es gilt nur der aus "
+        "Zeile 1"},
+       0},
+      {"KeyBeforeSection",
+       "Name=x\n" + kHead + "A=1\n",
+       {"p.TK:1: warning: Schlüssel vor dem ersten Abschnitt wird nicht gelesen"},
+       0},
+      {"KeyBuffer",
+       FullKeyList(),
+       {"p.TK:84: error: Schlüssel „" + KeyName(81) + "“ wird als „" + KeyName(81).substr(0, 9) +
+            "“ gelesen: die Liste der Namen (8192 Bytes) ist hier voll",
+        "p.TK:85: error: Schlüssel „" + KeyName(82) +
+            "“ wird nicht gelesen: die Liste der Namen (8192 Bytes) ist schon voll"},
+       1},
+      {"ValueOver255",
+       "[Allgemein]\nDialPrefix=\n[Funktionen]\nF=" + std::string(256, '1') + "\n",
+       {"p.TK:4: error: Wert hat 256 Zeichen; gelesen werden nur 255"},
+       1},
+      {"EntryOver255",
+       "[Allgemein]\nDialPrefix=\n[Funktionen]\nFF=" + std::string(253, '1') + "\n",
+       {"p.TK:4: error: Name, „=“ und Wert haben 256 Zeichen; der Eintrag hält nur 255, der "
+        "Rest des Werts fällt weg"},
+       1},
+      {"NotAnInteger",
+       "[Allgemein]\nWaitStart=1.5\nWaitComma=0x10\nWaitNumber=-0x10\n[Funktionen]\nA=1\n",
+       {"p.TK:2: error: WaitStart=1.5 ist keine ganze Zahl; es gilt 4000",
+        "p.TK:4: error: WaitNumber=-0x10 ist keine ganze Zahl; es gilt 500"},
+       1},
+      {"ComOutside",
+       "[Allgemein]\nCom=5\n[Funktionen]\nA=1\n",
+       {"p.TK:2: error: Com gilt als 5 und liegt außerhalb von 1 bis 4"},
+       1},
+      {"ComLow16Bits", "[Allgemein]\nCom=65540\n[Funktionen]\nA=1\n", {}, 0},
+      {"ComPrompt",
+       "[Allgemein]\nCom=65536\n[Funktionen]\nA=1\n",
+       {"p.TK:2: warning: Com gilt als 0: das Programm fragt beim Start nach der Schnittstelle"},
+       0},
+      {"ModemInitOver20",
+       "[Allgemein]\nModemInit=AT&F&C1&D2X3S0=0S7=60\nDialSuffix=12345678901234567890\n"
+       "[Funktionen]\nA=1\n",
+       {"p.TK:2: error: ModemInit hat 21 Zeichen; verwendet werden nur die ersten 20"},
+       1},
+      {"NeitherLine",
+       kHead + "A=1\nB\n",
+       {"p.TK:4: error: Zeile ist weder Abschnitt noch Schlüssel noch Kommentar (kein „=“; "
+        "Kommentare beginnen mit „;“)"},
+       1},
+      {"UnknownKind",
+       kHead + "A=1{x}2\n",
+       {"p.TK:3: error: unbekannte Elementart „{x“ (bekannt sind {= {? {| {!): Unbekannte "
+        "Funktion"},
+       1},
+      {"BraceAtEnd",
+       kHead + "A=1{\n",
+       {"p.TK:3: error: „{“ am Ende ohne Elementart: Unbekannte Funktion"},
+       1},
+      {"NotClosed",
+       kHead + "A=1{?Nummer\n",
+       {"p.TK:3: warning: Element „{?“ wird nicht mit „}“ geschlossen; es reicht bis zum Ende"},
+       0},
+      {"NoSuchVariable",
+       "[Allgemein]\n[Variablen]\nAmt=0\n[Funktionen]\nA={=amt}{=Ant}\n",
+       {"p.TK:5: error: {=Ant}: keine Variable „Ant“ (gibt einen leeren Text)"},
+       1},
+      {"Cycle",
+       "[Allgemein]\n[Variablen]\nA=1{=B}\nB={=C}\nC={=A}\n[Funktionen]\nF={=A}\n",
+       {"p.TK:3: error: Variablen verweisen im Kreis: A -> B -> C -> A",
+        "p.TK:7: error: Erweiterung braucht mehr als 100 Durchläufe: Zu tief verschachtelt"},
+       1},
+      {"HundredPasses", Chain(100), {}, 0},
+      {"PassBound",
+       Chain(101),
+       {"p.TK:105: error: Erweiterung braucht mehr als 100 Durchläufe: Zu tief verschachtelt"},
+       1},
+      {"NoAlternatives", kHead + "A={||}\n", {"p.TK:3: error: Auswahl ohne Alternativen"}, 1},
+      {"AlternativeWithoutValue",
+       kHead + "A={|Sofort|Später=2|Nie=}\n",
+       {"p.TK:3: error: Alternative „Sofort“ ohne Wert: ihre Wahl bricht den Vorgang ab",
+        "p.TK:3: error: Alternative „Nie=“ ohne Wert: ihre Wahl bricht den Vorgang ab"},
+       1},
+      {"Shortest254",
+       "[Allgemein]\nDialPrefix=\n[Variablen]\nV=12345\n[Funktionen]\nF={=V}" +
+           std::string(249, '9') + "\n",
+       {},
+       0},
+      {"Shortest255",
+       "[Allgemein]\nDialPrefix=\n[Variablen]\nV=123456\n[Funktionen]\nF={=V}" +
+           std::string(249, '9') + "\n",
+       {"p.TK:6: error: schon die kürzeste Erweiterung hat 255 Zeichen (254 max.)"},
+       1},
+      {"ShortestChoiceAndInput",  // one character typed and the shortest value make 254
+       "[Allgemein]\nDialPrefix=\n[Variablen]\nV=" + std::string(150, '8') +
+           "\n[Funktionen]\nF={=V}{|lang=" + std::string(60, 'x') + "|kurz=1}{?x}" +
+           std::string(102, '9') + "\n",
+       {},
+       0},
+      {"DialLineLosesCR",
+       "[Allgemein]\n[Funktionen]\nF=" + std::string(251, '9') + "\n",
+       {"p.TK:3: error: schon die kürzeste Wahlzeile ist länger als 255 Zeichen und verliert "
+        "ihr CR"},
+       1},
+      {"NamelessFunction",
+       kHead + "A=1\n = 2\n",
+       {"p.TK:4: error: Funktion ohne Namen wird übergangen"},
+       1},
+      {"EmptyFunction",
+       kHead + "A=1\nB=\n",
+       {"p.TK:4: warning: Funktion „B“ hat keine Vorlage und erscheint nicht in der Liste"},
+       0},
+      {"UnusedVariable",
+       "[Allgemein]\n[Variablen]\nA={=B}\nB=1\nC=2\n[Funktionen]\nF={=A}\n",
+       {"p.TK:5: warning: Variable „C“ wird nirgends verwendet"},
+       0},
+      {"UnknownSetting",
+       "[Allgemein]\nWaitStrat=100\n[Funktionen]\nA=1\n",
+       {"p.TK:2: warning: unbekannte Einstellung „WaitStrat“ wird nicht gelesen"},
+       0},
+      {"CommentsAndBom",
+       "\xEF\xBB\xBF; Kommentar\r\n[Allgemein]\r\nName=Tür\r\n[Funktionen]\r\nA=1\r\n",
+       {},
+       0},
+  };
+  return cases;
+}
+
+class TkcheckTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TkcheckTest, ReportsEachFindingAtItsLine) {
+  const Case& c = GetParam();
+  TempDir dir;
+  dir.Write("p.TK", c.profile);
+  const RunResult run = RunTkcheck(dir, {"p.TK"});
+  EXPECT_EQ(run.out, Lines(c.expected));
+  EXPECT_EQ(run.exitCode, c.exitCode);
+  EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TkcheckTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Tkcheck, DemoProfileChecksClean) {
+  TempDir dir;
+  const RunResult run = RunTkcheck(dir, {std::string(ZV_SOURCE_DIR) + "/profiles/Demo.TK"});
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST(Tkcheck, UnreadableFileEndsWithTwoAfterCheckingTheOthers) {
+  TempDir dir;
+  dir.Write("bad.TK", "[Allgemein]\n");
+  const RunResult run = RunTkcheck(dir, {"missing.TK", "bad.TK"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "missing.TK: error: kann nicht gelesen werden: No such file or directory\n");
+  EXPECT_EQ(run.out, "bad.TK:1: error: Abschnitt [Funktionen] fehlt\n");
+}
+
+TEST(Tkcheck, ListShowsEveryFunctionWithItsDialLine) {
+  TempDir dir;
+  dir.Write("p.TK",
+            "[Allgemein]\nDialSuffix=;\n[Variablen]\nZiel={?Zielrufnummer}\n"
+            "[Funktionen]\nUmleitung={!Umleitung einschalten?}*21*{|Sofort=1|Bei besetzt=2}*"
+            "{=Ziel}#\nAus=#21#\nKaputt={=Ziel}{x}\n");
+  const RunResult run = RunTkcheck(dir, {"--list", "p.TK"});
+  EXPECT_EQ(run.out, Lines({"Umleitung", "  Frage: Umleitung einschalten?",
+                            "  ATDT*21*[Sofort=1 | Bei besetzt=2]*<Zielrufnummer>#;", "Aus",
+                            "  ATDT#21#;", "Kaputt", "  Fehler: Unbekannte Funktion: {=Ziel}{x}"}));
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST(Tkcheck, ListOfTheDemoProfileHasEveryFunction) {
+  TempDir dir;
+  const RunResult run =
+      RunTkcheck(dir, {"--list", std::string(ZV_SOURCE_DIR) + "/profiles/Demo.TK"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("Rufumleitung sofort ein\n  Frage: Rufumleitung einschalten?\n"
+                         "  ATDT*21*<Zielrufnummer>#;\n"),
+            std::string::npos);
+  EXPECT_NE(run.out.find("System-PIN ändern\n  ATDT**<System-PIN der Anlage>*99*<Neue "
+                         "System-PIN>#;\n"),
+            std::string::npos);
+  int names = 0;
+  for (std::size_t i = 0; (i = run.out.find("\n  ATDT", i)) != std::string::npos; ++i) ++names;
+  EXPECT_EQ(names, 13);
+}
+
+TEST(Tkcheck, HelpVersionAndBadUse) {
+  TempDir dir;
+  const RunResult help = RunTkcheck(dir, {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("Aufruf: tkcheck DATEI...\n", 0), 0u);
+  const RunResult version = RunTkcheck(dir, {"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("tkcheck ", 0), 0u);
+  const RunResult bad = RunTkcheck(dir, {"--frobnicate"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_EQ(bad.err.rfind("tkcheck: unbekannte Option: --frobnicate\n", 0), 0u);
+  EXPECT_EQ(RunTkcheck(dir, {}).exitCode, 2);
+}
+
+}  // namespace
+}  // namespace zv::test

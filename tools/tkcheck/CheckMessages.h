@@ -1,0 +1,140 @@
+#pragma once
+// The profile checker's texts, German like the profiles it reads, as Windows-1252.
+#include <string>
+#include <string_view>
+
+namespace zv::check {
+
+inline std::string Quoted(std::string_view s) {
+  return "\x84" + std::string(s) + "\x93";
+}
+inline std::string Number(std::size_t n) {
+  return std::to_string(n);
+}
+
+inline constexpr const char* Usage =
+    "Aufruf: tkcheck DATEI...\n"
+    "       tkcheck --list DATEI\n"
+    "Pr\xFC"
+    "ft TK-Profile so, wie ZI-Virizadered sie liest, und meldet jeden Fund als\n"
+    "DATEI:ZEILE: error|warning: Text. Ende 0 ohne Fehler, 1 mit Fehlern, 2 wenn eine\n"
+    "Datei nicht lesbar ist.\n"
+    "  --list     zeigt jede Funktion mit ihrer Wahlzeile: Eingaben als <Frage>,\n"
+    "             Auswahlen als [Text=Wert | ...]\n"
+    "  --help     diese Hilfe\n"
+    "  --version  die Version\n";
+inline constexpr const char* UnknownOption = "unbekannte Option: ";
+inline constexpr const char* NoFile = "keine Datei angegeben";
+inline constexpr const char* ListOneFile = "--list nimmt genau eine Datei";
+inline std::string CannotRead(std::string_view reason) {
+  return "kann nicht gelesen werden: " + std::string(reason);
+}
+
+inline std::string MissingSection(std::string_view name) {
+  return "Abschnitt [" + std::string(name) + "] fehlt";
+}
+inline std::string RepeatedSection(std::string_view name, std::size_t first) {
+  return "Abschnitt [" + std::string(name) + "] steht zum zweiten Mal; es gilt nur der aus Zeile " +
+         Number(first);
+}
+inline constexpr const char* NeitherLine =
+    "Zeile ist weder Abschnitt noch Schl\xFC"
+    "ssel noch Kommentar (kein \x84=\x93; Kommentare beginnen mit \x84;\x93)";
+inline constexpr const char* NamelessFunction =
+    "Funktion ohne Namen wird \xFC"
+    "bergangen";
+inline constexpr const char* NamelessKey =
+    "Schl\xFC"
+    "ssel ohne Namen wird \xFC"
+    "bergangen";
+inline constexpr const char* KeyBeforeSection =
+    "Schl\xFC"
+    "ssel vor dem ersten Abschnitt wird nicht gelesen";
+inline std::string RepeatedKey(std::string_view name, std::size_t first) {
+  return "Schl\xFC"
+         "ssel " +
+         Quoted(name) + " doppelt; es gilt Zeile " + Number(first);
+}
+inline std::string KeyUnseen(std::string_view name) {
+  return "Schl\xFC"
+         "ssel " +
+         Quoted(name) + " wird nicht gelesen: die Liste der Namen (8192 Bytes) ist schon voll";
+}
+inline std::string KeyCut(std::string_view name, std::string_view cut) {
+  return "Schl\xFC"
+         "ssel " +
+         Quoted(name) + " wird als " + Quoted(cut) +
+         " gelesen: die Liste der Namen (8192 Bytes) ist hier voll";
+}
+inline std::string NameTooLong(std::size_t size) {
+  return "Name hat " + Number(size) + " Zeichen; nur die ersten 127 z\xE4hlen";
+}
+inline std::string ValueTooLong(std::size_t size) {
+  return "Wert hat " + Number(size) + " Zeichen; gelesen werden nur 255";
+}
+inline std::string EntryTooLong(std::size_t size) {
+  return "Name, \x84=\x93 und Wert haben " + Number(size) +
+         " Zeichen; der Eintrag h\xE4lt nur 255, der Rest des Werts f\xE4llt weg";
+}
+inline std::string NotAnInteger(std::string_view key, std::string_view value, std::int32_t def) {
+  return std::string(key) + "=" + std::string(value) + " ist keine ganze Zahl; es gilt " +
+         std::to_string(def);
+}
+inline std::string ComOutside(std::int32_t com) {
+  return "Com gilt als " + std::to_string(com) + " und liegt au\xDF" + "erhalb von 1 bis 4";
+}
+inline constexpr const char* ComPrompt =
+    "Com gilt als 0: das Programm fragt beim Start nach der Schnittstelle";
+inline std::string TextTooLong(std::string_view key, std::size_t size, std::size_t max) {
+  return std::string(key) + " hat " + Number(size) + " Zeichen; verwendet werden nur die ersten " +
+         Number(max);
+}
+inline std::string UnknownSetting(std::string_view key) {
+  return "unbekannte Einstellung " + Quoted(key) + " wird nicht gelesen";
+}
+inline std::string EmptyFunction(std::string_view name) {
+  return "Funktion " + Quoted(name) + " hat keine Vorlage und erscheint nicht in der Liste";
+}
+
+inline constexpr const char* TypeMissing = "\x84{\x93 am Ende ohne Elementart: Unbekannte Funktion";
+inline std::string UnknownKind(char type) {
+  return "unbekannte Elementart " + Quoted(std::string("{") + type) +
+         " (bekannt sind {= {? {| {!): Unbekannte Funktion";
+}
+inline std::string NotClosed(char type) {
+  return "Element " + Quoted(std::string("{") + type) +
+         " wird nicht mit \x84}\x93 geschlossen; es reicht bis zum Ende";
+}
+inline std::string NoSuchVariable(std::string_view name) {
+  return "{=" + std::string(name) + "}: keine Variable " + Quoted(name) +
+         " (gibt einen leeren Text)";
+}
+inline constexpr const char* NoAlternatives = "Auswahl ohne Alternativen";
+inline std::string AlternativeWithoutValue(std::string_view alternative) {
+  return "Alternative " + Quoted(alternative) + " ohne Wert: ihre Wahl bricht den Vorgang ab";
+}
+inline std::string Cycle(std::string_view path) {
+  return "Variablen verweisen im Kreis: " + std::string(path);
+}
+inline constexpr const char* CycleArrow = " -> ";
+inline constexpr const char* PassBound =
+    "Erweiterung braucht mehr als 100 Durchl\xE4"
+    "ufe: Zu tief verschachtelt";
+inline constexpr const char* ShortestTooLong =
+    "schon die k\xFC"
+    "rzeste Erweiterung hat 255 Zeichen (254 max.)";
+inline constexpr const char* DialLineTooLong =
+    "schon die k\xFC"
+    "rzeste Wahlzeile ist l\xE4nger als 255 Zeichen und verliert ihr CR";
+inline std::string ExpansionFails(std::string_view message) {
+  return "beim Erweitern: " + std::string(message);
+}
+inline std::string UnusedVariable(std::string_view name) {
+  return "Variable " + Quoted(name) + " wird nirgends verwendet";
+}
+
+// --list
+inline constexpr const char* ConfirmLine = "  Frage: ";
+inline constexpr const char* ListError = "  Fehler: ";
+
+}  // namespace zv::check

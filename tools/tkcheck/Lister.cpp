@@ -1,0 +1,36 @@
+#include "tkcheck/Lister.h"
+
+#include "core/Cp1252.h"
+#include "core/DialLine.h"
+#include "core/Errors.h"
+#include "core/Messages.h"
+#include "core/Settings.h"
+#include "core/Template.h"
+#include "tkcheck/CheckMessages.h"
+#include "tkcheck/ProbeDialogs.h"
+
+namespace zv::check {
+
+void ListFunctions(const std::string& path, std::ostream& out) {
+  TSettings settings;
+  TStringList variables;
+  TStringList functions;
+  LoadSettingsFrom(path, settings, variables, functions);
+  for (int f = 0; f < functions.Count(); ++f) {
+    out << Cp1252ToUtf8(FunctionName(functions, f)) << '\n';
+    ListingDialogs dialogs;
+    std::string shown;
+    try {
+      std::string line = DialLine(settings, ExpandFunction(f, functions, variables, dialogs));
+      if (!line.empty() && line.back() == msg::CR) line.pop_back();
+      shown = "  " + dialogs.Resolve(line);
+    } catch (const Exception& e) {
+      shown = ListError + e.Message();
+    }
+    for (const std::string& question : dialogs.Questions())
+      out << Cp1252ToUtf8(ConfirmLine + question) << '\n';
+    out << Cp1252ToUtf8(shown) << '\n';
+  }
+}
+
+}  // namespace zv::check

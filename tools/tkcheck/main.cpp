@@ -1,0 +1,87 @@
+// tkcheck: checks TK profiles with the program's own reader and expander.
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Cp1252.h"
+#include "core/Profile.h"
+#include "tkcheck/CheckMessages.h"
+#include "tkcheck/Checker.h"
+#include "tkcheck/Lister.h"
+
+namespace {
+
+constexpr int kClean = 0;
+constexpr int kErrors = 1;
+constexpr int kUnreadable = 2;
+
+void Complain(std::string_view text) {
+  std::cerr << "tkcheck: " << zv::Cp1252ToUtf8(text) << '\n' << zv::Cp1252ToUtf8(zv::check::Usage);
+}
+
+bool Readable(const std::string& path) {
+  std::string text;
+  if (const int e = zv::ReadProfileText(path, text); e != 0) {
+    std::cerr << path << ": error: " << zv::Cp1252ToUtf8(zv::check::CannotRead(std::strerror(e)))
+              << '\n';
+    return false;
+  }
+  return true;
+}
+
+int Check(const std::vector<std::string>& files) {
+  int result = kClean;
+  for (const std::string& path : files) {
+    if (!Readable(path)) {
+      result = kUnreadable;
+      continue;
+    }
+    for (const zv::check::Finding& f : zv::check::CheckProfile(path)) {
+      std::cout << path << ':' << f.line << (f.error ? ": error: " : ": warning: ")
+                << zv::Cp1252ToUtf8(f.text) << '\n';
+      if (f.error && result == kClean) result = kErrors;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  bool list = false;
+  std::vector<std::string> files;
+  for (const std::string& a : args) {
+    if (a == "--help") {
+      std::cout << zv::Cp1252ToUtf8(zv::check::Usage);
+      return kClean;
+    }
+    if (a == "--version") {
+      std::cout << "tkcheck " TKCHECK_VERSION "\n";
+      return kClean;
+    }
+    if (a == "--list") {
+      list = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      Complain(zv::check::UnknownOption + a);
+      return kUnreadable;
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.empty()) {
+    Complain(zv::check::NoFile);
+    return kUnreadable;
+  }
+  if (!list) return Check(files);
+  if (files.size() != 1) {
+    Complain(zv::check::ListOneFile);
+    return kUnreadable;
+  }
+  if (!Readable(files.front())) return kUnreadable;
+  zv::check::ListFunctions(files.front(), std::cout);
+  return kClean;
+}
