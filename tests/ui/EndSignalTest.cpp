@@ -2,12 +2,15 @@
 // real serial driver against modemsim: a signal in a run hangs up, then ends the process
 // by that signal; outside a run it ends it at once.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -53,9 +56,15 @@ class StuckHangUpDriver : public PosixCommDriver {
   }
 };
 
+// One byte on ready: the child has reached the waiting state of its phase.
+void SayReady(int ready) {
+  if (write(ready, "r", 1) != 1) _exit(3);
+}
+
 // The child: the window started beside the profile, then a run of its one function or
-// the wait for the user. It never returns.
-[[noreturn]] void RunWindow(const std::string& dir, Phase phase) {
+// the wait for the user. It never returns. Idle and DisplayOnly say on ready when the
+// window waits for the user or shows its box.
+[[noreturn]] void RunWindow(const std::string& dir, Phase phase, int ready) {
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
   SetErrorBoxes(false);
@@ -73,8 +82,16 @@ class StuckHangUpDriver : public PosixCommDriver {
     form.EndSignalWatch = &endSignals;
     Guarded([&] { form.FormCreate(); });
     if (phase == Phase::Idle) {
+      SayReady(ready);
       QCoreApplication::exec();
     } else {
+      QTimer boxWatch;
+      QObject::connect(&boxWatch, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() == nullptr) return;
+        SayReady(ready);
+        boxWatch.stop();
+      });
+      if (phase == Phase::DisplayOnly) boxWatch.start(10);
       Guarded([&] { form.SetBtnClick(); });
     }
   }
@@ -99,9 +116,12 @@ TEST_P(WindowSignalTest, EndsByTheSignalAfterTheHangUpOfARun) {
   const test::ModemSim sim(dir.Dir(), options);
   ASSERT_TRUE(sim.Ready());
 
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
-  if (pid == 0) RunWindow(dir.Dir(), c.phase);
+  if (pid == 0) RunWindow(dir.Dir(), c.phase, ready[1]);
+  close(ready[1]);
 
   // The signal comes once the line of the phase has reached the modem.
   const bool initOnly =
@@ -110,7 +130,13 @@ TEST_P(WindowSignalTest, EndsByTheSignalAfterTheHangUpOfARun) {
   const auto got = sim.AwaitReceived(initOnly ? 1 : 2, 10s);
   const bool reached = !got.empty() && got.back().text == waitFor;
   // The answer "OK" ends the initialisation; then the window waits, or shows its box.
-  if (c.phase == Phase::Idle || c.phase == Phase::DisplayOnly) std::this_thread::sleep_for(500ms);
+  bool inPhase = true;
+  if (c.phase == Phase::Idle || c.phase == Phase::DisplayOnly) {
+    pollfd waiting{ready[0], POLLIN, 0};
+    char byte = 0;
+    inPhase = poll(&waiting, 1, 10000) == 1 && read(ready[0], &byte, 1) == 1;
+  }
+  close(ready[0]);
   const auto sent = Clock::now();
   kill(pid, c.signal);
   int status = 0;
@@ -122,6 +148,7 @@ TEST_P(WindowSignalTest, EndsByTheSignalAfterTheHangUpOfARun) {
     waitpid(pid, &status, 0);
   }
   ASSERT_TRUE(reached) << "the modem did not receive " << waitFor;
+  ASSERT_TRUE(inPhase) << "the window did not reach its wait";
   std::printf("%s: ended %.3f s after the signal\n", strsignal(c.signal), took);
   ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
   EXPECT_EQ(WTERMSIG(status), c.signal);
@@ -146,6 +173,8 @@ TEST_P(WindowSignalTest, EndsByTheSignalAfterTheHangUpOfARun) {
       break;
   }
   EXPECT_LT(took, 3.5);
+  // What the modem has yet to read, then a moment for a line too many.
+  sim.AwaitReceived(expected.size(), 2s);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(test::Texts(sim.Received()), expected);
 }
