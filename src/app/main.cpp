@@ -51,6 +51,8 @@ std::optional<std::string> StartProgramDir(const char* argv0) {
 
 // Batch S with an installed profile that names its port opens no window: it runs on
 // the offscreen platform, so that a display that does not answer cannot hold it up.
+// FormCreate reads the profile again: the platform is chosen before the application
+// object exists, long before the form, and a profile is a few kilobytes.
 bool SendsWithoutADisplay(const std::vector<std::string>& params,
                           const std::optional<std::string>& programDir) {
   if (!programDir) return false;
