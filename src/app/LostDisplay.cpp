@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QtGlobal>
-#include <cstdio>
 
 namespace zv {
 namespace {
@@ -16,16 +15,14 @@ void Watch(QtMsgType type, const QMessageLogContext& context, const QString& tex
     lost = nullptr;
     hook();
   }
-  if (previous != nullptr)
-    previous(type, context, text);
-  else
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  previous(type, context, text);
 }
 
 }  // namespace
 
 LostDisplayHook::LostDisplayHook(std::function<void()> hook) {
   lost = std::move(hook);
+  // Never null: without a handler of the program's, Qt gives back its default one.
   previous = qInstallMessageHandler(Watch);
 }
 
