@@ -190,11 +190,14 @@ void TZelComm::ApplyNotification() {
   driver_.EnableCommNotification(commId_, notifyWindow_.get(), rxFullCount_, txLowCount_);
 }
 
+std::string TZelComm::PortName(std::uint8_t port) {
+  return "COM" + std::to_string(port) + ":";
+}
+
 bool TZelComm::Open() {
   if (port_ == 0) return false;
   Close();
-  const std::string name = "COM" + std::to_string(port_) + ":";
-  commId_ = driver_.OpenComm(name, rxBufSize_, txBufSize_);
+  commId_ = driver_.OpenComm(PortName(port_), rxBufSize_, txBufSize_);
   if (commId_ < 0) {
     const std::string refusal = driver_.OpenRefusal();
     lastError_ = refusal.empty() ? OpenErrorText(commId_) : refusal;

@@ -115,6 +115,8 @@ class TZelComm {
   // Published properties, in their published order.
   float Version() const { return version_; }
   std::uint8_t Port() const { return port_; }
+  // The driver's name of a port number: "COMn:".
+  static std::string PortName(std::uint8_t port);
   void SetPort(std::uint8_t value) { port_ = value; }
   TBaudRate BaudRate() const { return baudRate_; }
   void SetBaudRate(TBaudRate value);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "comm/ZelComm.h"
 #include "core/Cp1252.h"
 #include "core/Errors.h"
 #include "core/Install.h"
@@ -213,8 +214,7 @@ void TMainForm::RunBatch() {
       const auto failure = SendQuiet(driver_, Settings, line, budget, CancelRequested);
       if (!failure || reported) return;
       reported = true;
-      const std::string port =
-          "COM" + std::to_string(static_cast<std::uint8_t>(Settings.Com)) + ":";
+      const std::string port = TZelComm::PortName(static_cast<std::uint8_t>(Settings.Com));
       ReportPortNotOpened(PortDevice ? PortDevice(port) : port, *failure);
     };
     // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
