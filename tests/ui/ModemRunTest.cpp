@@ -28,6 +28,7 @@
 #include "comm/FakeCommDriver.h"
 #include "comm/PosixCommDriver.h"
 #include "comm/ZelComm.h"
+#include "core/AtomicFile.h"
 #include "core/CommandLine.h"
 #include "core/Shared.h"
 #include "support/ModemSim.h"
@@ -453,6 +454,10 @@ TEST_F(ModemRunTest, MegabyteWithoutCarriageReturnIsReadInFullWithinTheLimits) {
 TEST_F(ModemRunTest, DeviceVanishingInTheWaitNeitherCrashesNorSpins) {
   constexpr int kComma = 1500;
   ASSERT_TRUE(StartWithModem({"--silent", "--hangup-after", "2"}, kComma));
+  // The terminal's name goes with the simulator, but its number stays taken while this
+  // descriptor is open: no other test's new terminal can bring COM1's link back to life.
+  const UniqueFd keepNumber(::open(sim->Link().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  ASSERT_TRUE(keepNumber.Valid());
   const double cpuBefore = CpuSeconds();
   const long took = Run();
   const double cpu = CpuSeconds() - cpuBefore;
