@@ -178,8 +178,12 @@ TEST_F(PtyTest, AReadGetsEveryByteTheQueueCountPromised) {
   COMSTAT stat;
   PumpUntil([&] { return driver.GetCommError(id, stat) == 0 && stat.cbInQue == 3; }, 2s);
   WriteAll(master, "def");
-  std::this_thread::sleep_for(20ms);
-  driver.GetCommError(id, stat);
+  // The kernel moves the bytes to the terminal's input in a work item of its own; without
+  // the event loop they stay in the device.
+  const auto end = std::chrono::steady_clock::now() + 2s;
+  while (driver.GetCommError(id, stat) == 0 && stat.cbInQue < 6 &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(1ms);
   ASSERT_EQ(stat.cbInQue, 6);
   char buf[6] = {};
   EXPECT_EQ(driver.ReadComm(id, buf, 6), 6);
