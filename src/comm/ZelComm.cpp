@@ -59,6 +59,10 @@ constexpr std::chrono::milliseconds kRoomLook{5};
 
 }  // namespace
 
+std::string PortName(std::uint8_t port) {
+  return "COM" + std::to_string(port) + ":";
+}
+
 std::uint16_t BaudRateCode(TBaudRate rate) {
   return kBaudRateCodes.at(rate);
 }
@@ -193,8 +197,7 @@ void TZelComm::ApplyNotification() {
 bool TZelComm::Open() {
   if (port_ == 0) return false;
   Close();
-  const std::string name = "COM" + std::to_string(port_) + ":";
-  commId_ = driver_.OpenComm(name, rxBufSize_, txBufSize_);
+  commId_ = driver_.OpenComm(PortName(port_), rxBufSize_, txBufSize_);
   if (commId_ < 0) {
     const std::string refusal = driver_.OpenRefusal();
     lastError_ = refusal.empty() ? OpenErrorText(commId_) : refusal;

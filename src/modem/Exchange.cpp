@@ -82,8 +82,8 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
 
 void ModemLink::HangUpNow(const TSettings& settings) {
   if (open_ != nullptr) open_->Close();
-  const std::string name = "COM" + std::to_string(static_cast<std::uint8_t>(settings.Com)) + ":";
-  const std::int16_t id = driver_.OpenComm(name, 2048, 2048);
+  const std::int16_t id = driver_.OpenComm(PortName(static_cast<std::uint8_t>(settings.Com)),
+                                           kDefaultBufSize, kDefaultBufSize);
   if (id < 0) return;
   const std::string_view line = msg::HangUpLine;
   driver_.WriteComm(id, line.data(), static_cast<std::uint16_t>(line.size()));
