@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #include "Pump.h"
 #include "comm/PosixCommDriver.h"
 #include "comm/ZelComm.h"
+#include "core/AtomicFile.h"
 #include "support/ModemSim.h"
 
 namespace zv {
@@ -136,6 +138,10 @@ TEST_F(ModemSimTest, SilentNeverAnswers) {
 
 TEST_F(ModemSimTest, HangingUpLikeAPulledAdapterGivesErrorsNotAHang) {
   Start({"--hangup-after", "1"});
+  // A descriptor of the terminal's slave keeps its number from going to another test
+  // running beside this one, whose terminal the reopen below would otherwise find.
+  const UniqueFd holder(::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(holder.Valid());
   TZelComm comm(driver);
   comm.SetPort(1);
   int reports = 0;

@@ -506,7 +506,9 @@ TEST_F(PtyTest, TheOtherSideVanishingGivesErrorsWithoutSpinning) {
   int reports = 0;
   comm.SetOnReceive([&](TZelComm&, std::uint16_t) { ++reports; });
   ASSERT_TRUE(comm.Open());
-  pty.CloseSlave();
+  // The master's close hangs the line up and removes its device node. Our slave
+  // descriptor keeps the terminal's number from going to another test running beside
+  // this one, whose terminal the reopen below would otherwise find.
   pty.CloseMaster();
   const int passes = PumpUntil([] { return false; }, 300ms);
   EXPECT_LT(passes, 300);
