@@ -49,7 +49,8 @@ std::vector<SettingKey> SettingKeys() {
 
 class Checker {
  public:
-  explicit Checker(const std::string& path) : path_(path), ini_(path) {}
+  Checker(const std::string& path, const std::string& text)
+      : path_(path), text_(text), ini_(path) {}
 
   std::vector<Finding> Run() {
     CheckLines();
@@ -78,12 +79,10 @@ class Checker {
   }
 
   void CheckLines() {
-    std::string text;
-    ReadProfileText(path_, text);
     std::string section;
     bool inSection = false;
     std::unordered_map<std::string, std::size_t> firstHeader;  // by folded name
-    ScanProfile(text, [&](const ProfileLine& line) {
+    ScanProfile(text_, [&](const ProfileLine& line) {
       switch (line.kind) {
         case ProfileLineKind::Header:
           section = line.name;
@@ -302,6 +301,7 @@ class Checker {
   }
 
   std::string path_;
+  const std::string& text_;
   TIniFile ini_;
   TSettings settings_;
   TStringList variables_;
@@ -314,8 +314,8 @@ class Checker {
 
 }  // namespace
 
-std::vector<Finding> CheckProfile(const std::string& path) {
-  return Checker(path).Run();
+std::vector<Finding> CheckProfile(const std::string& path, const std::string& text) {
+  return Checker(path, text).Run();
 }
 
 }  // namespace zv::check
