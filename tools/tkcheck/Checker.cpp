@@ -21,10 +21,6 @@
 namespace zv::check {
 namespace {
 
-constexpr const char* kGeneral = "Allgemein";
-constexpr const char* kVariables = "Variablen";
-constexpr const char* kFunctions = "Funktionen";
-
 // The keys of Allgemein: integers, or texts with the length their field holds.
 struct SettingKey {
   const char* name;
@@ -54,11 +50,11 @@ class Checker {
 
   std::vector<Finding> Run() {
     CheckLines();
-    const ProfileSection general = ini_.InspectSection(kGeneral);
-    const ProfileSection variables = ini_.InspectSection(kVariables);
-    const ProfileSection functions = ini_.InspectSection(kFunctions);
-    if (!general.present) Error(1, MissingSection(kGeneral));
-    if (!functions.present) Error(1, MissingSection(kFunctions));
+    const ProfileSection general = ini_.InspectSection(GeneralSection);
+    const ProfileSection variables = ini_.InspectSection(VariablesSection);
+    const ProfileSection functions = ini_.InspectSection(FunctionsSection);
+    if (!general.present) Error(1, MissingSection(GeneralSection));
+    if (!functions.present) Error(1, MissingSection(FunctionsSection));
     CheckKeys(general, Role::General);
     CheckKeys(variables, Role::Variables);
     CheckKeys(functions, Role::Functions);
@@ -96,7 +92,8 @@ class Checker {
           if (!inSection) Warn(line.number, KeyBeforeSection);
           break;
         case ProfileLineKind::Nameless:
-          Error(line.number, SameTextAscii(section, kFunctions) ? NamelessFunction : NamelessKey);
+          Error(line.number,
+                SameTextAscii(section, FunctionsSection) ? NamelessFunction : NamelessKey);
           break;
         case ProfileLineKind::Other:
           Error(line.number, NeitherLine);
@@ -146,7 +143,7 @@ class Checker {
         Warn(k.line, UnknownSetting(k.name));
         continue;
       }
-      const std::string value = ini_.ReadString(kGeneral, s->name, "");
+      const std::string value = ini_.ReadString(GeneralSection, s->name, "");
       if (!s->integer) {
         if (value.size() <= s->max) continue;
         if (s->overIsError) {
