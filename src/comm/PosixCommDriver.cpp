@@ -56,9 +56,13 @@ constexpr SpeedCode kSpeeds[] = {{CBR_110, B110, 110},       {CBR_300, B300, 300
                                  {CBR_9600, B9600, 9600},    {CBR_19200, B19200, 19200},
                                  {CBR_38400, B38400, 38400}, {57600, B57600, 57600}};
 
-int BitsPerSecond(speed_t speed) {
-  for (const SpeedCode& s : kSpeeds) {
-    if (s.speed == speed) return s.bitsPerSecond;
+// The line's output speed; a speed not in the table, or none known, counts as 115200.
+int BitsPerSecond(int fd) {
+  termios tio{};
+  if (tcgetattr(fd, &tio) == 0) {
+    for (const SpeedCode& s : kSpeeds) {
+      if (s.speed == cfgetospeed(&tio)) return s.bitsPerSecond;
+    }
   }
   return 115200;
 }
@@ -247,9 +251,8 @@ struct PosixCommDriver::Port {
       Record(EV_TXEMPTY);
     }
     if ((!txWatch && !txEmptyWatch) || !unsent.empty()) return;
-    termios tio{};
-    const int bps = tcgetattr(fd, &tio) == 0 ? BitsPerSecond(cfgetospeed(&tio)) : 115200;
-    const auto drained = std::chrono::milliseconds(1 + out * 11 * 1000 / bps);
+    // At most 11 bits a byte: start, 8 data, parity, stop.
+    const auto drained = std::chrono::milliseconds(1 + out * 11 * 1000 / BitsPerSecond(fd));
     transmitLook.start(std::max(drained, transmitPause));
     transmitPause = std::min(transmitPause * 2, kTransmitLookMost);
   }

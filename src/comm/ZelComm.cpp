@@ -59,6 +59,10 @@ constexpr std::chrono::milliseconds kRoomLook{5};
 
 }  // namespace
 
+std::string PortName(std::uint8_t port) {
+  return "COM" + std::to_string(port) + ":";
+}
+
 std::uint16_t BaudRateCode(TBaudRate rate) {
   return kBaudRateCodes.at(rate);
 }
@@ -188,10 +192,6 @@ void TZelComm::ApplyFlowControl() {
 
 void TZelComm::ApplyNotification() {
   driver_.EnableCommNotification(commId_, notifyWindow_.get(), rxFullCount_, txLowCount_);
-}
-
-std::string TZelComm::PortName(std::uint8_t port) {
-  return "COM" + std::to_string(port) + ":";
 }
 
 bool TZelComm::Open() {

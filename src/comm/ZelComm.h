@@ -103,6 +103,12 @@ inline constexpr const char* WriteTooLarge = "write larger than transmit buffer 
 inline constexpr const char* TransmitTimeout = "Timeout waiting for room in the transmit queue.";
 }  // namespace commtext
 
+// RxBufSize and TxBufSize of a component, and of the hang-up that opens the port itself.
+inline constexpr std::uint16_t kDefaultBufSize = 2048;
+
+// The driver's name of a port number: "COM1:" for 1.
+std::string PortName(std::uint8_t port);
+
 class TZelComm {
  public:
   // An owner, when given, frees the component when it is destroyed first; such a
@@ -115,8 +121,6 @@ class TZelComm {
   // Published properties, in their published order.
   float Version() const { return version_; }
   std::uint8_t Port() const { return port_; }
-  // The driver's name of a port number: "COMn:".
-  static std::string PortName(std::uint8_t port);
   void SetPort(std::uint8_t value) { port_ = value; }
   TBaudRate BaudRate() const { return baudRate_; }
   void SetBaudRate(TBaudRate value);
@@ -184,8 +188,8 @@ class TZelComm {
   TDataBits dataBits_ = dbEight;
   TStopBits stopBits_ = sbOne;
   TFlowControl flowControl_ = fcNone;
-  std::uint16_t rxBufSize_ = 2048;
-  std::uint16_t txBufSize_ = 2048;
+  std::uint16_t rxBufSize_ = kDefaultBufSize;
+  std::uint16_t txBufSize_ = kDefaultBufSize;
   std::uint16_t rxFullCount_ = 512;
   std::uint16_t txLowCount_ = 512;
   TCommEvents events_;

@@ -215,7 +215,6 @@ int ReadProfileText(const std::string& path, std::string& text) {
 struct TIniFile::Section {
   std::string name;
   bool present = false;
-  std::size_t headerLine = 0;
   std::vector<KeyLine> keys;
   std::vector<std::uint32_t> slots;  // index + 1 into keys, 0 for an empty slot
 
@@ -272,7 +271,6 @@ const TIniFile::Section& TIniFile::Find(std::string_view section) {
     if (line.kind == Kind::Header) {
       if (s.present) return false;
       s.present = SameName(line.name, section);
-      s.headerLine = line.number;
     } else if (line.kind == Kind::Key && s.present) {
       s.keys.push_back(
           {offset(line.name), offset(line.name) + static_cast<std::uint32_t>(line.name.size()),
@@ -315,7 +313,7 @@ std::vector<std::string> TIniFile::ReadSectionKeys(std::string_view section) {
 
 ProfileSection TIniFile::InspectSection(std::string_view section) {
   const Section& s = Find(section);
-  ProfileSection result{s.present, s.headerLine, {}};
+  ProfileSection result{s.present, {}};
   std::size_t used = 0;
   for (const KeyLine& k : s.keys) {
     const std::string_view name = s.NameOf(text_, k);

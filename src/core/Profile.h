@@ -45,7 +45,6 @@ struct ProfileKey {
 
 struct ProfileSection {
   bool present = false;
-  std::size_t line = 0;  // of its first header
   std::vector<ProfileKey> keys;
 };
 

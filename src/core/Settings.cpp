@@ -5,8 +5,6 @@
 namespace zv {
 namespace {
 
-constexpr const char* kGeneral = "Allgemein";
-
 // Values[key] := value for every key of the section, in file order; the list keeps
 // what it had, so entries of keys gone from the file stay.
 void MergeSection(TIniFile& ini, std::string_view section, TStringList& list) {
@@ -21,17 +19,17 @@ void LoadSettingsFrom(const std::string& path, TSettings& settings, TStringList&
   TIniFile ini(path);
   // A key that is absent keeps the designed default, which TSettings states once.
   const TSettings defaults;
-  settings.Name = ini.ReadString(kGeneral, "Name", defaults.Name);
-  settings.Com = static_cast<std::int16_t>(ini.ReadInteger(kGeneral, "Com", defaults.Com));
-  settings.ModemInit = ini.ReadString(kGeneral, "ModemInit", defaults.ModemInit);
-  settings.DialPrefix = ini.ReadString(kGeneral, "DialPrefix", defaults.DialPrefix);
-  settings.DialSuffix = ini.ReadString(kGeneral, "DialSuffix", defaults.DialSuffix);
-  settings.WaitModemInit = ini.ReadInteger(kGeneral, "WaitModemInit", defaults.WaitModemInit);
-  settings.WaitStart = ini.ReadInteger(kGeneral, "WaitStart", defaults.WaitStart);
-  settings.WaitComma = ini.ReadInteger(kGeneral, "WaitComma", defaults.WaitComma);
-  settings.WaitNumber = ini.ReadInteger(kGeneral, "WaitNumber", defaults.WaitNumber);
-  MergeSection(ini, "Variablen", variables);
-  MergeSection(ini, "Funktionen", functions);
+  settings.Name = ini.ReadString(GeneralSection, "Name", defaults.Name);
+  settings.Com = static_cast<std::int16_t>(ini.ReadInteger(GeneralSection, "Com", defaults.Com));
+  settings.ModemInit = ini.ReadString(GeneralSection, "ModemInit", defaults.ModemInit);
+  settings.DialPrefix = ini.ReadString(GeneralSection, "DialPrefix", defaults.DialPrefix);
+  settings.DialSuffix = ini.ReadString(GeneralSection, "DialSuffix", defaults.DialSuffix);
+  settings.WaitModemInit = ini.ReadInteger(GeneralSection, "WaitModemInit", defaults.WaitModemInit);
+  settings.WaitStart = ini.ReadInteger(GeneralSection, "WaitStart", defaults.WaitStart);
+  settings.WaitComma = ini.ReadInteger(GeneralSection, "WaitComma", defaults.WaitComma);
+  settings.WaitNumber = ini.ReadInteger(GeneralSection, "WaitNumber", defaults.WaitNumber);
+  MergeSection(ini, VariablesSection, variables);
+  MergeSection(ini, FunctionsSection, functions);
 }
 
 void WriteProfileIntegerTo(const std::string& path, std::string_view section, std::string_view key,

@@ -8,6 +8,11 @@
 
 namespace zv {
 
+// The sections of a profile that the program reads.
+inline constexpr const char* GeneralSection = "Allgemein";
+inline constexpr const char* VariablesSection = "Variablen";
+inline constexpr const char* FunctionsSection = "Funktionen";
+
 // The general settings of the active profile (section Allgemein). The initialisers are
 // the designed defaults, the values of keys that are absent from the profile.
 struct TSettings {

@@ -15,8 +15,7 @@ inline constexpr int MaxExpansionPasses = 100;
 
 // One element of a template as a pass reads it.
 struct TemplateElement {
-  std::size_t begin = 0;  // position of the "{"
-  bool hasType = false;   // false for a "{" that is the last character
+  bool hasType = false;  // false for a "{" that is the last character
   char type = '\0';
   std::string_view param;  // up to the next "}" or the end of the text
   bool closed = false;     // a "}" ends it
@@ -35,7 +34,6 @@ void ScanTemplate(std::string_view templ, OnChar&& onChar, OnElement&& onElement
       continue;
     }
     TemplateElement e;
-    e.begin = i;
     e.hasType = i + 1 < n;
     if (!e.hasType) {
       onElement(e);

@@ -12,14 +12,15 @@
 namespace zv {
 namespace {
 
+// The opened port, or null with the component's text of why not in whyNot, traced.
 std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings,
-                                   std::function<void(TZelComm&, std::uint16_t)> onReceive) {
+                                   TNotifyReceiveEvent onReceive, std::string& whyNot) {
   auto comm = std::make_unique<TZelComm>(driver);
   comm->SetPort(static_cast<std::uint8_t>(settings.Com));  // the port number is held in 8 bits
   comm->SetOnReceive(std::move(onReceive));
   if (!comm->Open()) {
-    qCDebug(zvLine, trace::OpenFailed, static_cast<int>(comm->Port()),
-            comm->TakeLastError().c_str());
+    whyNot = comm->TakeLastError();
+    qCDebug(zvLine, trace::OpenFailed, static_cast<int>(comm->Port()), whyNot.c_str());
     return nullptr;
   }
   return comm;
@@ -44,14 +45,17 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
   // The receive handler runs from the event loop, which no exception may cross: an error
   // in it ends the wait and is raised to the caller of the exchange.
   std::exception_ptr failure;
-  const auto comm =
-      OpenPort(driver_, settings, [this, &failure](TZelComm& sender, std::uint16_t count) {
+  std::string whyNot;
+  const auto comm = OpenPort(
+      driver_, settings,
+      [this, &failure](TZelComm& sender, std::uint16_t count) {
         try {
           CommReceive(sender, count);
         } catch (...) {
           if (!failure) failure = std::current_exception();
         }
-      });
+      },
+      whyNot);
   if (!comm) return;
   open_ = comm.get();
   struct Release {
@@ -82,8 +86,8 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
 
 void ModemLink::HangUpNow(const TSettings& settings) {
   if (open_ != nullptr) open_->Close();
-  const std::int16_t id =
-      driver_.OpenComm(TZelComm::PortName(static_cast<std::uint8_t>(settings.Com)), 2048, 2048);
+  const std::int16_t id = driver_.OpenComm(PortName(static_cast<std::uint8_t>(settings.Com)),
+                                           kDefaultBufSize, kDefaultBufSize);
   if (id < 0) return;
   const std::string_view line = msg::HangUpLine;
   driver_.WriteComm(id, line.data(), static_cast<std::uint16_t>(line.size()));
@@ -108,9 +112,9 @@ void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
 std::optional<std::string> SendQuiet(CommDriver& driver, const TSettings& settings,
                                      std::string_view line, std::int32_t budget,
                                      const bool& cancelRequested) {
-  auto comm = std::make_unique<TZelComm>(driver);
-  comm->SetPort(static_cast<std::uint8_t>(settings.Com));
-  if (!comm->Open()) return comm->TakeLastError();
+  std::string whyNot;
+  const auto comm = OpenPort(driver, settings, nullptr, whyNot);
+  if (!comm) return whyNot;
   WriteLine(*comm, line);
   EventWait wait(budget);
   const char* end = nullptr;

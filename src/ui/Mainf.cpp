@@ -214,7 +214,7 @@ void TMainForm::RunBatch() {
       const auto failure = SendQuiet(driver_, Settings, line, budget, CancelRequested);
       if (!failure || reported) return;
       reported = true;
-      const std::string port = TZelComm::PortName(static_cast<std::uint8_t>(Settings.Com));
+      const std::string port = PortName(static_cast<std::uint8_t>(Settings.Com));
       ReportPortNotOpened(PortDevice ? PortDevice(port) : port, *failure);
     };
     // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.

@@ -138,10 +138,10 @@ TEST_F(ModemSimTest, SilentNeverAnswers) {
 
 TEST_F(ModemSimTest, HangingUpLikeAPulledAdapterGivesErrorsNotAHang) {
   Start({"--hangup-after", "1"});
-  // Keeps the terminal's number taken once the simulator is gone, so that the last open
-  // cannot reach a new terminal of another test under the same name.
-  const UniqueFd keepNumber(::open(link.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-  ASSERT_TRUE(keepNumber.Valid());
+  // A descriptor of the terminal's slave keeps its number from going to another test
+  // running beside this one, whose terminal the reopen below would otherwise find.
+  const UniqueFd holder(::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(holder.Valid());
   TZelComm comm(driver);
   comm.SetPort(1);
   int reports = 0;

@@ -178,8 +178,12 @@ TEST_F(PtyTest, AReadGetsEveryByteTheQueueCountPromised) {
   COMSTAT stat;
   PumpUntil([&] { return driver.GetCommError(id, stat) == 0 && stat.cbInQue == 3; }, 2s);
   WriteAll(master, "def");
-  std::this_thread::sleep_for(20ms);
-  driver.GetCommError(id, stat);
+  // The kernel moves the bytes to the terminal's input in a work item of its own; without
+  // the event loop they stay in the device.
+  const auto end = std::chrono::steady_clock::now() + 2s;
+  while (driver.GetCommError(id, stat) == 0 && stat.cbInQue < 6 &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(1ms);
   ASSERT_EQ(stat.cbInQue, 6);
   char buf[6] = {};
   EXPECT_EQ(driver.ReadComm(id, buf, 6), 6);
@@ -502,7 +506,9 @@ TEST_F(PtyTest, TheOtherSideVanishingGivesErrorsWithoutSpinning) {
   int reports = 0;
   comm.SetOnReceive([&](TZelComm&, std::uint16_t) { ++reports; });
   ASSERT_TRUE(comm.Open());
-  pty.CloseSlave();
+  // The master's close hangs the line up and removes its device node. Our slave
+  // descriptor keeps the terminal's number from going to another test running beside
+  // this one, whose terminal the reopen below would otherwise find.
   pty.CloseMaster();
   const int passes = PumpUntil([] { return false; }, 300ms);
   EXPECT_LT(passes, 300);

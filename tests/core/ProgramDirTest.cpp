@@ -5,9 +5,10 @@
 
 #include <filesystem>
 
+#include "core/AtomicFile.h"
 #include "core/ProgramDir.h"
-#include "support/TempDir.h"
 #include "support/LongDir.h"
+#include "support/TempDir.h"
 
 namespace zv {
 namespace {
@@ -99,12 +100,11 @@ TEST_F(ProgramDirTest, APathLongerThanPathMaxIsKeptWhole) {
 
 TEST_F(ProgramDirTest, StartWorkingDirReadsAFolderLongerThanPathMax) {
   const test::LongDir deep(tmp.Dir());
-  const int back = open(".", O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(back, 0);
+  const UniqueFd back(open(".", O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(back.Valid());
   ASSERT_EQ(fchdir(deep.Fd()), 0);
   const std::optional<std::string> cwd = StartWorkingDir();
-  ASSERT_EQ(fchdir(back), 0);
-  close(back);
+  ASSERT_EQ(fchdir(back.Get()), 0);
   EXPECT_EQ(cwd, deep.Path());
 }
 

@@ -7,6 +7,9 @@
 #include <functional>
 #include <regex>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "LinkedPty.h"
 #include "comm/FakeCommDriver.h"
@@ -178,6 +181,23 @@ TEST_F(ExchangeTest, TraceShowsWhyEachWaitEnded) {
   ExpectWaitEnd(lines[1], "cancel", 25);  // the timer starts a moment before the wait
   ExpectWaitEnd(lines[2], "time-out", 101);
   ExpectWaitEnd(lines[3], "time-out", 101);
+}
+
+TEST_F(ExchangeTest, TraceShowsAPortThatDidNotOpenWatchedOrQuiet) {
+  driver.openResult = -1;
+  settings.Com = 3;
+  const std::pair<const char*, std::function<void()>> sends[] = {
+      {"watched", [this] { Watch("AT\r", 5000); }},
+      {"quiet", [this] { SendQuiet(driver, settings, "ATH\r", 5000, cancel); }},
+  };
+  for (const auto& [name, send] : sends) {
+    SCOPED_TRACE(name);
+    test::TraceCapture trace(true);
+    send();
+    EXPECT_EQ(
+        test::TraceCapture::Lines(),
+        std::vector<std::string>{"open COM3: failed: Device identifier is invalid or unsupported"});
+  }
 }
 
 TEST_F(ExchangeTest, TraceOffWritesNothing) {

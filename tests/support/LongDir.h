@@ -18,23 +18,23 @@ class LongDir {
   // Below base (an existing folder), at least minLength bytes long.
   explicit LongDir(const std::string& base, std::size_t minLength = PATH_MAX + 100) : path_(base) {
     fds_.push_back(open(base.c_str(), O_DIRECTORY | O_CLOEXEC));
-    const std::string name(200, 'x');
-    while (path_.size() < minLength) {
-      if (fds_.back() < 0 || mkdirat(fds_.back(), name.c_str(), 0755) != 0)
-        throw std::runtime_error("mkdirat");
-      fds_.push_back(openat(fds_.back(), name.c_str(), O_DIRECTORY | O_CLOEXEC));
-      path_ += "/" + name;
+    const char* failed = nullptr;
+    while (failed == nullptr && path_.size() < minLength) {
+      if (fds_.back() < 0 || mkdirat(fds_.back(), kName.c_str(), 0755) != 0) {
+        failed = "mkdirat";
+      } else {
+        fds_.push_back(openat(fds_.back(), kName.c_str(), O_DIRECTORY | O_CLOEXEC));
+        path_ += "/" + kName;
+      }
     }
-    if (fds_.back() < 0) throw std::runtime_error("openat");
-  }
-  ~LongDir() {
-    for (std::size_t level = fds_.size() - 1; level > 0; --level) {
-      RemoveFilesIn(fds_[level]);
-      close(fds_[level]);
-      unlinkat(fds_[level - 1], std::string(200, 'x').c_str(), AT_REMOVEDIR);
+    if (failed == nullptr && fds_.back() < 0) failed = "openat";
+    // No destructor runs after a throw from here: what was made goes first.
+    if (failed != nullptr) {
+      Remove();
+      throw std::runtime_error(failed);
     }
-    close(fds_[0]);
   }
+  ~LongDir() { Remove(); }
   LongDir(const LongDir&) = delete;
   LongDir& operator=(const LongDir&) = delete;
 
@@ -43,9 +43,10 @@ class LongDir {
 
   void Write(const std::string& name, const std::string& bytes, mode_t mode = 0644) const {
     const int fd = openat(Fd(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-      throw std::runtime_error("write " + name);
-    close(fd);
+    const bool whole =
+        fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (fd >= 0) close(fd);
+    if (!whole) throw std::runtime_error("write " + name);
   }
   bool Exists(const std::string& name) const {
     struct stat st {};
@@ -53,6 +54,20 @@ class LongDir {
   }
 
  private:
+  inline static const std::string kName = std::string(200, 'x');
+
+  // Every folder of the chain, deepest first, with the files in it; each descriptor closed.
+  void Remove() {
+    for (std::size_t level = fds_.size() - 1; level > 0; --level) {
+      if (fds_[level] >= 0) {
+        RemoveFilesIn(fds_[level]);
+        close(fds_[level]);
+      }
+      unlinkat(fds_[level - 1], kName.c_str(), AT_REMOVEDIR);
+    }
+    if (fds_[0] >= 0) close(fds_[0]);
+  }
+
   static void RemoveFilesIn(int fd) {
     DIR* dir = fdopendir(dup(fd));
     if (dir == nullptr) return;

@@ -1,53 +1,23 @@
 // The real tkcheck binary on small fixture profiles, one finding each.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "e2e/Program.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace zv::test {
 namespace {
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// tkcheck with args, run in dir; its output goes through files there.
+// tkcheck with args, run in dir, bounded by a timeout.
 RunResult RunTkcheck(const TempDir& dir, const std::vector<std::string>& args) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const std::string out = dir.Path("stdout");
-  const std::string err = dir.Path("stderr");
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.Dir().c_str());
-  std::vector<std::string> argv0{std::string(ZV_BINARY_DIR) + "/tkcheck"};
-  argv0.insert(argv0.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv0) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  RunResult run;
-  if (spawned != 0) return run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  run.out = dir.Read("stdout").value_or("");
-  run.err = dir.Read("stderr").value_or("");
-  return run;
+  Launch launch;
+  launch.argv0 = std::string(ZV_BINARY_DIR) + "/tkcheck";
+  launch.args = args;
+  launch.cwd = dir.Dir();
+  return RunProcess(launch, std::chrono::seconds(20));
 }
 
 std::string Lines(const std::vector<std::string>& lines) {

@@ -76,12 +76,12 @@ void MakeFolders(const std::filesystem::path& folder) {
     Fail(zv::msg::LauncherNoFolder, folder.string(), ENOTDIR);
 }
 
-// The real file of this launcher, and a path relative to its folder fixed at build time.
-std::filesystem::path BesideLauncher(std::string_view relative) {
+// The folder of this launcher's real file, which the paths fixed at build time start from.
+std::filesystem::path LauncherFolder() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) Fail(zv::msg::LauncherNoProgram, "/proc/self/exe", error.value());
-  return (self.parent_path() / relative).lexically_normal();
+  return self.parent_path();
 }
 
 // Makes link a symbolic link to target: creates it, or re-points a link that leads
@@ -120,7 +120,9 @@ int main(int argc, char** argv) {
     first = 3;
   }
 
-  const std::filesystem::path program = BesideLauncher(ZV_PROGRAM_FROM_LAUNCHER);
+  const std::filesystem::path launcherFolder = LauncherFolder();
+  const std::filesystem::path program =
+      (launcherFolder / ZV_PROGRAM_FROM_LAUNCHER).lexically_normal();
   if (access(program.c_str(), X_OK) != 0) {
     const int error = errno;
     Fail(zv::msg::LauncherNoProgram, program.string(), error);
@@ -133,7 +135,8 @@ int main(int argc, char** argv) {
   MakeFolders(folder);
   const std::filesystem::path link = folder / kProgramName;
   EnsureLink(link, program);
-  const std::filesystem::path profiles = BesideLauncher(ZV_PROFILES_FROM_LAUNCHER);
+  const std::filesystem::path profiles =
+      (launcherFolder / ZV_PROFILES_FROM_LAUNCHER).lexically_normal();
   const std::filesystem::path profilesLink = folder / kProfilesLinkName;
   std::error_code noLink;
   if ((isNew || std::filesystem::is_symlink(profilesLink, noLink)) &&

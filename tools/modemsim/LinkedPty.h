@@ -28,7 +28,6 @@ class LinkedPty {
   int Master() const { return master_; }
   int Slave() const { return slave_; }
   const std::string& SlaveName() const { return slaveName_; }
-  const std::string& Link() const { return link_; }
 
   // Closes our side of the terminal, as a modem that goes away does; the link stays.
   void CloseMaster();

@@ -1,7 +1,11 @@
 #pragma once
-// The profile checker's texts, German like the profiles it reads, as Windows-1252.
+// The profile checker's texts, German like the profiles it reads, as Windows-1252. The
+// limits they name come from where the reader and expander keep them.
 #include <string>
 #include <string_view>
+
+#include "core/Limits.h"
+#include "core/Template.h"
 
 namespace zv::check {
 
@@ -58,23 +62,26 @@ inline std::string RepeatedKey(std::string_view name, std::size_t first) {
 inline std::string KeyUnseen(std::string_view name) {
   return "Schl\xFC"
          "ssel " +
-         Quoted(name) + " wird nicht gelesen: die Liste der Namen (8192 Bytes) ist schon voll";
+         Quoted(name) + " wird nicht gelesen: die Liste der Namen (" +
+         Number(limits::SectionKeyBuffer) + " Bytes) ist schon voll";
 }
 inline std::string KeyCut(std::string_view name, std::string_view cut) {
   return "Schl\xFC"
          "ssel " +
-         Quoted(name) + " wird als " + Quoted(cut) +
-         " gelesen: die Liste der Namen (8192 Bytes) ist hier voll";
+         Quoted(name) + " wird als " + Quoted(cut) + " gelesen: die Liste der Namen (" +
+         Number(limits::SectionKeyBuffer) + " Bytes) ist hier voll";
 }
 inline std::string NameTooLong(std::size_t size) {
-  return "Name hat " + Number(size) + " Zeichen; nur die ersten 127 z\xE4hlen";
+  return "Name hat " + Number(size) + " Zeichen; nur die ersten " + Number(limits::ProfileName) +
+         " z\xE4hlen";
 }
 inline std::string ValueTooLong(std::size_t size) {
-  return "Wert hat " + Number(size) + " Zeichen; gelesen werden nur 255";
+  return "Wert hat " + Number(size) + " Zeichen; gelesen werden nur " +
+         Number(limits::ProfileValue);
 }
 inline std::string EntryTooLong(std::size_t size) {
-  return "Name, \x84=\x93 und Wert haben " + Number(size) +
-         " Zeichen; der Eintrag h\xE4lt nur 255, der Rest des Werts f\xE4llt weg";
+  return "Name, \x84=\x93 und Wert haben " + Number(size) + " Zeichen; der Eintrag h\xE4lt nur " +
+         Number(limits::Entry) + ", der Rest des Werts f\xE4llt weg";
 }
 inline std::string NotAnInteger(std::string_view key, std::string_view value, std::int32_t def) {
   return std::string(key) + "=" + std::string(value) + " ist keine ganze Zahl; es gilt " +
@@ -117,15 +124,19 @@ inline std::string Cycle(std::string_view path) {
   return "Variablen verweisen im Kreis: " + std::string(path);
 }
 inline constexpr const char* CycleArrow = " -> ";
-inline constexpr const char* PassBound =
-    "Erweiterung braucht mehr als 100 Durchl\xE4"
-    "ufe: Zu tief verschachtelt";
-inline constexpr const char* ShortestTooLong =
+inline const std::string PassBound = "Erweiterung braucht mehr als " +
+                                     std::to_string(MaxExpansionPasses) +
+                                     " Durchl\xE4"
+                                     "ufe: Zu tief verschachtelt";
+// The expander fails when a pass's result fills a whole Text.
+inline const std::string ShortestTooLong =
     "schon die k\xFC"
-    "rzeste Erweiterung hat 255 Zeichen (254 max.)";
-inline constexpr const char* DialLineTooLong =
+    "rzeste Erweiterung hat " +
+    Number(limits::Text) + " Zeichen (" + Number(limits::Text - 1) + " max.)";
+inline const std::string DialLineTooLong =
     "schon die k\xFC"
-    "rzeste Wahlzeile ist l\xE4nger als 255 Zeichen und verliert ihr CR";
+    "rzeste Wahlzeile ist l\xE4nger als " +
+    Number(limits::Text) + " Zeichen und verliert ihr CR";
 inline std::string ExpansionFails(std::string_view message) {
   return "beim Erweitern: " + std::string(message);
 }

@@ -21,10 +21,6 @@
 namespace zv::check {
 namespace {
 
-constexpr const char* kGeneral = "Allgemein";
-constexpr const char* kVariables = "Variablen";
-constexpr const char* kFunctions = "Funktionen";
-
 // The keys of Allgemein: integers, or texts with the length their field holds.
 struct SettingKey {
   const char* name;
@@ -49,15 +45,16 @@ std::vector<SettingKey> SettingKeys() {
 
 class Checker {
  public:
-  explicit Checker(const std::string& path) : path_(path), ini_(path) {}
+  Checker(const std::string& path, const std::string& text)
+      : path_(path), text_(text), ini_(path) {}
 
   std::vector<Finding> Run() {
     CheckLines();
-    const ProfileSection general = ini_.InspectSection(kGeneral);
-    const ProfileSection variables = ini_.InspectSection(kVariables);
-    const ProfileSection functions = ini_.InspectSection(kFunctions);
-    if (!general.present) Error(1, MissingSection(kGeneral));
-    if (!functions.present) Error(1, MissingSection(kFunctions));
+    const ProfileSection general = ini_.InspectSection(GeneralSection);
+    const ProfileSection variables = ini_.InspectSection(VariablesSection);
+    const ProfileSection functions = ini_.InspectSection(FunctionsSection);
+    if (!general.present) Error(1, MissingSection(GeneralSection));
+    if (!functions.present) Error(1, MissingSection(FunctionsSection));
     CheckKeys(general, Role::General);
     CheckKeys(variables, Role::Variables);
     CheckKeys(functions, Role::Functions);
@@ -78,12 +75,10 @@ class Checker {
   }
 
   void CheckLines() {
-    std::string text;
-    ReadProfileText(path_, text);
     std::string section;
     bool inSection = false;
     std::unordered_map<std::string, std::size_t> firstHeader;  // by folded name
-    ScanProfile(text, [&](const ProfileLine& line) {
+    ScanProfile(text_, [&](const ProfileLine& line) {
       switch (line.kind) {
         case ProfileLineKind::Header:
           section = line.name;
@@ -97,7 +92,8 @@ class Checker {
           if (!inSection) Warn(line.number, KeyBeforeSection);
           break;
         case ProfileLineKind::Nameless:
-          Error(line.number, SameTextAscii(section, kFunctions) ? NamelessFunction : NamelessKey);
+          Error(line.number,
+                SameTextAscii(section, FunctionsSection) ? NamelessFunction : NamelessKey);
           break;
         case ProfileLineKind::Other:
           Error(line.number, NeitherLine);
@@ -147,7 +143,7 @@ class Checker {
         Warn(k.line, UnknownSetting(k.name));
         continue;
       }
-      const std::string value = ini_.ReadString(kGeneral, s->name, "");
+      const std::string value = ini_.ReadString(GeneralSection, s->name, "");
       if (!s->integer) {
         if (value.size() <= s->max) continue;
         if (s->overIsError) {
@@ -302,6 +298,7 @@ class Checker {
   }
 
   std::string path_;
+  const std::string& text_;
   TIniFile ini_;
   TSettings settings_;
   TStringList variables_;
@@ -314,8 +311,8 @@ class Checker {
 
 }  // namespace
 
-std::vector<Finding> CheckProfile(const std::string& path) {
-  return Checker(path).Run();
+std::vector<Finding> CheckProfile(const std::string& path, const std::string& text) {
+  return Checker(path, text).Run();
 }
 
 }  // namespace zv::check

@@ -12,7 +12,8 @@ struct Finding {
   std::string text;   // Windows-1252
 };
 
-// Every finding of the profile at path, in line order. The file has been found readable.
-std::vector<Finding> CheckProfile(const std::string& path);
+// Every finding of the profile at path, in line order; text is its content as
+// ReadProfileText gave it.
+std::vector<Finding> CheckProfile(const std::string& path, const std::string& text);
 
 }  // namespace zv::check

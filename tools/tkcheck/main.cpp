@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,24 +23,27 @@ void Complain(std::string_view text) {
   std::cerr << "tkcheck: " << zv::Cp1252ToUtf8(text) << '\n' << zv::Cp1252ToUtf8(zv::check::Usage);
 }
 
-bool Readable(const std::string& path) {
+// The profile's text as the reader sees it; none, with the reason on standard error, when
+// it cannot be read.
+std::optional<std::string> ReadText(const std::string& path) {
   std::string text;
   if (const int e = zv::ReadProfileText(path, text); e != 0) {
     std::cerr << path << ": error: " << zv::Cp1252ToUtf8(zv::check::CannotRead(std::strerror(e)))
               << '\n';
-    return false;
+    return std::nullopt;
   }
-  return true;
+  return text;
 }
 
 int Check(const std::vector<std::string>& files) {
   int result = kClean;
   for (const std::string& path : files) {
-    if (!Readable(path)) {
+    const std::optional<std::string> text = ReadText(path);
+    if (!text) {
       result = kUnreadable;
       continue;
     }
-    for (const zv::check::Finding& f : zv::check::CheckProfile(path)) {
+    for (const zv::check::Finding& f : zv::check::CheckProfile(path, *text)) {
       std::cout << path << ':' << f.line << (f.error ? ": error: " : ": warning: ")
                 << zv::Cp1252ToUtf8(f.text) << '\n';
       if (f.error && result == kClean) result = kErrors;
@@ -81,7 +85,7 @@ int main(int argc, char** argv) {
     Complain(zv::check::ListOneFile);
     return kUnreadable;
   }
-  if (!Readable(files.front())) return kUnreadable;
+  if (!ReadText(files.front())) return kUnreadable;
   zv::check::ListFunctions(files.front(), std::cout);
   return kClean;
 }
