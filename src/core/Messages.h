@@ -6,13 +6,16 @@
 // - the texts inside Qt's own dialogs (the file dialog's lists and labels), which come
 //   from Qt's German translation;
 // - names that are not shown: profile sections and keys, fonts, object names.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 namespace zv::msg {
 
-// text with its first "%s" replaced by argument, which is taken as it stands. A text
-// without "%s" gets the argument at its end, after a blank, so that it is never lost.
+// text with its "%s" replaced by the arguments in turn, each taken as it stands (a "%s"
+// inside an argument is not filled). An argument without a "%s" left for it goes at the
+// end, after a blank, so that none is lost; a "%s" without an argument stays.
+std::string Format(std::string_view text, std::initializer_list<std::string_view> arguments);
 std::string Format(std::string_view text, std::string_view argument);
 
 inline constexpr const char* AppTitle = "ZI-Virizadered";

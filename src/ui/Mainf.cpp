@@ -89,12 +89,9 @@ void SetDisplayText(QLabel* label, std::string_view text) {
 
 // One line on standard error: the device (bytes as they are) and the component's reason.
 void ReportPortNotOpened(const std::string& device, const std::string& reason) {
-  const std::string text = msg::PortNotOpened;
-  const std::size_t first = text.find("%s");
-  const std::size_t second = text.find("%s", first + 2);
-  std::fprintf(stderr, "%s%s%s%s%s\n", Cp1252ToUtf8(text.substr(0, first)).c_str(), device.c_str(),
-               Cp1252ToUtf8(text.substr(first + 2, second - first - 2)).c_str(),
-               Cp1252ToUtf8(reason).c_str(), Cp1252ToUtf8(text.substr(second + 2)).c_str());
+  const std::string line =
+      msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(reason)});
+  std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 #include "core/Messages.h"
 
 namespace zv {
@@ -38,6 +41,46 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"EmptyText", "", "X", "X"},
                       FormatCase{"HalfPlaceholder", "Rest %", "X", "Rest % X"}),
     [](const ::testing::TestParamInfo<FormatCase>& p) { return std::string(p.param.name); });
+
+struct FormatInTurnCase {
+  const char* name;
+  const char* text;
+  std::vector<std::string_view> arguments;
+  const char* result;
+};
+
+class FormatInTurnTest : public ::testing::TestWithParam<FormatInTurnCase> {};
+
+TEST_P(FormatInTurnTest, FillsThePlaceholdersInTurn) {
+  const FormatInTurnCase& c = GetParam();
+  std::string result;
+  switch (c.arguments.size()) {
+    case 0:
+      result = msg::Format(c.text, {});
+      break;
+    case 2:
+      result = msg::Format(c.text, {c.arguments[0], c.arguments[1]});
+      break;
+    default:
+      FAIL() << "a case has 0 or 2 arguments";
+  }
+  EXPECT_EQ(result, c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FormatInTurnTest,
+    ::testing::Values(
+        FormatInTurnCase{"Both",
+                         "Nichts gesendet: %s kann nicht (%s)",
+                         {"/p/COM1", "Device is already open."},
+                         "Nichts gesendet: /p/COM1 kann nicht (Device is already open.)"},
+        FormatInTurnCase{
+            "PlaceholderInTheFirstArgumentStays", "%s und %s", {"%s", "B"}, "%s und B"},
+        FormatInTurnCase{"OneLeftOverIsAppended", "a %s", {"X", "Y"}, "a X Y"},
+        FormatInTurnCase{"BothAppended", "Text", {"X", "Y"}, "Text X Y"},
+        FormatInTurnCase{"Adjacent", "%s%s", {"X", "Y"}, "XY"},
+        FormatInTurnCase{"NoArguments", "a %s b", {}, "a %s b"}),
+    [](const ::testing::TestParamInfo<FormatInTurnCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace zv
