@@ -1,7 +1,5 @@
 # The Debian package (cpack -G DEB): the install rules of packaging/CMakeLists.txt under
 # /usr, dependencies computed by dpkg-shlibdeps.
-set(ZV_MAINTAINER "ZI-Virizadered maintainers <maintainers@users.noreply.c-seed-7101b773.example>"
-  CACHE STRING "Maintainer of the Debian package")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zi-virizadered)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

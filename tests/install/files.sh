@@ -37,4 +37,9 @@ check "the man page is not compressed" gzip -t "$inst/share/man/man1/zi-virizade
 check "the man page does not name the installed program's path" \
   grep -q "^\\.I $prefix/lib/zi-virizadered/zi-virizadered\$" \
   <(gzip -dc "$inst/share/man/man1/zi-virizadered.1.gz")
+# Debian's changelog ends with " -- NAME <ADDRESS>  DATE": the maintainer must be filled in
+# at the first configure, not only at a second one.
+check "the package changelog's trailer names no maintainer" \
+  grep -Eq '^ -- [^ <][^<]* <[^>]+>  [A-Z][a-z]{2}, ' \
+  <(gzip -dc "$inst/share/doc/zi-virizadered/changelog.Debian.gz" | tail -n 1)
 finish
