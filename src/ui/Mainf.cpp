@@ -178,7 +178,7 @@ void TMainForm::FormCreate() {
   }
   LoadSettings();
   AskForPort(
-      dialogs_, Settings, [](std::int16_t com) { WriteProfileInteger("Allgemein", "Com", com); },
+      dialogs_, Settings, [](std::int16_t com) { WriteProfileInteger(GeneralSection, "Com", com); },
       ShowError);
   if (!BatchCommand.empty()) {
     RunBatch();

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   const std::string path = argv[1];
   try {
     for (long n = 0; count < 0 || n < count; ++n)
-      zv::WriteProfileIntegerTo(path, "Allgemein", "Com", values[n % values.size()]);
+      zv::WriteProfileIntegerTo(path, zv::GeneralSection, "Com", values[n % values.size()]);
   } catch (const zv::Exception& e) {
     std::fprintf(stderr, "profilewrite: %s\n", e.Message().c_str());
     return 1;
