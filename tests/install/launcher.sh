@@ -6,8 +6,14 @@
 source "$(dirname "$0")/lib.sh"
 [ "$(id -u)" -eq 0 ] || { echo "needs root to run as nobody"; exit $skip_code; }
 
-work=$(mktemp -d)
+# The user nobody may not pass a private folder above the build tree (a home of mode
+# 0700, a clone under /root): it runs a copy of the installed tree, with the leak
+# suppressions beside it, from a scratch folder that every user can pass.
+work=$(mktemp -d -p /tmp)
 chmod 755 "$work"
+cp -a "$root" "$work/root" || exit 1
+inst=$work/root$prefix
+cp "$src/tests/lsan.supp" "$work/lsan.supp" || exit 1
 home=$work/home
 mkdir -p "$home" "$work/run"
 chmod 700 "$work/run"
@@ -24,7 +30,7 @@ program=$inst/lib/zi-virizadered/zi-virizadered
 # "${user[@]}" [VAR=value...] COMMAND...: runs as nobody with a clean environment.
 user=(setpriv --reuid=nobody --regid=nogroup --clear-groups
   env -i PATH="$inst/bin:/usr/bin:/bin" HOME="$home" XDG_RUNTIME_DIR="$work/run"
-  QT_QPA_PLATFORM=offscreen ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}")
+  QT_QPA_PLATFORM=offscreen ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="suppressions=$work/lsan.supp")
 as_user() { "${user[@]}" "$@"; }
 # run [VAR=value...] ARGS...: the launcher as the user; sets out, err and code.
 run() {
