@@ -115,10 +115,6 @@ int main(int argc, char** argv) {
     form.HangUpNow();
   });
   form.Headless = headless;
-  form.PortDevice = [&driver](const std::string& name) {
-    const std::string device = driver.DevicePath(name);
-    return device.empty() ? name : device;
-  };
   bool created = false;
   try {
     created = zv::Guarded([&] { form.FormCreate(); });

@@ -208,11 +208,11 @@ void TMainForm::RunBatch() {
     // so once, for a script.
     bool reported = false;
     const auto send = [&](std::string_view line, std::int32_t budget) {
-      const auto failure = SendQuiet(driver_, Settings, line, budget, CancelRequested);
-      if (!failure || reported) return;
+      const ExchangeOutcome outcome = SendQuiet(driver_, Settings, line, budget, CancelRequested);
+      if (outcome.opened || reported) return;
       reported = true;
-      const std::string port = PortName(static_cast<std::uint8_t>(Settings.Com));
-      ReportPortNotOpened(PortDevice ? PortDevice(port) : port, *failure);
+      const std::string port = PortName(outcome.port);
+      ReportPortNotOpened(outcome.device.empty() ? port : outcome.device, outcome.openError);
     };
     // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
     const EndSignals::Run run(EndSignalWatch);

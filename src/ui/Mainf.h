@@ -65,9 +65,6 @@ class TMainForm : public QWidget {
   // The ending signals, which cancel a run and hang up first; none in tests.
   EndSignals* EndSignalWatch = nullptr;
 
-  // The device file of a port name "COMn:", for messages; the name itself when unset.
-  std::function<std::string(const std::string&)> PortDevice;
-
   // How a press learns whether Shift is held; tests replace it.
   std::function<bool()> ShiftHeld;
 

@@ -1,0 +1,88 @@
+#include "core/PortDevice.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace zv {
+namespace {
+
+// The target of a symbolic link, of any length; empty when it is none.
+std::string ReadLink(const std::string& path, off_t size) {
+  std::string target(static_cast<std::size_t>(size > 0 ? size : 255) + 1, '\0');
+  for (;;) {
+    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+std::string RealPath(const std::string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr),
+                                                         &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+}  // namespace
+
+PortDevice FindPortDevice(std::string_view programDir, int n) {
+  PortDevice d;
+  std::string own(programDir);
+  if (!own.empty() && own.back() != '/') own += '/';
+  own += "COM" + std::to_string(n);
+  struct stat st {};
+  if (lstat(own.c_str(), &st) == 0) {
+    d.path = own;
+    d.ownEntry = true;
+    if (S_ISLNK(st.st_mode)) {
+      d.target = ReadLink(own, st.st_size);
+      struct stat reached {};
+      d.dangling = ::stat(own.c_str(), &reached) != 0;
+    }
+  } else {
+    d.path = "/dev/ttyS" + std::to_string(n - 1);
+  }
+  if (!d.dangling) d.resolved = RealPath(d.path);
+  return d;
+}
+
+std::optional<LockHolder> FindLockHolder(const std::string& path, const std::string& locksFile) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  // "1: FLOCK  ADVISORY  WRITE 1234 00:05:87 0 EOF": the pid, then the file's device in
+  // hexadecimal and its inode.
+  std::ifstream in(locksFile);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string number, kind, mode, access, file;
+    long pid = 0;
+    if (!(words >> number >> kind)) continue;
+    if (kind == "->") continue;  // a process waiting for the lock above, not holding it
+    if (!(words >> mode >> access >> pid >> file)) continue;
+    unsigned major = 0, minor = 0;
+    unsigned long long inode = 0;
+    char c1 = 0, c2 = 0;
+    std::istringstream id(file);
+    if (!(id >> std::hex >> major >> c1 >> minor >> c2 >> std::dec >> inode) || c1 != ':' ||
+        c2 != ':')
+      continue;
+    if (makedev(major, minor) != st.st_dev || inode != st.st_ino || pid <= 0) continue;
+    LockHolder holder{static_cast<pid_t>(pid), {}};
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::getline(comm, holder.name);
+    return holder;
+  }
+  return std::nullopt;
+}
+
+}  // namespace zv
