@@ -221,9 +221,8 @@ TEST_F(ZelCommTest, WriteOfExactlyTheTransmitQueueSizeProceeds) {
   comm.SetTxBufSize(16);
   OpenIt();
   WriteBytes(16);
-  EXPECT_THAT(fake.CallNames(), ElementsAre("GetCommError", "WriteComm", "GetCommEventMask"));
-  EXPECT_EQ(fake.calls[1], "WriteComm(0,16)");
-  EXPECT_EQ(fake.calls[2], "GetCommEventMask(0,FFFF)");
+  EXPECT_THAT(fake.calls,
+              ElementsAre("GetCommError(0)", "WriteComm(0,16)", "GetCommEventMask(0,FFFF)"));
   EXPECT_EQ(fake.written, std::string(16, 'x'));
   EXPECT_EQ(comm.TakeLastError(), "");
 }
@@ -519,9 +518,9 @@ TEST_F(ZelCommTest, ReceiveReportsTheBytesWaitingAtThatMoment) {
   fake.Deliver(CN_RECEIVE);
   EXPECT_THAT(counts, ElementsAre(6));
   EXPECT_EQ(got, "\r\nOK\r\n");
+  ASSERT_EQ(fake.calls.size(), 2u + 6u * 2u);
   EXPECT_EQ(fake.calls.front(), "GetCommError(0)");
   EXPECT_EQ(fake.calls.back(), "GetCommError(0)");
-  EXPECT_EQ(fake.calls.size(), 2u + 6u * 2u);
 }
 
 TEST_F(ZelCommTest, TransmitLowReportsTheBytesWaitingToGo) {
