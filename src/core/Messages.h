@@ -60,6 +60,28 @@ inline constexpr const char* PortNotOpened =
     "Nichts gesendet: %s kann nicht ge\xF6"
     "ffnet werden (%s)";
 inline constexpr const char* OutOfMemory = "Zu wenig Arbeitsspeicher";
+// Why the journal is not written; the first %s is its path. Said once, by the status line
+// or on standard error.
+inline constexpr const char* JournalIsLink =
+    "Protokoll wird nicht geschrieben: %s ist ein symbolischer Verweis, dem das Programm "
+    "nicht folgt";
+inline constexpr const char* JournalIsFolder =
+    "Protokoll wird nicht geschrieben: %s ist ein Ordner";
+inline constexpr const char* JournalIsFifo =
+    "Protokoll wird nicht geschrieben: %s ist eine benannte Pipe (FIFO)";
+inline constexpr const char* JournalIsNoFile =
+    "Protokoll wird nicht geschrieben: %s ist keine gew\xF6hnliche Datei";
+inline constexpr const char* JournalHasLinks =
+    "Protokoll wird nicht geschrieben: %s hat weitere Namen (harte Verweise)";
+inline constexpr const char* JournalFailed = "Protokoll kann nicht geschrieben werden: %s: %s";
+inline constexpr const char* DiskFull = "kein Platz auf dem Datentr\xE4ger";
+inline constexpr const char* QuotaExceeded = "Kontingent ersch\xF6pft";
+inline constexpr const char* FileTooLarge =
+    "Grenze der Dateigr\xF6\xDF"
+    "e erreicht";
+inline constexpr const char* ReadOnlyFileSystem = "Dateisystem nur lesbar";
+inline constexpr const char* NoPermission = "keine Berechtigung";
+inline constexpr const char* FolderMissing = "Ordner fehlt";
 // The captions of the windows and their controls.
 inline constexpr const char* OkButton = "O&K";
 inline constexpr const char* CancelButton = "Abbrechen";
