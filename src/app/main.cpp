@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -74,6 +75,9 @@ bool SendsWithoutADisplay(const std::vector<std::string>& params,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit fails a write (the journal's, the profile's), which each handles,
+  // instead of ending the program in the middle of a run.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::optional<std::string> programDir = StartProgramDir(argv[0]);
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(zv::Utf8ToCp1252(argv[i]));
@@ -109,6 +113,7 @@ int main(int argc, char** argv) {
   zv::TMainForm form(dialogs, driver);
   zv::EndSignals endSignals([&form] { form.CancelBySignal(); });
   form.EndSignalWatch = &endSignals;
+  endSignals.SetBeforeEnd([&form](int signal) { form.EndedBySignal(signal); });
   // A lost display ends the process from inside Qt: a run hangs up before.
   const zv::LostDisplayHook lostDisplay([&] {
     if (!endSignals.InRun()) return;

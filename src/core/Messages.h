@@ -100,6 +100,15 @@ inline constexpr const char* NoResponse = "Keine Antwort";
 inline constexpr const char* SortList = "Liste sortieren";
 inline constexpr const char* DisplayOnly = "Befehle nur anzeigen (nicht senden)";
 inline constexpr const char* ChoiceCaption = "Auswahl";
+// The journal's toggle and the button that opens it.
+inline constexpr const char* JournalToggle = "Protokoll";
+inline constexpr const char* JournalToggleTip =
+    "Protokoll.txt im Programmordner: was gesendet wurde und was das Modem antwortete. "
+    "Aus, solange nicht gew\xFCnscht: W\xE4hlzeilen k\xF6nnen die PIN der Anlage enthalten.";
+inline constexpr const char* JournalOpen = "Anzeigen";
+inline constexpr const char* JournalOpenTip = "Das Protokoll im Textbetrachter anzeigen";
+inline constexpr const char* JournalMissing = "Noch kein Protokoll: %s";
+inline constexpr const char* JournalNoViewer = "Kein Programm zeigt %s an";
 // The designed caption of a display that has shown nothing yet.
 inline constexpr const char* Blank = " ";
 // Between the program's title and the installation's name.

@@ -85,11 +85,16 @@ void EndSignals::Take() {
 
 void EndSignals::Arrived(int signal) {
   if (pending_ != 0) return;  // already ending
-  if (runs_ == 0) EndBy(signal);
+  if (runs_ == 0) End(signal);
   pending_ = signal;
   RestoreDefaults();
   DeliverAgainAfter(signal, kHangUpMs);
   cancel_();
+}
+
+void EndSignals::End(int signal) {
+  if (beforeEnd_) beforeEnd_(signal);
+  EndBy(signal);
 }
 
 EndSignals::Run::Run(EndSignals* watch) : signals_(watch) {
@@ -98,7 +103,7 @@ EndSignals::Run::Run(EndSignals* watch) : signals_(watch) {
 
 EndSignals::Run::~Run() {
   if (signals_ == nullptr) return;
-  if (--signals_->runs_ == 0 && signals_->pending_ != 0) EndBy(signals_->pending_);
+  if (--signals_->runs_ == 0 && signals_->pending_ != 0) signals_->End(signals_->pending_);
 }
 
 }  // namespace zv

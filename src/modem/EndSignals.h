@@ -25,6 +25,10 @@ class EndSignals {
   // True while a run is in progress.
   bool InRun() const { return runs_ > 0; }
 
+  // Told the signal just before it ends the program (the journal's last line); it must
+  // not throw.
+  void SetBeforeEnd(std::function<void(int)> beforeEnd) { beforeEnd_ = std::move(beforeEnd); }
+
   // One run, from its construction to its end. With no EndSignals (null) it does nothing.
   class Run {
    public:
@@ -43,8 +47,10 @@ class EndSignals {
  private:
   void Take();
   void Arrived(int signal);
+  [[noreturn]] void End(int signal);
 
   std::function<void()> cancel_;
+  std::function<void(int)> beforeEnd_;
   int pipe_[2] = {-1, -1};
   std::unique_ptr<QSocketNotifier> notifier_;
   int runs_ = 0;

@@ -21,6 +21,7 @@
 #include "core/Template.h"
 #include "modem/EndSignals.h"
 #include "modem/Exchange.h"
+#include "modem/Journal.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Glyphs.h"
 #include "ui/Headless.h"
@@ -95,6 +96,11 @@ void ReportPortNotOpened(const std::string& device, const std::string& reason) {
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+// Why the journal cannot be written, once, for a script or a terminal.
+void ReportJournalTrouble(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 }  // namespace
 
 TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
@@ -161,6 +167,9 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
                           [this](std::string_view t) { SetDisplayText(responseLbl, t); },
                           [this] { return FromQ(responseLbl->text()); }},
       ReceiveLine);
+  journal_ = std::make_unique<Journal>(ProgramDir);
+  journal_->SetTroubleHandler(ReportJournalTrouble);
+  modem_->Listeners().Add([this](const ExchangeOutcome& o) { journal_->Told(o); });
 }
 
 TMainForm::~TMainForm() {
@@ -181,8 +190,10 @@ void TMainForm::FormCreate() {
   AskForPort(
       dialogs_, Settings, [](std::int16_t com) { WriteProfileInteger(GeneralSection, "Com", com); },
       ShowError);
+  journal_->SetOn(JournalSwitchedOn(ProfilePath));
   if (!BatchCommand.empty()) {
     RunBatch();
+    journal_->Ended(JournalEnd::BatchDone);
     AbandonStartup(nullptr);
   }
   if (Headless) throw NoDisplay{};
@@ -191,12 +202,17 @@ void TMainForm::FormCreate() {
 
 void TMainForm::InteractiveStart() {
   FillFunctionList(sortCB->isChecked());
+  journal_->Started(JournalPlaceNow());
   {
     const EndSignals::Run run(EndSignalWatch);
+    journal_->Next(JournalRole::Init);
     SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
                  DialTime(Settings, Settings.ModemInit));
     // A signal ends the program: the modem hangs up first, in a single pass.
-    if (run.Signalled()) SendAndWatch(protocol::HangUpLine, DialTime(Settings, ""));
+    if (run.Signalled()) {
+      journal_->Next(JournalRole::HangUp);
+      SendAndWatch(protocol::HangUpLine, DialTime(Settings, ""));
+    }
   }
   Text title(FromQ(windowTitle()));
   title += msg::TitleSeparator;
@@ -205,12 +221,17 @@ void TMainForm::InteractiveStart() {
 }
 
 void TMainForm::RunBatch() {
+  journal_->Started(JournalPlaceNow());
   if (BatchMode == 'S') {
+    const std::int32_t wait = WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
+    journal_->BatchSend(BatchCommand, Settings.Com, wait);
     // A port that does not open sends nothing and keeps exit code 0; standard error says
     // so once, for a script.
     bool reported = false;
-    const auto send = [&](std::string_view line, std::int32_t budget) {
+    const auto send = [&](JournalRole role, std::string_view line, std::int32_t budget) {
       const ExchangeOutcome outcome = SendQuiet(driver_, Settings, line, budget, CancelRequested);
+      journal_->Next(role);
+      journal_->Told(outcome);
       if (outcome.opened || reported) return;
       reported = true;
       const std::string port = PortName(outcome.port);
@@ -218,11 +239,11 @@ void TMainForm::RunBatch() {
     };
     // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
     const EndSignals::Run run(EndSignalWatch);
-    send(std::string(Settings.ModemInit) + protocol::CR, Settings.WaitModemInit);
-    const std::int32_t wait = WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
-    if (!run.Signalled()) send(DialLine(Settings, BatchCommand), wait);
-    send(protocol::HangUpLine, DialTime(Settings, ""));
+    send(JournalRole::Init, std::string(Settings.ModemInit) + protocol::CR, Settings.WaitModemInit);
+    if (!run.Signalled()) send(JournalRole::Dial, DialLine(Settings, BatchCommand), wait);
+    send(JournalRole::HangUp, protocol::HangUpLine, DialTime(Settings, ""));
   } else if (BatchMode == 'D') {
+    journal_->BatchShown(BatchCommand);
     if (Headless) {
       std::printf("%s\n%s\n", msg::SendCommand, Cp1252ToUtf8(BatchCommand).c_str());
       return;
@@ -292,11 +313,14 @@ void TMainForm::SetBtnClick() {
   } finish{this, saved};
 
   if (displayOnly) {
+    journal_->ShownOnly(FunctionName(*FunctionList, index), command);
     Text text(FunctionName(*FunctionList, index));
     text += protocol::CR;
     text += command;
     dialogs_.Inform(text);
   } else {
+    journal_->FunctionRun(FunctionName(*FunctionList, index), command);
+    journal_->Next(JournalRole::Dial);
     SendAndWatch(DialLine(Settings, command), DialTime(Settings, command));
   }
 }
@@ -307,6 +331,7 @@ void TMainForm::ListBox1DblClick() {
 
 void TMainForm::sortCBClick() {
   LoadSettings();
+  FollowJournalKey();
   FillFunctionList(sortCB->isChecked());
   ListBox1->repaint();
 }
@@ -339,7 +364,10 @@ void TMainForm::SendAndWatch(std::string_view line, std::int32_t budget) {
 
 void TMainForm::HangUp() {
   CancelRequested = true;
-  if (Busy) SendAndWatch(protocol::HangUpLine, DialTime(Settings, ""));
+  if (Busy) {
+    journal_->Next(JournalRole::HangUp);
+    SendAndWatch(protocol::HangUpLine, DialTime(Settings, ""));
+  }
   Busy = false;
 }
 
@@ -359,7 +387,45 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  journal_->Ended(JournalEnd::Closed);
   event->accept();
+}
+
+bool TMainForm::JournalOn() const {
+  return journal_->On();
+}
+
+std::string TMainForm::JournalPath() const {
+  return journal_->Path();
+}
+
+void TMainForm::SwitchJournal(bool on) {
+  if (on == journal_->On()) return;
+  // The key first: when the profile cannot be written the journal stays as it was.
+  WriteProfileInteger(GeneralSection, JournalKey, on ? 1 : 0);
+  Switch(on);
+}
+
+void TMainForm::EndedBySignal(int signal) {
+  journal_->Ended(JournalEnd::Signal, signal);
+}
+
+void TMainForm::FollowJournalKey() {
+  const bool on = JournalSwitchedOn(ProfilePath);
+  if (on != journal_->On()) Switch(on);
+}
+
+void TMainForm::Switch(bool on) {
+  if (on) {
+    journal_->SwitchOn(JournalPlaceNow());
+  } else {
+    journal_->SwitchOff();
+  }
+  emit journalSwitched(on);
+}
+
+JournalPlace TMainForm::JournalPlaceNow() const {
+  return {ProgramDir, Settings.Name.str(), Settings.Com};
 }
 
 }  // namespace zv

@@ -19,6 +19,8 @@ namespace zv {
 
 class CommDriver;
 class EndSignals;
+class Journal;
+struct JournalPlace;
 class ModemLink;
 class TListBox;
 
@@ -58,6 +60,17 @@ class TMainForm : public QWidget {
   // about to end the process.
   void HangUpNow();
 
+  // The journal of what is sent (Protokoll.txt in the program folder), on while the
+  // profile's key Protokoll is 1. SwitchJournal writes the key as the port prompt writes
+  // Com, then switches; a failed write raises its error and leaves the journal as it was.
+  // A check box's re-reading of the profile follows the key too; journalSwitched tells
+  // both.
+  bool JournalOn() const;
+  std::string JournalPath() const;
+  void SwitchJournal(bool on);
+  // The last line of the journal: the program ends by that signal.
+  void EndedBySignal(int signal);
+
   // Without a display batch mode D writes its text to standard output, and every other
   // start that needs the window ends with NoDisplay.
   bool Headless = false;
@@ -82,6 +95,9 @@ class TMainForm : public QWidget {
   BoundedText<limits::ReceiveLine> ReceiveLine;
   bool Busy = false;
 
+ signals:
+  void journalSwitched(bool on);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -95,9 +111,13 @@ class TMainForm : public QWidget {
   void ShowIdleFace(const std::string& caption);
   // Alt+Shift with the button's mnemonic presses it as Alt alone does.
   void FollowMnemonic();
+  void FollowJournalKey();
+  void Switch(bool on);
+  JournalPlace JournalPlaceNow() const;
 
   UserDialogs& dialogs_;
   CommDriver& driver_;
+  std::unique_ptr<Journal> journal_;  // outlives the exchanges that tell it
   std::unique_ptr<ModemLink> modem_;
   std::vector<QShortcut*> defaultKeys_;
   QShortcut* escapeKey_;

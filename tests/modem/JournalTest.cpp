@@ -7,13 +7,12 @@
 
 #include <cerrno>
 #include <chrono>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/JournalText.h"
 #include "modem/Journal.h"
+#include "support/JournalLines.h"
 #include "support/TempDir.h"
 
 namespace zv {
@@ -22,38 +21,21 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::system_clock;
 
-struct Written {
-  std::string stamp;
-  std::string text;  // after the time and the process
-};
-
 class JournalTest : public ::testing::Test {
  protected:
   JournalTest() : journal(dir.Dir() + "/") {}
 
   // The journal's lines, each checked for its time stamp and this process.
-  std::vector<Written> Lines() const {
-    std::vector<Written> lines;
-    const auto bytes = dir.Read("Protokoll.txt");
-    if (!bytes) return lines;
-    EXPECT_TRUE(bytes->empty() || bytes->back() == '\n');
-    const std::regex pattern(
-        R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d) \[(\d+)\] (.*))");
-    std::istringstream in(*bytes);
-    std::string line;
-    while (std::getline(in, line)) {
-      std::smatch m;
-      EXPECT_TRUE(std::regex_match(line, m, pattern)) << line;
-      if (m.empty()) continue;
-      EXPECT_EQ(m[2], std::to_string(getpid()));
-      lines.push_back({m[1], m[3]});
-    }
+  std::vector<test::JournalLine> Lines() const {
+    const std::vector<test::JournalLine> lines =
+        test::JournalLines(dir.Read("Protokoll.txt").value_or(""));
+    for (const test::JournalLine& l : lines) EXPECT_EQ(l.pid, getpid()) << l.text;
     return lines;
   }
 
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;
-    for (const Written& w : Lines()) texts.push_back(w.text);
+    for (const test::JournalLine& l : Lines()) texts.push_back(l.text);
     return texts;
   }
 
@@ -107,7 +89,7 @@ TEST_F(JournalTest, ARunThatEndsOnOkWithItsAnswersAndTheHangUp) {
   journal.Told(hangUp);
   journal.Ended(JournalEnd::Closed);
 
-  const std::vector<Written> lines = Lines();
+  const std::vector<test::JournalLine> lines = Lines();
   const std::vector<std::string> expected = {
       "FUNKTION \"Rufumleitung \xC3\xBC"
       "ber Nacht\" Befehl \"*21*0815#\"",
