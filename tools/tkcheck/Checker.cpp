@@ -140,6 +140,10 @@ class Checker {
       const auto s = std::find_if(
           settings.begin(), settings.end(),
           [&k](const SettingKey& candidate) { return SameTextAscii(k.name, candidate.name); });
+      if (SameTextAscii(k.name, JournalKey)) {
+        CheckJournalKey(k);
+        continue;
+      }
       if (s == settings.end()) {
         Warn(k.line, UnknownSetting(k.name));
         continue;
@@ -169,6 +173,14 @@ class Checker {
         }
       }
     }
+  }
+
+  // Only 1 switches the journal on; any other value leaves it off, unread or not.
+  void CheckJournalKey(const ProfileKey& k) {
+    const std::string value = ini_.ReadString(GeneralSection, k.name, "");
+    const std::int32_t read = ReadProfileInteger(value, 0);
+    if (read != ReadProfileInteger(value, 1) || (read != 0 && read != 1))
+      Warn(k.line, JournalValue(value));
   }
 
   // The line of the key that gave the list entry called name.
