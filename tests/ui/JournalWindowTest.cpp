@@ -185,6 +185,24 @@ TEST_F(JournalWindowTest, APortThatDoesNotOpenIsJournalledWithItsDeviceAndReason
   EXPECT_EQ(texts[4].rfind("AUFLEGEN ! nicht gesendet \"ATH\\r\"" + notOpened, 0), 0u) << texts[4];
 }
 
+TEST_F(JournalWindowTest, WhateverTheModemSendsEachAnswerIsOneLineOfUtf8) {
+  // Random bytes before each answer, and 300 bytes without a carriage return.
+  ASSERT_TRUE(Start({"--garbage", "--flood", "300"}, 300));
+  Run();
+  const std::string bytes = dir.Read("Protokoll.txt").value_or("");
+  const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  EXPECT_EQ(QString::fromUtf8(raw).toUtf8(), raw);
+  for (const char c : bytes)
+    EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
+  std::size_t answers = 0;
+  for (const test::JournalLine& l : Lines()) {
+    if (l.text.rfind("WAHL < \"", 0) != 0) continue;
+    ++answers;
+    EXPECT_EQ(l.text.back(), '"') << l.text;
+  }
+  EXPECT_GE(answers, 2u);
+}
+
 TEST_F(JournalWindowTest, WithoutTheKeyNothingIsJournalled) {
   for (const std::string key : {"", "Protokoll=0\r\n", "Protokoll=2\r\n", "Protokoll=ja\r\n"}) {
     SCOPED_TRACE(key);
