@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
-#include <QScreen>
-#include <QTimer>
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
@@ -130,10 +128,7 @@ int main(int argc, char** argv) {
   // Without a display the error is on stderr, and no window could go on from it.
   if (headless && !created) return 1;
 
-  if (const QScreen* screen = form.screen())
-    form.move(screen->availableGeometry().center() - form.rect().center());
   zv::TraceFirstPaint(form);
   form.show();
-  QTimer::singleShot(0, &form, &zv::TMainForm::FitOuterSize);
   return app.exec();
 }

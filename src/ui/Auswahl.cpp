@@ -5,9 +5,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
-#include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -61,7 +58,8 @@ TAuswahlDlg::TAuswahlDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AuswahlDlg"));
   setWindowTitle(ToQ(msg::ChoiceCaption));
   setFont(DialogFont());
-  setFixedSize(kOuterSize);
+  // Centred on the screen, not on the window that opened it.
+  new OuterSize(*this, kOuterSize, OuterSize::Fixed);
   QFont bold = DialogFont();
   bold.setBold(true);
 
@@ -97,19 +95,10 @@ TAuswahlDlg::TAuswahlDlg(QWidget* parent) : QDialog(parent) {
   setTabOrder(okBtn, cancelBtn);
   setTabOrder(cancelBtn, ListBox1);
   setTabOrder(ListBox1, RadioGroup1);
-
-  const QRect screenArea = screen()->availableGeometry();
-  move(screenArea.center() - rect().center());
 }
 
 void TAuswahlDlg::ListBox1DblClick() {
   okBtn->click();
-}
-
-void TAuswahlDlg::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  // The frame is known once the shown window has been placed.
-  QTimer::singleShot(0, this, [this] { SetOuterSize(*this, kOuterSize); });
 }
 
 std::string ChooseAlternative(std::string_view header, const TStringList& alternatives) {

@@ -100,7 +100,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), driver_(driver) {
   setWindowTitle(ToQ(msg::AppTitle));
   setFont(WindowFont());
-  resize(kOuterSize);
+  new OuterSize(*this, kOuterSize, OuterSize::Resizable);
 
   ListBox1 = new TListBox(this);
   ListBox1->setGeometry(24, 32, 409, 313);
@@ -165,10 +165,6 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
 TMainForm::~TMainForm() {
   VariableList.reset();
   FunctionList.reset();
-}
-
-void TMainForm::FitOuterSize() {
-  SetOuterSize(*this, kOuterSize);
 }
 
 void TMainForm::FormCreate() {
