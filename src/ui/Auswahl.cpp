@@ -1,6 +1,5 @@
 #include "ui/Auswahl.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPushButton>
@@ -10,6 +9,7 @@
 
 #include "core/Messages.h"
 #include "core/Text.h"
+#include "ui/DialogOwner.h"
 #include "ui/Glyphs.h"
 #include "ui/ListBox.h"
 #include "ui/OuterSize.h"
@@ -103,7 +103,7 @@ void TAuswahlDlg::ListBox1DblClick() {
 
 std::string ChooseAlternative(std::string_view header, const TStringList& alternatives) {
   Text result;
-  const auto dlg = std::make_unique<TAuswahlDlg>(QApplication::activeWindow());
+  const auto dlg = std::make_unique<TAuswahlDlg>(DialogOwner());
   dlg->hdrLbl->setText(ToQ(Text(header)));
   dlg->hdrLbl->adjustSize();
   const bool asButtons = alternatives.Count() <= MaxRadioButtons;

@@ -20,6 +20,7 @@
 #include "core/Template.h"
 #include "modem/EndSignals.h"
 #include "modem/Exchange.h"
+#include "ui/DialogOwner.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Glyphs.h"
 #include "ui/Headless.h"
@@ -101,6 +102,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   setWindowTitle(ToQ(msg::AppTitle));
   setFont(WindowFont());
   new OuterSize(*this, kOuterSize, OuterSize::Resizable);
+  SetDialogOwner(this);
 
   ListBox1 = new TListBox(this);
   ListBox1->setGeometry(24, 32, 409, 313);

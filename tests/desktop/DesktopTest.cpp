@@ -1,5 +1,5 @@
 // The windows on a real X desktop: the designed outer sizes with the window manager's
-// frame, the frame centred on the screen.
+// frame, the frame centred on the screen, and every dialog transient for the main window.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,16 +7,23 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "X11Probe.h"
 #include "comm/FakeCommDriver.h"
+#include "core/Messages.h"
 #include "core/StringList.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
 #include "ui/Auswahl.h"
+#include "ui/DialogOwner.h"
+#include "ui/ErrorDisplay.h"
 #include "ui/Mainf.h"
+#include "ui/QtDialogs.h"
 
 namespace zv {
 namespace {
@@ -140,6 +147,65 @@ TEST_F(DesktopTest, SelectionDialogsFrameHasTheDesignedOuterSizeCentredOnTheScre
   EXPECT_EQ(f->outer, Centred(x.WorkArea(), QSize(306, 264)));
   EXPECT_EQ(fixedMin, QSize(306, 264).shrunkBy(f->extents));
   EXPECT_EQ(fixedMax, fixedMin);
+}
+
+TEST_F(DesktopTest, EveryDialogIsTransientForTheMainWindow) {
+  QtDialogs boxes;
+  const test::TempDir dir;
+  struct Case {
+    const char* kind;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"Inform", [&] { boxes.Inform("Sendebefehl:\r*21#"); }},
+      {"Confirm", [&] { boxes.Confirm("Sind Sie sicher?"); }},
+      {"InputBox", [&] { boxes.InputBox(msg::InputCaption, "Zielrufnummer", ""); }},
+      {"ChooseProfileFile", [&] { boxes.ChooseProfileFile(dir.Dir() + "/"); }},
+      {"ChooseAlternative",
+       [&] {
+         TStringList alternatives;
+         alternatives.Add("a=1");
+         boxes.ChooseAlternative("Kopf", alternatives);
+       }},
+      {"ShowError", [] { ShowError("Unbekannte Funktion: X"); }},
+  };
+  ASSERT_EQ(DialogOwner(), form.get());
+  for (const Case& c : cases) {
+    xcb_window_t transientFor = XCB_WINDOW_NONE;
+    const QWindow* transientParent = nullptr;
+    const QWidget* parent = nullptr;
+    OnModal([&](QWidget& box) {
+      transientFor = x.TransientFor(Id(box));
+      transientParent = box.windowHandle()->transientParent();
+      parent = box.parentWidget();
+    });
+    c.open();
+    EXPECT_EQ(transientFor, Id(*form)) << c.kind;
+    EXPECT_EQ(transientParent, form->windowHandle()) << c.kind;
+    EXPECT_EQ(parent, form.get()) << c.kind;
+  }
+}
+
+TEST_F(DesktopTest, ADialogWhileTheMainWindowIsHiddenOrGoneHasNoOwner) {
+  const xcb_window_t mainWindow = Id(*form);
+  const std::function<void()> ends[] = {[&] { form->hide(); }, [&] { form.reset(); }};
+  for (const auto& end : ends) {
+    end();
+    EXPECT_EQ(DialogOwner(), nullptr);
+    QtDialogs boxes;
+    bool opened = false;
+    const QWidget* parent = nullptr;
+    xcb_window_t transientFor = XCB_WINDOW_NONE;
+    OnModal([&](QWidget& box) {
+      opened = true;
+      parent = box.parentWidget();
+      transientFor = x.TransientFor(Id(box));
+    });
+    boxes.Inform("Programm abgebrochen");
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(parent, nullptr);
+    EXPECT_NE(transientFor, mainWindow);
+  }
 }
 
 }  // namespace
