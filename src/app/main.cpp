@@ -22,6 +22,7 @@
 #include "core/Shared.h"
 #include "core/StringList.h"
 #include "modem/EndSignals.h"
+#include "ui/DesignDpi.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Headless.h"
 #include "ui/Mainf.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
   char programName[] = "zi-virizadered";
   int qtArgc = 1;
   char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : programName, nullptr};
+  zv::KeepDesignDpi();
   QApplication app(qtArgc, qtArgv);
   const bool headless = zv::IsHeadless();
   // On the window and on every box; Qt's SVG engine draws it only when a window shows it.

@@ -1,7 +1,7 @@
 #pragma once
 // An X server of the test's own (Xvfb on a free display number) with a light window
-// manager (openbox) that draws real frames; both stopped, socket and lock removed, when
-// the object goes.
+// manager (openbox) that draws real frames, at the dpi that desktops announce to Qt
+// (the resource Xft.dpi); both stopped, socket and lock removed, when the object goes.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,7 +21,7 @@ namespace zv::test {
 
 class VirtualDesktop {
  public:
-  VirtualDesktop() {
+  explicit VirtualDesktop(int dpi) {
     int numberPipe[2];
     if (pipe2(numberPipe, O_CLOEXEC) != 0) return;
     const std::string fd = std::to_string(numberPipe[1]);
@@ -37,7 +37,6 @@ class VirtualDesktop {
     while (poll(&p, 1, 10000) == 1 && read(numberPipe[0], &c, 1) == 1 && c != '\n') number += c;
     close(numberPipe[0]);
     if (number.empty()) return;
-    number_ = number;
     const std::string display = ":" + number;
     // openbox keeps its settings and log in folders of the test's own.
     openbox_ = Spawn([&] {
@@ -47,7 +46,8 @@ class VirtualDesktop {
       setenv("XDG_CACHE_HOME", home_.Path("cache").c_str(), 1);
       execl("/usr/bin/openbox", "openbox", "--sm-disable", nullptr);
     });
-    if (openbox_ > 0 && AwaitWindowManager(display)) display_ = display;
+    const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+    if (openbox_ > 0 && AwaitWindowManager(display, resources)) display_ = display;
   }
   ~VirtualDesktop() {
     Stop(openbox_);
@@ -58,8 +58,6 @@ class VirtualDesktop {
 
   // ":N" once the server runs and the window manager has taken it; empty otherwise.
   const std::string& Display() const { return display_; }
-  // The server's socket, gone once the server has ended.
-  std::string Socket() const { return number_.empty() ? "" : "/tmp/.X11-unix/X" + number_; }
 
  private:
   template <class Exec>
@@ -91,12 +89,15 @@ class VirtualDesktop {
     pid = -1;
   }
 
-  // The window manager announces itself on the root window (_NET_SUPPORTING_WM_CHECK).
-  static bool AwaitWindowManager(const std::string& display) {
+  // The window manager announces itself on the root window (_NET_SUPPORTING_WM_CHECK);
+  // the resources go there too, for every client that connects later.
+  static bool AwaitWindowManager(const std::string& display, const std::string& resources) {
     xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
     const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> owned(c, xcb_disconnect);
     if (xcb_connection_has_error(c) != 0) return false;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING,
+                        8, static_cast<std::uint32_t>(resources.size()), resources.data());
     const char name[] = "_NET_SUPPORTING_WM_CHECK";
     auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
     if (atom == nullptr) return false;
@@ -117,7 +118,6 @@ class VirtualDesktop {
   TempDir home_;
   pid_t xvfb_ = -1;
   pid_t openbox_ = -1;
-  std::string number_;
   std::string display_;
 };
 
