@@ -8,6 +8,7 @@
 // - names that are not shown: profile sections and keys, fonts, object names;
 // - the bytes sent to the modem and the active profile's file name (Protocol.h).
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@ namespace zv::msg {
 // text with its "%s" replaced by the arguments in turn, each taken as it stands (a "%s"
 // inside an argument is not filled). An argument without a "%s" left for it goes at the
 // end, after a blank, so that none is lost; a "%s" without an argument stays.
+std::string Format(std::string_view text, std::span<const std::string_view> arguments);
 std::string Format(std::string_view text, std::initializer_list<std::string_view> arguments);
 std::string Format(std::string_view text, std::string_view argument);
 
