@@ -96,4 +96,24 @@ inline constexpr const char* LauncherNoProgram = "Programm nicht gefunden: ";
 inline constexpr const char* LauncherNoFolder = "Ordner kann nicht angelegt werden: ";
 inline constexpr const char* LauncherNoLink = "Verweis kann nicht angelegt werden: ";
 inline constexpr const char* LauncherNoStart = "Programm kann nicht gestartet werden: ";
+inline constexpr const char* LauncherUnknownOption =
+    "Unbekannte Option: %s (zi-virizadered --help nennt die Optionen; einen Parameter, "
+    "der mit \"--\" beginnt, bekommt das Programm nach \"--\")";
+inline constexpr const char* LauncherTwoNames = "Zwei Anlagen angegeben: %s und %s";
+inline constexpr const char* LauncherVersion = "zi-virizadered %s";
+inline constexpr const char* LauncherUsage =
+    "Aufruf: zi-virizadered [--anlage NAME] [Parameter des Programms]\n"
+    "Startet die Anlage NAME, einen Ordner in $XDG_DATA_HOME/zi-virizadered/\n"
+    "(sonst ~/.local/share/zi-virizadered/), und legt sie bei Bedarf an.\n"
+    "\n"
+    "  --anlage NAME, --anlage=NAME  die Anlage NAME (ohne die Option: Standard)\n"
+    "  --                            Ende der Optionen: alles danach bekommt das Programm\n"
+    "  -h, --help                    diese Hilfe\n"
+    "  --version                     die Version\n"
+    "\n"
+    "Parameter des Programms:\n"
+    "  -Wn, /Wn       im Sendebetrieb n Sekunden nach der W\xE4hlzeile warten\n"
+    "  D Befehl...    den Befehl nur anzeigen\n"
+    "  S Befehl...    den Befehl ohne Fenster senden\n"
+    "Ohne D oder S startet das Fenster. Mehr: man zi-virizadered\n";
 }  // namespace zv::msg

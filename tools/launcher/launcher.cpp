@@ -2,8 +2,8 @@
 // An installation is a folder $XDG_DATA_HOME/zi-virizadered/NAME/ holding a symbolic link
 // to the real program; exec'ing that link makes the folder the program's directory, so its
 // Dralvent.INI and COMn links live there while the program itself stays where the package
-// put it. "--anlage NAME" as the first parameter picks the installation, otherwise it is
-// "Standard"; every other parameter goes to the program unchanged.
+// put it. The launcher's own options (LauncherOptions.h) pick the installation or answer
+// help and version; every other parameter goes to the program unchanged, in its order.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,30 +19,19 @@
 
 #include "core/Cp1252.h"
 #include "core/Messages.h"
+#include "launcher/LauncherMessage.h"
+#include "launcher/LauncherOptions.h"
 
 namespace {
 
-constexpr std::string_view kDefaultInstallation = "Standard";
-constexpr std::string_view kInstallationOption = "--anlage";
+using zv::launcher::Fail;
+using zv::launcher::LauncherCall;
+
 constexpr std::string_view kProgramName = "zi-virizadered";
 // The shipped profiles, linked into a new installation so that the first start's file
 // dialog, which opens in the installation folder, finds them. A user who removes the
 // link keeps it removed.
 constexpr std::string_view kProfilesLinkName = "Profile";
-
-// Ends the launcher with a message on standard error; reason is errno's text when given.
-[[noreturn]] void Fail(const char* message, const std::string& subject = {}, int error = 0) {
-  std::string line = std::string(kProgramName) + ": " + zv::Cp1252ToUtf8(message) + subject;
-  if (error != 0) line += std::string(" (") + std::strerror(error) + ")";
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::exit(1);
-}
-
-// A name that stays one folder inside the installations folder.
-bool IsSafeName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
-}
 
 std::optional<std::string> AbsoluteEnv(const char* name) {
   const char* value = std::getenv(name);
@@ -69,18 +57,18 @@ void MakeFolders(const std::filesystem::path& folder) {
   for (const auto& part : folder) {
     partial /= part;
     if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-      Fail(zv::msg::LauncherNoFolder, partial.string(), errno);
+      Fail(zv::msg::LauncherNoFolder, {partial.string()}, errno);
   }
   struct stat st {};
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    Fail(zv::msg::LauncherNoFolder, folder.string(), ENOTDIR);
+    Fail(zv::msg::LauncherNoFolder, {folder.string()}, ENOTDIR);
 }
 
 // The folder of this launcher's real file, which the paths fixed at build time start from.
 std::filesystem::path LauncherFolder() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) Fail(zv::msg::LauncherNoProgram, "/proc/self/exe", error.value());
+  if (error) Fail(zv::msg::LauncherNoProgram, {"/proc/self/exe"}, error.value());
   return self.parent_path();
 }
 
@@ -94,30 +82,40 @@ void EnsureLink(const std::filesystem::path& link, const std::filesystem::path& 
     std::error_code error;
     if (std::filesystem::read_symlink(link, error) == target && !error) return;
   } else if (errno != ENOENT) {
-    Fail(zv::msg::LauncherNoLink, link.string(), errno);
+    Fail(zv::msg::LauncherNoLink, {link.string()}, errno);
   }
   // A new link under a temporary name, renamed over the old: never a moment without one.
   const std::string temporary = link.string() + ".neu-" + std::to_string(getpid());
   unlink(temporary.c_str());
   if (symlink(target.c_str(), temporary.c_str()) != 0)
-    Fail(zv::msg::LauncherNoLink, link.string(), errno);
+    Fail(zv::msg::LauncherNoLink, {link.string()}, errno);
   if (rename(temporary.c_str(), link.c_str()) != 0) {
     const int error = errno;
     unlink(temporary.c_str());
-    Fail(zv::msg::LauncherNoLink, link.string(), error);
+    Fail(zv::msg::LauncherNoLink, {link.string()}, error);
   }
+}
+
+// Help and version go to standard output; a write that fails is an error like any other.
+int Answer(const std::string& text) {
+  const std::string out = zv::Cp1252ToUtf8(text);
+  return std::fputs(out.c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string name(kDefaultInstallation);
-  int first = 1;
-  if (argc > 1 && argv[1] == kInstallationOption) {
-    if (argc < 3) Fail(zv::msg::LauncherNameMissing);
-    name = argv[2];
-    if (!IsSafeName(name)) Fail(zv::msg::LauncherBadName, "\"" + name + "\"");
-    first = 3;
+  const LauncherCall call =
+      zv::launcher::ReadLauncherOptions(std::vector<std::string_view>(argv + 1, argv + argc));
+  switch (call.action) {
+    case LauncherCall::Action::Usage:
+      return Answer(zv::msg::LauncherUsage);
+    case LauncherCall::Action::Version:
+      return Answer(zv::msg::Format(zv::msg::LauncherVersion, ZV_VERSION) + "\n");
+    case LauncherCall::Action::Refuse:
+      Fail(call.refusal, call.subjects);
+    case LauncherCall::Action::Start:
+      break;
   }
 
   const std::filesystem::path launcherFolder = LauncherFolder();
@@ -125,11 +123,11 @@ int main(int argc, char** argv) {
       (launcherFolder / ZV_PROGRAM_FROM_LAUNCHER).lexically_normal();
   if (access(program.c_str(), X_OK) != 0) {
     const int error = errno;
-    Fail(zv::msg::LauncherNoProgram, program.string(), error);
+    Fail(zv::msg::LauncherNoProgram, {program.string()}, error);
   }
 
   const std::filesystem::path folder =
-      std::filesystem::path(DataHome()) / kProgramName / std::string_view(name);
+      std::filesystem::path(DataHome()) / kProgramName / call.installation;
   struct stat st {};
   const bool isNew = stat(folder.c_str(), &st) != 0;
   MakeFolders(folder);
@@ -144,11 +142,11 @@ int main(int argc, char** argv) {
     EnsureLink(profilesLink, profiles);
 
   // The program becomes this process: its signals and its exit code are the caller's.
-  std::vector<char*> arguments;
   std::string linkPath = link.string();
-  arguments.push_back(linkPath.data());
-  for (int i = first; i < argc; ++i) arguments.push_back(argv[i]);
+  std::vector<char*> arguments{linkPath.data()};
+  std::vector<std::string> programArguments = call.programArguments;
+  for (std::string& argument : programArguments) arguments.push_back(argument.data());
   arguments.push_back(nullptr);
   execv(linkPath.c_str(), arguments.data());
-  Fail(zv::msg::LauncherNoStart, linkPath, errno);
+  Fail(zv::msg::LauncherNoStart, {linkPath}, errno);
 }
