@@ -92,6 +92,7 @@ inline constexpr const char* LauncherBadName =
     "Ung\xFCltiger Name der Anlage (ein Ordnername ohne \"/\", nicht \".\" oder \"..\"): ";
 inline constexpr const char* LauncherNoHome =
     "Kein Ordner f\xFCr die Anlagen: weder XDG_DATA_HOME noch HOME ist gesetzt";
+inline constexpr const char* LauncherNoHomeFolder = "Heimatordner nicht gefunden: ";
 inline constexpr const char* LauncherNoProgram = "Programm nicht gefunden: ";
 inline constexpr const char* LauncherNoFolder = "Ordner kann nicht angelegt werden: ";
 inline constexpr const char* LauncherNoLink = "Verweis kann nicht angelegt werden: ";
@@ -100,6 +101,12 @@ inline constexpr const char* LauncherUnknownOption =
     "Unbekannte Option: %s (zi-virizadered --help nennt die Optionen; einen Parameter, "
     "der mit \"--\" beginnt, bekommt das Programm nach \"--\")";
 inline constexpr const char* LauncherTwoNames = "Zwei Anlagen angegeben: %s und %s";
+inline constexpr const char* LauncherOthersFolder =
+    "Der Ordner %s geh\xF6rt dem Benutzer %s, gestartet als %s: dort wird nichts angelegt";
+inline constexpr const char* LauncherDanglingLink =
+    "Verweis ins Leere: %s zeigt auf %s, das es nicht gibt";
+inline constexpr const char* LauncherLoopingLink = "Verweis im Kreis: %s";
+inline constexpr const char* LauncherNotAFolder = "Kein Ordner: %s";
 inline constexpr const char* LauncherVersion = "zi-virizadered %s";
 inline constexpr const char* LauncherUsage =
     "Aufruf: zi-virizadered [--anlage NAME] [Parameter des Programms]\n"
