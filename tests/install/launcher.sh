@@ -40,6 +40,9 @@ check "batch S through --anlage: $code $err" test "$code" -eq 0
 check "modemsim did not receive the dial line" grep -q '< ATDT\*\*1234\*44\*1#' "$keller/modemsim.log"
 check "the default installation got a port" test ! -e "$standard/COM1"
 check "the installations share a profile" differ "$standard/Dralvent.INI" "$keller/Dralvent.INI"
+run XDG_DATA_HOME="$data" QT_LOGGING_RULES=zv.line=true --anlage Keller S 5
+check "the trace does not name the installation's port link: $err" \
+  grep -qxF "zv.line: open $keller/COM1" <<<"$err"
 
 # The launcher becomes the program: same process, the program's signal and exit status.
 (cd / && exec "${user[@]}" XDG_DATA_HOME="$data" zi-virizadered --anlage Keller -W10 S 4711 \
