@@ -16,6 +16,7 @@
 #include "core/Errors.h"
 #include "core/Install.h"
 #include "core/Messages.h"
+#include "core/Protocol.h"
 #include "core/Shared.h"
 #include "core/Template.h"
 #include "modem/EndSignals.h"
@@ -129,17 +130,20 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   setTabOrder(sortCB, displayOnlyCb);
 
   // The run button is the window's default button while idle and its cancel button
-  // while a run is in progress. Enter, with or without Shift (a display-only run),
-  // presses it unless another button has the focus, which Enter then presses.
+  // while a run is in progress. Enter presses the focused button; with no button
+  // focused it presses the run button while idle (with Shift: a display-only run)
+  // and nothing during a run, so that only a deliberate key cancels.
   for (const QKeyCombination key : {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter),
                                     QKeyCombination(Qt::ShiftModifier, Qt::Key_Return),
                                     QKeyCombination(Qt::ShiftModifier, Qt::Key_Enter)}) {
     auto* shortcut = new QShortcut(QKeySequence(key), this);
     connect(shortcut, &QShortcut::activated, this, [this] {
-      auto* focused = qobject_cast<QPushButton*>(focusWidget());
-      (focused != nullptr && focused != SetBtn ? focused : SetBtn)->click();
+      if (auto* focused = qobject_cast<QPushButton*>(focusWidget())) {
+        focused->click();
+      } else if (!Busy) {
+        SetBtn->click();
+      }
     });
-    defaultKeys_.push_back(shortcut);
   }
   escapeKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escapeKey_, &QShortcut::activated, SetBtn, &QPushButton::click);
@@ -190,9 +194,10 @@ void TMainForm::InteractiveStart() {
   FillFunctionList(sortCB->isChecked());
   {
     const EndSignals::Run run(EndSignalWatch);
-    SendAndWatch(std::string(Settings.ModemInit) + msg::CR, DialTime(Settings, Settings.ModemInit));
+    SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
+                 DialTime(Settings, Settings.ModemInit));
     // A signal ends the program: the modem hangs up first, in a single pass.
-    if (run.Signalled()) SendAndWatch(msg::HangUpLine, DialTime(Settings, ""));
+    if (run.Signalled()) SendAndWatch(protocol::HangUpLine, DialTime(Settings, ""));
   }
   Text title(FromQ(windowTitle()));
   title += msg::TitleSeparator;
@@ -214,17 +219,17 @@ void TMainForm::RunBatch() {
     };
     // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
     const EndSignals::Run run(EndSignalWatch);
-    send(std::string(Settings.ModemInit) + msg::CR, Settings.WaitModemInit);
+    send(std::string(Settings.ModemInit) + protocol::CR, Settings.WaitModemInit);
     const std::int32_t wait = WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
     if (!run.Signalled()) send(DialLine(Settings, BatchCommand), wait);
-    send(msg::HangUpLine, DialTime(Settings, ""));
+    send(protocol::HangUpLine, DialTime(Settings, ""));
   } else if (BatchMode == 'D') {
     if (Headless) {
       std::printf("%s\n%s\n", msg::SendCommand, Cp1252ToUtf8(BatchCommand).c_str());
       return;
     }
     std::string text = msg::SendCommand;
-    text += msg::CR;
+    text += protocol::CR;
     text += BatchCommand;
     dialogs_.Inform(text);
   }
@@ -289,7 +294,7 @@ void TMainForm::SetBtnClick() {
 
   if (displayOnly) {
     Text text(FunctionName(*FunctionList, index));
-    text += msg::CR;
+    text += protocol::CR;
     text += command;
     dialogs_.Inform(text);
   } else {
@@ -310,7 +315,6 @@ void TMainForm::sortCBClick() {
 void TMainForm::ShowRunningFace() {
   SetBtn->setText(ToQ(msg::AbortButton));
   SetBtn->setIcon(CancelGlyph());
-  for (QShortcut* key : defaultKeys_) key->setEnabled(false);
   escapeKey_->setEnabled(true);
   FollowMnemonic();
 }
@@ -318,7 +322,6 @@ void TMainForm::ShowRunningFace() {
 void TMainForm::ShowIdleFace(const std::string& caption) {
   SetBtn->setIcon(OkGlyph());
   SetBtn->setText(ToQ(caption));
-  for (QShortcut* key : defaultKeys_) key->setEnabled(true);
   escapeKey_->setEnabled(false);
   FollowMnemonic();
 }
@@ -335,7 +338,7 @@ void TMainForm::SendAndWatch(std::string_view line, std::int32_t budget) {
 
 void TMainForm::HangUp() {
   CancelRequested = true;
-  if (Busy) SendAndWatch(msg::HangUpLine, DialTime(Settings, ""));
+  if (Busy) SendAndWatch(protocol::HangUpLine, DialTime(Settings, ""));
   Busy = false;
 }
 
