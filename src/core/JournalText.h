@@ -17,8 +17,9 @@ std::string JournalTime(std::chrono::system_clock::time_point at);
 // undefined \xNN, and " and \ get a backslash.
 std::string JournalQuoted(std::string_view cp1252);
 
-// A path (bytes in the system's encoding, UTF-8 as a rule) between double quotes: valid
-// UTF-8 stays, control bytes and bytes that are no UTF-8 become escapes as above.
+// A path (bytes in the system's encoding, UTF-8 as a rule) between double quotes, as
+// every diagnostic names one (EscapeName): printable UTF-8 stays, control bytes and bytes
+// of no well-formed sequence become escapes as above.
 std::string JournalQuotedPath(std::string_view bytes);
 
 }  // namespace zv
