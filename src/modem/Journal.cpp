@@ -55,8 +55,11 @@ std::string SystemError(int error) {
   return ErrorName(error) + (description != nullptr ? std::string(" (") + description + ")" : "");
 }
 
+// "COM1": the driver's name without its colon.
 std::string PortText(std::uint8_t port) {
-  return PortName(port).substr(0, PortName(port).size() - 1);  // "COM1" without the colon
+  std::string name = PortName(port);
+  name.pop_back();
+  return name;
 }
 
 std::string InstallationName(const std::string& programDir) {
