@@ -129,16 +129,29 @@ std::string_view Span(std::string_view text, std::size_t begin, std::size_t end)
   return text.substr(begin, end - begin);
 }
 
-// The whole regular file at path, maxBytes at most; 0 or errno.
-int ReadWholeFile(const std::string& path, std::string& data, std::size_t maxBytes) {
+// The whole regular file at path, maxBytes at most; 0 or errno. kind, when given, is
+// the type of what stands at the path (S_IFMT bits), 0 when nothing could be found.
+int ReadWholeFile(const std::string& path, std::string& data, std::size_t maxBytes,
+                  mode_t* kind = nullptr) {
   data.clear();
   RegularFile file;
-  if (const int e = file.Open(path); e != 0) return e;
+  const int opened = file.Open(path);
+  if (kind != nullptr) *kind = file.Status().st_mode & S_IFMT;
+  if (opened != 0) return opened;
   data.reserve(std::min(static_cast<std::size_t>(file.Status().st_size), maxBytes));
   return file.Read(65536, maxBytes, [&data](std::string_view block) {
     data.append(block);
     return 0;
   });
+}
+
+// Why a read failed with error, in words: what stands at the path when it is no file
+// (the refusal's errno would only say "Invalid argument"), else the system's text.
+std::string ReadFailureReason(int error, mode_t kind) {
+  if (S_ISFIFO(kind)) return msg::IsAFifo;
+  if (S_ISCHR(kind) || S_ISBLK(kind)) return msg::IsADevice;
+  if (S_ISSOCK(kind)) return msg::IsASocket;
+  return Utf8ToCp1252(std::strerror(error));
 }
 
 bool HasBom(std::string_view text) {
@@ -201,13 +214,18 @@ std::string FoldedProfileName(std::string_view name) {
   return folded;
 }
 
-int ReadProfileText(const std::string& path, std::string& text) {
-  if (const int e = ReadWholeFile(path, text, kMaxRead); e != 0) {
-    text.clear();
-    return e;
+ProfileText ReadProfileText(const std::string& path) {
+  ProfileText read;
+  mode_t kind = 0;
+  read.error = ReadWholeFile(path, read.text, kMaxRead, &kind);
+  if (read.error != 0) {
+    read.text.clear();
+    read.reason = ReadFailureReason(read.error, kind);
+    return read;
   }
-  if (HasBom(text)) text = Utf8ToCp1252(std::string_view(text).substr(kBom.size()));
-  return 0;
+  read.utf8 = HasBom(read.text);
+  if (read.utf8) read.text = Utf8ToCp1252(std::string_view(read.text).substr(kBom.size()));
+  return read;
 }
 
 // The first occurrence of one section: its key lines in file order, and a hash table
@@ -253,14 +271,21 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
 
 TIniFile::~TIniFile() = default;
 
+void TIniFile::Load() {
+  if (loaded_) return;
+  ProfileText read = ReadProfileText(path_);
+  // Only a profile that is not there reads as an empty one: the defaults of one that is
+  // there but unreadable would send with the wrong settings.
+  if (read.error != 0 && read.error != ENOENT)
+    throw Exception(msg::Format(msg::CannotReadProfile, {Utf8ToCp1252(path_), read.reason}));
+  text_ = std::move(read.text);
+  loaded_ = true;
+}
+
 const TIniFile::Section& TIniFile::Find(std::string_view section) {
   for (const Section& s : sections_)
     if (SameName(s.name, section)) return s;
-  if (!loaded_) {
-    // A profile that cannot be read is read as an empty one.
-    ReadProfileText(path_, text_);
-    loaded_ = true;
-  }
+  Load();
   Section s;
   s.name = Cut(section, limits::ProfileName);
   const std::string_view text = text_;

@@ -22,9 +22,14 @@ struct ProfileLine {
 // itself sees a file through this.
 void ScanProfile(std::string_view text, const std::function<bool(const ProfileLine&)>& onLine);
 
-// The text of the profile at path as the reader sees it (a file with a UTF-8 byte-order
-// mark turned into Windows-1252); 0 or errno.
-int ReadProfileText(const std::string& path, std::string& text);
+// A profile's text as the reader sees it, or why it could not be read.
+struct ProfileText {
+  int error = 0;       // 0, or the errno that stopped the read; ENOENT: nothing is there
+  std::string reason;  // Windows-1252: the system's text, or what stands there instead of a file
+  std::string text;    // a file with a UTF-8 byte-order mark turned into Windows-1252
+  bool utf8 = false;   // the file began with that mark
+};
+ProfileText ReadProfileText(const std::string& path);
 
 // A section name or key in the form the reader compares it: its first 127 characters,
 // with a-z as A-Z. Equal forms name the same section or key.
@@ -50,7 +55,9 @@ struct ProfileSection {
 
 // The reader and writer of one profile file, with the rules of the Windows profile
 // functions. The file is read at most once per object and not held open; a write
-// replaces the file as a whole and makes the object read it again.
+// replaces the file as a whole and makes the object read it again. A file that is
+// missing reads as an empty one; one that is there but cannot be read fails the read
+// with "Profil <path> kann nicht gelesen werden: <reason>".
 class TIniFile {
  public:
   explicit TIniFile(std::string path);
@@ -76,6 +83,7 @@ class TIniFile {
  private:
   struct Section;
   const Section& Find(std::string_view section);
+  void Load();
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
   std::string path_;

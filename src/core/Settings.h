@@ -28,7 +28,9 @@ struct TSettings {
 };
 
 // Reads all nine settings from the profile at path and merges its sections Variablen
-// and Funktionen into the two lists, which are never cleared.
+// and Funktionen into the two lists, which are never cleared. A profile that is missing
+// gives the defaults; one that is there but cannot be read fails with "Profil <path>
+// kann nicht gelesen werden: <reason>" before anything changes.
 void LoadSettingsFrom(const std::string& path, TSettings& settings, TStringList& variables,
                       TStringList& functions);
 

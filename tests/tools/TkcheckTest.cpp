@@ -1,5 +1,6 @@
 // The real tkcheck binary on small fixture profiles, one finding each.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <string>
@@ -225,6 +226,22 @@ TEST(Tkcheck, UnreadableFileEndsWithTwoAfterCheckingTheOthers) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err, "missing.TK: error: kann nicht gelesen werden: No such file or directory\n");
   EXPECT_EQ(run.out, "bad.TK:1: error: Abschnitt [Funktionen] fehlt\n");
+}
+
+// A pipe that nobody writes would hold a plain read for ever.
+TEST(Tkcheck, WhatIsNoFileIsNamedAndNeverWaitedFor) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.Path("pipe.TK").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(dir.Path("folder.TK").c_str(), 0755), 0);
+  const RunResult run = RunTkcheck(dir, {"pipe.TK", "/dev/null", "folder.TK"});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err,
+            Lines({"pipe.TK: error: kann nicht gelesen werden: eine benannte Pipe (FIFO), keine "
+                   "Datei",
+                   "/dev/null: error: kann nicht gelesen werden: ein Gerät, keine Datei",
+                   "folder.TK: error: kann nicht gelesen werden: Is a directory"}));
+  EXPECT_EQ(run.out, "");
 }
 
 TEST(Tkcheck, ListShowsEveryFunctionWithItsDialLine) {

@@ -1,10 +1,9 @@
 // tkcheck: checks TK profiles with the program's own reader and expander.
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Cp1252.h"
@@ -26,13 +25,13 @@ void Complain(std::string_view text) {
 // The profile's text as the reader sees it; none, with the reason on standard error, when
 // it cannot be read.
 std::optional<std::string> ReadText(const std::string& path) {
-  std::string text;
-  if (const int e = zv::ReadProfileText(path, text); e != 0) {
-    std::cerr << path << ": error: " << zv::Cp1252ToUtf8(zv::check::CannotRead(std::strerror(e)))
+  zv::ProfileText read = zv::ReadProfileText(path);
+  if (read.error != 0) {
+    std::cerr << path << ": error: " << zv::Cp1252ToUtf8(zv::check::CannotRead(read.reason))
               << '\n';
     return std::nullopt;
   }
-  return text;
+  return std::move(read.text);
 }
 
 int Check(const std::vector<std::string>& files) {
