@@ -64,6 +64,8 @@ inline constexpr const char* PortInitial = "1";
 inline constexpr const char* PortNotOpened =
     "Nichts gesendet: %s kann nicht ge\xF6"
     "ffnet werden (%s)";
+inline constexpr const char* NoPort =
+    "Nichts gesendet: Com=%s nennt keine Schnittstelle (%s bis %s)";
 inline constexpr const char* OutOfMemory = "Zu wenig Arbeitsspeicher";
 // The captions of the windows and their controls.
 inline constexpr const char* OkButton = "O&K";

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "comm/ZelComm.h"
+#include "core/ComPort.h"
 #include "core/Cp1252.h"
 #include "core/Errors.h"
 #include "core/Install.h"
@@ -93,6 +94,13 @@ void ReportPortNotOpened(const std::string& device, const std::string& reason) {
   const std::string line =
       msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(reason)});
   std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// A Com that names no port leaves the component without a reason to give.
+void ReportNoPort(std::int16_t com) {
+  const std::string line = msg::Format(
+      msg::NoPort, {std::to_string(com), std::to_string(FirstPort), std::to_string(LastPort)});
+  std::fprintf(stderr, "%s\n", Cp1252ToUtf8(line).c_str());
 }
 
 }  // namespace
@@ -213,7 +221,11 @@ void TMainForm::RunBatch() {
       const auto failure = SendQuiet(driver_, Settings, line, budget, CancelRequested);
       if (!failure || reported) return;
       reported = true;
-      const std::string port = PortName(static_cast<std::uint8_t>(Settings.Com));
+      if (PortOf(Settings.Com) == 0) {
+        ReportNoPort(Settings.Com);
+        return;
+      }
+      const std::string port = PortName(PortOf(Settings.Com));
       ReportPortNotOpened(PortDevice ? PortDevice(port) : port, *failure);
     };
     // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.

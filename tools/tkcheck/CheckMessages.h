@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/ComPort.h"
 #include "core/Limits.h"
 #include "core/Template.h"
 
@@ -87,8 +88,16 @@ inline std::string NotAnInteger(std::string_view key, std::string_view value, st
   return std::string(key) + "=" + std::string(value) + " ist keine ganze Zahl; es gilt " +
          std::to_string(def);
 }
-inline std::string ComOutside(std::int32_t com) {
-  return "Com gilt als " + std::to_string(com) + " und liegt au\xDF" + "erhalb von 1 bis 4";
+inline std::string ComNoPort(std::int32_t com) {
+  return "Com gilt als " + std::to_string(com) +
+         " und nennt keine Schnittstelle: das Programm h\xE4lt die Nummer in 8 Bit (" +
+         std::to_string(FirstPort) + " bis " + std::to_string(LastPort) + ") und sendet nichts";
+}
+inline std::string ComWraps(std::int32_t com, int port) {
+  return "Com gilt als " + std::to_string(com) +
+         "; das Programm h\xE4lt die Nummer in 8 Bit und \xF6"
+         "ffnet COM" +
+         std::to_string(port);
 }
 inline constexpr const char* ComPrompt =
     "Com gilt als 0: das Programm fragt beim Start nach der Schnittstelle";

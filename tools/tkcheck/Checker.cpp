@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/ComPort.h"
 #include "core/DialLine.h"
 #include "core/Errors.h"
 #include "core/IntParse.h"
@@ -164,8 +165,10 @@ class Checker {
         const std::int16_t com = static_cast<std::int16_t>(read);  // Settings.Com is 16 bits
         if (com == 0) {
           Warn(k.line, ComPrompt);
-        } else if (com < 1 || com > 4) {
-          Error(k.line, ComOutside(com));
+        } else if (PortOf(com) == 0) {
+          Error(k.line, ComNoPort(com));
+        } else if (com < FirstPort || com > LastPort) {
+          Warn(k.line, ComWraps(com, PortOf(com)));
         }
       }
     }
