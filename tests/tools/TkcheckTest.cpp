@@ -187,8 +187,12 @@ const std::vector<Case>& Cases() {
        1},
       {"NamelessFunction",
        kHead + "A=1\n = 2\n",
-       {"p.TK:4: error: Funktion ohne Namen wird übergangen"},
-       1},
+       {"p.TK:4: warning: Funktion ohne Namen wird übergangen"},
+       0},
+      {"NamelessKey",
+       "[Allgemein]\n=1\n[Funktionen]\nA=1\n",
+       {"p.TK:2: warning: Schlüssel ohne Namen wird übergangen"},
+       0},
       {"EmptyFunction",
        kHead + "A=1\nB=\n",
        {"p.TK:4: warning: Funktion „B“ hat keine Vorlage und erscheint nicht in der Liste"},
@@ -293,10 +297,13 @@ TEST(Tkcheck, HelpVersionAndBadUse) {
   const RunResult version = RunTkcheck(dir, {"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("tkcheck ", 0), 0u);
-  const RunResult bad = RunTkcheck(dir, {"--frobnicate"});
-  EXPECT_EQ(bad.exitCode, 2);
+  // A wrong call is no unreadable file: scripts tell the two apart.
+  const RunResult bad = RunTkcheck(dir, {"--frobnicate", "p.TK"});
+  EXPECT_EQ(bad.exitCode, 64);
   EXPECT_EQ(bad.err.rfind("tkcheck: unbekannte Option: --frobnicate\n", 0), 0u);
-  EXPECT_EQ(RunTkcheck(dir, {}).exitCode, 2);
+  EXPECT_NE(bad.err.find("64 bei falschem Aufruf"), std::string::npos);
+  EXPECT_EQ(RunTkcheck(dir, {}).exitCode, 64);
+  EXPECT_EQ(RunTkcheck(dir, {"--list", "a.TK", "b.TK"}).exitCode, 64);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ inline constexpr const char* Usage =
     "Pr\xFC"
     "ft TK-Profile so, wie ZI-Virizadered sie liest, und meldet jeden Fund als\n"
     "DATEI:ZEILE: error|warning: Text. Ende 0 ohne Fehler, 1 mit Fehlern, 2 wenn eine\n"
-    "Datei nicht lesbar ist.\n"
+    "Datei nicht lesbar ist, 64 bei falschem Aufruf.\n"
     "  --list     zeigt jede Funktion mit ihrer Wahlzeile: Eingaben als <Frage>,\n"
     "             Auswahlen als [Text=Wert | ...]\n"
     "  --help     diese Hilfe\n"

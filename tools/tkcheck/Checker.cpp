@@ -94,8 +94,9 @@ class Checker {
           if (!inSection) Warn(line.number, KeyBeforeSection);
           break;
         case ProfileLineKind::Nameless:
-          Error(line.number,
-                SameTextAscii(section, FunctionsSection) ? NamelessFunction : NamelessKey);
+          // The reader skips it and reads on, as it does a function without a template.
+          Warn(line.number,
+               SameTextAscii(section, FunctionsSection) ? NamelessFunction : NamelessKey);
           break;
         case ProfileLineKind::Other:
           Error(line.number, NeitherLine);

@@ -17,9 +17,11 @@ namespace {
 constexpr int kClean = 0;
 constexpr int kErrors = 1;
 constexpr int kUnreadable = 2;
+constexpr int kUsage = 64;  // sysexits' EX_USAGE: the call itself was wrong
 
-void Complain(std::string_view text) {
+int Complain(std::string_view text) {
   std::cerr << "tkcheck: " << zv::Cp1252ToUtf8(text) << '\n' << zv::Cp1252ToUtf8(zv::check::Usage);
+  return kUsage;
 }
 
 // The profile's text as the reader sees it; none, with the reason on standard error, when
@@ -69,21 +71,14 @@ int main(int argc, char** argv) {
     if (a == "--list") {
       list = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      Complain(zv::check::UnknownOption + a);
-      return kUnreadable;
+      return Complain(zv::check::UnknownOption + a);
     } else {
       files.push_back(a);
     }
   }
-  if (files.empty()) {
-    Complain(zv::check::NoFile);
-    return kUnreadable;
-  }
+  if (files.empty()) return Complain(zv::check::NoFile);
   if (!list) return Check(files);
-  if (files.size() != 1) {
-    Complain(zv::check::ListOneFile);
-    return kUnreadable;
-  }
+  if (files.size() != 1) return Complain(zv::check::ListOneFile);
   if (!ReadText(files.front())) return kUnreadable;
   zv::check::ListFunctions(files.front(), std::cout);
   return kClean;
