@@ -38,6 +38,13 @@ void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
 }
 
+// ASCII text in UTF-16, little-endian.
+std::string Utf16Le(const std::string& text) {
+  std::string out;
+  for (const char c : text) out += std::string{c, '\0'};
+  return out;
+}
+
 const std::string kHead = "[Allgemein]\n[Funktionen]\n";  // functions from line 3
 
 // Variables V1..Vn, each naming the next, and a function that names V1.
@@ -160,7 +167,7 @@ const std::vector<Case>& Cases() {
        1},
       {"NoAlternatives", kHead + "A={||}\n", {"p.TK:3: error: Auswahl ohne Alternativen"}, 1},
       {"AlternativeWithoutValue",
-       kHead + "A={|Sofort|Später=2|Nie=}\n",
+       kHead + "A={|Sofort|Sp\xE4ter=2|Nie=}\n",
        {"p.TK:3: error: Alternative „Sofort“ ohne Wert: ihre Wahl bricht den Vorgang ab",
         "p.TK:3: error: Alternative „Nie=“ ohne Wert: ihre Wahl bricht den Vorgang ab"},
        1},
@@ -204,6 +211,21 @@ const std::vector<Case>& Cases() {
       {"UnknownSetting",
        "[Allgemein]\nWaitStrat=100\n[Funktionen]\nA=1\n",
        {"p.TK:2: warning: unbekannte Einstellung „WaitStrat“ wird nicht gelesen"},
+       0},
+      {"Utf16WithMark",
+       "\xFF\xFE" + Utf16Le("[Allgemein]\r\n[Funktionen]\r\nA=1\r\n"),
+       {"p.TK:1: error: Datei ist UTF-16 (little-endian); das Programm liest Windows-1252 und "
+        "findet darin nichts: als Windows-1252 oder als UTF-8 mit BOM speichern"},
+       1},
+      {"Utf8WithoutBom",
+       "[Allgemein]\nName=Tür\n[Funktionen]\nA=1\nÜber=2\n",
+       {"p.TK:2: warning: UTF-8 ohne BOM: das Programm liest Windows-1252, „ü“ wird zu „Ã¼“ "
+        "(in 2 Zeilen); als UTF-8 mit BOM oder als Windows-1252 speichern"},
+       0},
+      {"Cp1252Umlauts",
+       "[Allgemein]\nName=T\xFCr\n[Funktionen]\n\xDC"
+       "ber=2\n",
+       {},
        0},
       {"CommentsAndBom",
        "\xEF\xBB\xBF; Kommentar\r\n[Allgemein]\r\nName=Tür\r\n[Funktionen]\r\nA=1\r\n",

@@ -35,6 +35,19 @@ inline std::string CannotRead(std::string_view reason) {
   return "kann nicht gelesen werden: " + std::string(reason);
 }
 
+inline std::string Utf16File(bool littleEndian) {
+  return std::string("Datei ist UTF-16 (") + (littleEndian ? "little" : "big") +
+         "-endian); das Programm liest Windows-1252 und findet darin nichts: als Windows-1252 "
+         "oder als UTF-8 mit BOM speichern";
+}
+// character is what the reader would make of the UTF-8 sequence bytes with a BOM.
+inline std::string Utf8WithoutBom(std::string_view character, std::string_view bytes,
+                                  std::size_t lines) {
+  return "UTF-8 ohne BOM: das Programm liest Windows-1252, " + Quoted(character) + " wird zu " +
+         Quoted(bytes) + " (in " + Number(lines) + (lines == 1 ? " Zeile" : " Zeilen") +
+         "); als UTF-8 mit BOM oder als Windows-1252 speichern";
+}
+
 inline std::string MissingSection(std::string_view name) {
   return "Abschnitt [" + std::string(name) + "] fehlt";
 }

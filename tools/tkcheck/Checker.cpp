@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/ComPort.h"
+#include "core/Cp1252.h"
 #include "core/DialLine.h"
 #include "core/Errors.h"
 #include "core/IntParse.h"
@@ -18,6 +19,7 @@
 #include "core/Template.h"
 #include "core/Text.h"
 #include "tkcheck/CheckMessages.h"
+#include "tkcheck/Encoding.h"
 #include "tkcheck/ProbeDialogs.h"
 
 namespace zv::check {
@@ -47,10 +49,12 @@ std::vector<SettingKey> SettingKeys() {
 
 class Checker {
  public:
-  Checker(const std::string& path, const std::string& text)
-      : path_(path), text_(text), ini_(path) {}
+  Checker(const std::string& path, const ProfileText& read)
+      : path_(path), text_(read.text), utf8_(read.utf8), ini_(path) {}
 
   std::vector<Finding> Run() {
+    if (!utf8_ && CheckUtf16()) return std::move(findings_);
+    if (!utf8_) CheckUtf8();
     CheckLines();
     const ProfileSection general = ini_.InspectSection(GeneralSection);
     const ProfileSection variables = ini_.InspectSection(VariablesSection);
@@ -74,6 +78,20 @@ class Checker {
   }
   void Warn(std::size_t line, std::string text) {
     findings_.push_back({line, false, std::move(text)});
+  }
+
+  // Read as Windows-1252 a UTF-16 file is zero bytes and noise: that is all it gets.
+  bool CheckUtf16() {
+    const Utf16 utf16 = LooksLikeUtf16(text_);
+    if (utf16 == Utf16::No) return false;
+    Error(1, Utf16File(utf16 == Utf16::LittleEndian));
+    return true;
+  }
+
+  void CheckUtf8() {
+    const Utf8Lines lines = FindUtf8Lines(text_);
+    if (lines.count == 0) return;
+    Warn(lines.first, Utf8WithoutBom(Utf8ToCp1252(lines.sample), lines.sample, lines.count));
   }
 
   void CheckLines() {
@@ -304,6 +322,7 @@ class Checker {
 
   std::string path_;
   const std::string& text_;
+  bool utf8_;
   TIniFile ini_;
   TSettings settings_;
   TStringList variables_;
@@ -316,8 +335,8 @@ class Checker {
 
 }  // namespace
 
-std::vector<Finding> CheckProfile(const std::string& path, const std::string& text) {
-  return Checker(path, text).Run();
+std::vector<Finding> CheckProfile(const std::string& path, const ProfileText& read) {
+  return Checker(path, read).Run();
 }
 
 }  // namespace zv::check

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "core/Cp1252.h"
@@ -26,25 +25,25 @@ int Complain(std::string_view text) {
 
 // The profile's text as the reader sees it; none, with the reason on standard error, when
 // it cannot be read.
-std::optional<std::string> ReadText(const std::string& path) {
+std::optional<zv::ProfileText> ReadText(const std::string& path) {
   zv::ProfileText read = zv::ReadProfileText(path);
   if (read.error != 0) {
     std::cerr << path << ": error: " << zv::Cp1252ToUtf8(zv::check::CannotRead(read.reason))
               << '\n';
     return std::nullopt;
   }
-  return std::move(read.text);
+  return read;
 }
 
 int Check(const std::vector<std::string>& files) {
   int result = kClean;
   for (const std::string& path : files) {
-    const std::optional<std::string> text = ReadText(path);
-    if (!text) {
+    const std::optional<zv::ProfileText> read = ReadText(path);
+    if (!read) {
       result = kUnreadable;
       continue;
     }
-    for (const zv::check::Finding& f : zv::check::CheckProfile(path, *text)) {
+    for (const zv::check::Finding& f : zv::check::CheckProfile(path, *read)) {
       std::cout << path << ':' << f.line << (f.error ? ": error: " : ": warning: ")
                 << zv::Cp1252ToUtf8(f.text) << '\n';
       if (f.error && result == kClean) result = kErrors;
