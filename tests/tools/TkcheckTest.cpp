@@ -45,6 +45,11 @@ std::string Utf16Le(const std::string& text) {
   return out;
 }
 
+std::string OverModemBuffer(int line, int body) {
+  return "p.TK:" + std::to_string(line) + ": warning: schon die kürzeste Wahlzeile hat nach „AT“ " +
+         std::to_string(body) + " Zeichen; jedes Modem nimmt nur 40 sicher an, viele mehr";
+}
+
 const std::string kHead = "[Allgemein]\n[Funktionen]\n";  // functions from line 3
 
 // Variables V1..Vn, each naming the next, and a function that names V1.
@@ -95,12 +100,13 @@ const std::vector<Case>& Cases() {
        1},
       {"ValueOver255",
        "[Allgemein]\nDialPrefix=\n[Funktionen]\nF=" + std::string(256, '1') + "\n",
-       {"p.TK:4: error: Wert hat 256 Zeichen; gelesen werden nur 255"},
+       {"p.TK:4: error: Wert hat 256 Zeichen; gelesen werden nur 255", OverModemBuffer(4, 253)},
        1},
       {"EntryOver255",
        "[Allgemein]\nDialPrefix=\n[Funktionen]\nFF=" + std::string(253, '1') + "\n",
        {"p.TK:4: error: Name, „=“ und Wert haben 256 Zeichen; der Eintrag hält nur 255, der "
-        "Rest des Werts fällt weg"},
+        "Rest des Werts fällt weg",
+        OverModemBuffer(4, 252)},
        1},
       {"NotAnInteger",
        "[Allgemein]\nWaitStart=1.5\nWaitComma=0x10\nWaitNumber=-0x10\n[Funktionen]\nA=1\n",
@@ -174,7 +180,7 @@ const std::vector<Case>& Cases() {
       {"Shortest254",
        "[Allgemein]\nDialPrefix=\n[Variablen]\nV=12345\n[Funktionen]\nF={=V}" +
            std::string(249, '9') + "\n",
-       {},
+       {OverModemBuffer(6, 254)},
        0},
       {"Shortest255",
        "[Allgemein]\nDialPrefix=\n[Variablen]\nV=123456\n[Funktionen]\nF={=V}" +
@@ -185,7 +191,17 @@ const std::vector<Case>& Cases() {
        "[Allgemein]\nDialPrefix=\n[Variablen]\nV=" + std::string(150, '8') +
            "\n[Funktionen]\nF={=V}{|lang=" + std::string(60, 'x') + "|kurz=1}{?x}" +
            std::string(102, '9') + "\n",
-       {},
+       {OverModemBuffer(6, 254)},
+       0},
+      // The body after "AT" counts; ATDT and 38 digits are 40 of it.
+      {"DialLineFitsAnyModem", kHead + "F=" + std::string(38, '1') + "\n", {}, 0},
+      {"DialLineOverAnyModemsBuffer",
+       kHead + "F=" + std::string(39, '1') + "\n",
+       {OverModemBuffer(3, 41)},
+       0},
+      {"DialLineWithoutAT",
+       "[Allgemein]\nDialPrefix=X\n[Funktionen]\nF=" + std::string(40, '1') + "\n",
+       {OverModemBuffer(4, 41)},
        0},
       {"DialLineLosesCR",
        "[Allgemein]\n[Funktionen]\nF=" + std::string(251, '9') + "\n",

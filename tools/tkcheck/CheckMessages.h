@@ -6,6 +6,7 @@
 
 #include "core/ComPort.h"
 #include "core/Limits.h"
+#include "core/Protocol.h"
 #include "core/Template.h"
 
 namespace zv::check {
@@ -155,6 +156,13 @@ inline const std::string ShortestTooLong =
     "schon die k\xFC"
     "rzeste Erweiterung hat " +
     Number(limits::Text) + " Zeichen (" + Number(limits::Text - 1) + " max.)";
+inline std::string DialLineOverModemBuffer(std::size_t body) {
+  return "schon die k\xFC"
+         "rzeste Wahlzeile hat nach \x84"
+         "AT\x93 " +
+         Number(body) + " Zeichen; jedes Modem nimmt nur " + Number(protocol::MinCommandBody) +
+         " sicher an, viele mehr";
+}
 inline const std::string DialLineTooLong =
     "schon die k\xFC"
     "rzeste Wahlzeile ist l\xE4nger als " +

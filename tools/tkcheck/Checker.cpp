@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/Ascii.h"
 #include "core/ComPort.h"
 #include "core/Cp1252.h"
 #include "core/DialLine.h"
@@ -45,6 +46,15 @@ std::vector<SettingKey> SettingKeys() {
           {"WaitStart", true, 0, false, d.WaitStart},
           {"WaitComma", true, 0, false, d.WaitComma},
           {"WaitNumber", true, 0, false, d.WaitNumber}};
+}
+
+// The characters of a dial line that must fit a modem's command buffer: those after its
+// "AT", up to the CR.
+std::size_t CommandBody(std::string_view line) {
+  if (!line.empty() && line.back() == protocol::CR) line.remove_suffix(1);
+  if (line.size() >= 2 && UpperAscii(line[0]) == 'A' && UpperAscii(line[1]) == 'T')
+    line.remove_prefix(2);
+  return line.size();
 }
 
 class Checker {
@@ -306,7 +316,12 @@ class Checker {
     ShortestDialogs dialogs;
     try {
       const std::string command = ExpandFunction(f, functions_, variables_, dialogs);
-      if (DialLine(settings_, command).back() != protocol::CR) Error(line, DialLineTooLong);
+      const std::string dialLine = DialLine(settings_, command);
+      if (dialLine.back() != protocol::CR) {
+        Error(line, DialLineTooLong);
+      } else if (CommandBody(dialLine) > protocol::MinCommandBody) {
+        Warn(line, DialLineOverModemBuffer(CommandBody(dialLine)));
+      }
     } catch (const EAbort&) {
       // a choice with nothing to pick, reported above
     } catch (const Exception& e) {
