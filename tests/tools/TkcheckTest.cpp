@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Cp1252.h"
 #include "e2e/Program.h"
 #include "support/TempDir.h"
 
@@ -309,6 +310,63 @@ TEST(Tkcheck, ListShowsEveryFunctionWithItsDialLine) {
                             "  ATDT*21*[Sofort=1 | Bei besetzt=2]*<Zielrufnummer>#;", "Aus",
                             "  ATDT#21#;", "Kaputt", "  Fehler: Unbekannte Funktion: {=Ziel}{x}"}));
   EXPECT_EQ(run.exitCode, 0);
+}
+
+// The list stands in for each answer with a placeholder of the shortest answer's length,
+// so a function lists whole exactly when the check finds its shortest expansion whole.
+TEST(Tkcheck, ListAgreesWithTheCheckAtTheLimit) {
+  TempDir dir;
+  const auto nines = [](std::size_t n) { return std::string(n, '9'); };
+  dir.Write("p.TK", "[Allgemein]\nDialPrefix=\n[Variablen]\nA=" + nines(253) + "\nB=" + nines(251) +
+                        "\nC=" + nines(247) +
+                        "\n[Funktionen]\nEingabe={?Nummer}{=A}\nDrei={?a}{?b}{?c}{=B}\n"
+                        "Auswahl={|lang=12345|kurz=1}{=A}\n"
+                        // The shortest value holds an element: it expands on as in the check.
+                        "Weiter={|b=1234567|a={?Ziel}}{=C}\n"
+                        "ZuLang={?x}9{=A}\n");
+  const RunResult check = RunTkcheck(dir, {"p.TK"});
+  EXPECT_EQ(check.exitCode, 1);
+  std::vector<std::string> errors;
+  for (std::size_t at = 0, end; (end = check.out.find('\n', at)) != std::string::npos; at = end + 1)
+    if (const std::string line = check.out.substr(at, end - at);
+        line.find(": error: ") != std::string::npos)
+      errors.push_back(line);
+  EXPECT_EQ(errors, (std::vector<std::string>{"p.TK:12: error: schon die kürzeste Erweiterung hat "
+                                              "255 Zeichen (254 max.)"}));
+
+  const RunResult list = RunTkcheck(dir, {"--list", "p.TK"});
+  EXPECT_EQ(
+      list.out,
+      Lines({"Eingabe", "  <Nummer>" + nines(253), "Drei", "  <a><b><c>" + nines(251), "Auswahl",
+             "  [lang=12345 | kurz=1]" + nines(253), "Weiter", "  <Ziel>" + nines(247), "ZuLang",
+             "  Fehler: Zeichenkette zu lang (255 Zeichen max.)"}));
+  EXPECT_EQ(list.exitCode, 0);
+}
+
+// Placeholders are bytes that the profile does not hold: the profile's own bytes pass
+// through, every one of them.
+TEST(Tkcheck, ListKeepsEveryByteOfTheProfile) {
+  TempDir dir;
+  std::string all;
+  for (int b = 0x21; b <= 0xFF; ++b)
+    if (b != '{' && b != '}' && b != '|' && b != '=' && b != 0x7F) all += static_cast<char>(b);
+  dir.Write("p.TK", "[Allgemein]\nDialPrefix=\n[Funktionen]\nF=" + all.substr(0, 100) +
+                        "{?Frage}{|a=1|b=2}\nG=" + all.substr(100) + "{?Frage}\n");
+  const RunResult list = RunTkcheck(dir, {"--list", "p.TK"});
+  EXPECT_EQ(list.out, Lines({"F", "  " + Cp1252ToUtf8(all.substr(0, 100)) + "<Frage>[a=1 | b=2]",
+                             "G", "  " + Cp1252ToUtf8(all.substr(100)) + "<Frage>"}));
+}
+
+// A profile that holds every byte leaves none for a placeholder: the list then shows the
+// check's own answers.
+TEST(Tkcheck, ListWithoutAFreeByteShowsTheCheckedAnswers) {
+  TempDir dir;
+  std::string comment = ";";
+  for (int b = 1; b <= 0xFF; ++b)
+    if (b != '\r' && b != '\n') comment += static_cast<char>(b);
+  dir.Write("p.TK", comment + "\n[Allgemein]\n[Funktionen]\nF={?Frage}{|a=12|b=3}\n");
+  const RunResult list = RunTkcheck(dir, {"--list", "p.TK"});
+  EXPECT_EQ(list.out, Lines({"F", "  ATDT03"}));
 }
 
 TEST(Tkcheck, ListOfTheDemoProfileHasEveryFunction) {

@@ -11,14 +11,14 @@
 
 namespace zv::check {
 
-void ListFunctions(const std::string& path, std::ostream& out) {
+void ListFunctions(const std::string& path, std::string_view text, std::ostream& out) {
   TSettings settings;
   TStringList variables;
   TStringList functions;
   LoadSettingsFrom(path, settings, variables, functions);
   for (int f = 0; f < functions.Count(); ++f) {
     out << Cp1252ToUtf8(FunctionName(functions, f)) << '\n';
-    ListingDialogs dialogs;
+    ListingDialogs dialogs(text);
     std::string shown;
     try {
       std::string line = DialLine(settings, ExpandFunction(f, functions, variables, dialogs));

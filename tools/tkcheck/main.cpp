@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
   if (files.empty()) return Complain(zv::check::NoFile);
   if (!list) return Check(files);
   if (files.size() != 1) return Complain(zv::check::ListOneFile);
-  if (!ReadText(files.front())) return kUnreadable;
-  zv::check::ListFunctions(files.front(), std::cout);
+  const std::optional<zv::ProfileText> read = ReadText(files.front());
+  if (!read) return kUnreadable;
+  zv::check::ListFunctions(files.front(), read->text, std::cout);
   return kClean;
 }
