@@ -33,13 +33,6 @@ bool SameName(std::string_view a, std::string_view b) {
   return SameTextAscii(Cut(a, limits::ProfileName), Cut(b, limits::ProfileName));
 }
 
-std::size_t NameHash(std::string_view name) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (char c : Cut(name, limits::ProfileName))
-    h = (h ^ static_cast<unsigned char>(UpperAscii(c))) * 1099511628211ull;
-  return static_cast<std::size_t>(h);
-}
-
 // A value in matching outer quotes loses them.
 std::string_view Unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -173,7 +166,7 @@ std::string CannotWriteMessage(const std::string& path) {
 // The reader keeps offsets in 32 bits; a profile is read up to that size.
 constexpr std::size_t kMaxRead = std::numeric_limits<std::uint32_t>::max();
 
-struct KeyLine {
+struct KeyRecord {
   std::uint32_t nameBegin, nameEnd, valueBegin, valueEnd;
   std::uint32_t line;
 };
@@ -208,10 +201,22 @@ void ScanProfile(std::string_view text, const std::function<bool(const ProfileLi
   }
 }
 
-std::string FoldedProfileName(std::string_view name) {
-  std::string folded(Cut(name, limits::ProfileName));
-  for (char& c : folded) c = UpperAscii(c);
-  return folded;
+std::size_t ProfileNameHash(std::string_view name) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (char c : Cut(name, limits::ProfileName))
+    h = (h ^ static_cast<unsigned char>(UpperAscii(c))) * 1099511628211ull;
+  return static_cast<std::size_t>(h);
+}
+
+int CompareProfileNames(std::string_view a, std::string_view b) {
+  a = Cut(a, limits::ProfileName);
+  b = Cut(b, limits::ProfileName);
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    const auto x = static_cast<unsigned char>(UpperAscii(a[i]));
+    const auto y = static_cast<unsigned char>(UpperAscii(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 ProfileText ReadProfileText(const std::string& path) {
@@ -233,10 +238,10 @@ ProfileText ReadProfileText(const std::string& path) {
 struct TIniFile::Section {
   std::string name;
   bool present = false;
-  std::vector<KeyLine> keys;
+  std::vector<KeyRecord> keys;
   std::vector<std::uint32_t> slots;  // index + 1 into keys, 0 for an empty slot
 
-  std::string_view NameOf(std::string_view text, const KeyLine& k) const {
+  std::string_view NameOf(std::string_view text, const KeyRecord& k) const {
     return Span(text, k.nameBegin, k.nameEnd);
   }
 
@@ -246,7 +251,7 @@ struct TIniFile::Section {
     slots.assign(size, 0);
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const std::string_view key = NameOf(text, keys[i]);
-      for (std::size_t s = NameHash(key) & (size - 1);; s = (s + 1) & (size - 1)) {
+      for (std::size_t s = ProfileNameHash(key) & (size - 1);; s = (s + 1) & (size - 1)) {
         if (slots[s] == 0) {
           slots[s] = static_cast<std::uint32_t>(i + 1);
           break;
@@ -256,11 +261,11 @@ struct TIniFile::Section {
     }
   }
 
-  const KeyLine* Lookup(std::string_view text, std::string_view key) const {
+  const KeyRecord* Lookup(std::string_view text, std::string_view key) const {
     if (!present) return nullptr;
     const std::size_t mask = slots.size() - 1;
-    for (std::size_t s = NameHash(key) & mask; slots[s] != 0; s = (s + 1) & mask) {
-      const KeyLine& k = keys[slots[s] - 1];
+    for (std::size_t s = ProfileNameHash(key) & mask; slots[s] != 0; s = (s + 1) & mask) {
+      const KeyRecord& k = keys[slots[s] - 1];
       if (SameName(NameOf(text, k), key)) return &k;
     }
     return nullptr;
@@ -268,6 +273,9 @@ struct TIniFile::Section {
 };
 
 TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
+
+TIniFile::TIniFile(std::string path, std::string text)
+    : path_(std::move(path)), loaded_(true), text_(std::move(text)) {}
 
 TIniFile::~TIniFile() = default;
 
@@ -282,11 +290,17 @@ void TIniFile::Load() {
   loaded_ = true;
 }
 
-const TIniFile::Section& TIniFile::Find(std::string_view section) {
-  for (const Section& s : sections_)
-    if (SameName(s.name, section)) return s;
+std::string_view TIniFile::Text() {
   Load();
-  Section s;
+  return text_;
+}
+
+const TIniFile::Section& TIniFile::Find(std::string_view section) {
+  for (const auto& s : sections_)
+    if (SameName(s->name, section)) return *s;
+  Load();
+  auto found = std::make_unique<Section>();
+  Section& s = *found;
   s.name = Cut(section, limits::ProfileName);
   const std::string_view text = text_;
   const auto offset = [text](std::string_view part) {
@@ -305,14 +319,14 @@ const TIniFile::Section& TIniFile::Find(std::string_view section) {
     return true;
   });
   s.BuildIndex(text);
-  sections_.push_back(std::move(s));
-  return sections_.back();
+  sections_.push_back(std::move(found));
+  return s;
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) {
   const Section& s = Find(section);
-  const KeyLine* k = s.Lookup(text_, key);
+  const KeyRecord* k = s.Lookup(text_, key);
   if (k == nullptr) return std::string(defaultValue);
   return std::string(Cut(Unquote(Span(text_, k->valueBegin, k->valueEnd)), limits::ProfileValue));
 }
@@ -326,7 +340,7 @@ std::vector<std::string> TIniFile::ReadSectionKeys(std::string_view section) {
   const Section& s = Find(section);
   std::vector<std::string> names;
   std::size_t used = 0;
-  for (const KeyLine& k : s.keys) {
+  for (const KeyRecord& k : s.keys) {
     const std::string_view name = Cut(s.NameOf(text_, k), limits::ProfileName);
     std::size_t kept = 0;
     const KeyListing listing = FitName(used, name.size(), kept);
@@ -336,20 +350,26 @@ std::vector<std::string> TIniFile::ReadSectionKeys(std::string_view section) {
   return names;
 }
 
-ProfileSection TIniFile::InspectSection(std::string_view section) {
+bool TIniFile::InspectSection(std::string_view section,
+                              const std::function<void(const ProfileKey&)>& onKey) {
   const Section& s = Find(section);
-  ProfileSection result{s.present, {}};
+  const std::string_view text = text_;
   std::size_t used = 0;
-  for (const KeyLine& k : s.keys) {
-    const std::string_view name = s.NameOf(text_, k);
+  for (const KeyRecord& k : s.keys) {
+    const std::string_view name = s.NameOf(text, k);
     const std::string_view listed = Cut(name, limits::ProfileName);
     std::size_t kept = 0;
     const KeyListing listing = FitName(used, listed.size(), kept);
-    result.keys.push_back(
-        {k.line, std::string(name), std::string(Unquote(Span(text_, k.valueBegin, k.valueEnd))),
-         s.Lookup(text_, name)->line, listing, std::string(listed.substr(0, kept))});
+    onKey({k.line, name, Unquote(Span(text, k.valueBegin, k.valueEnd)), s.Lookup(text, name)->line,
+           listing, listed.substr(0, kept)});
   }
-  return result;
+  return s.present;
+}
+
+std::size_t TIniFile::KeyLine(std::string_view section, std::string_view key) {
+  const Section& s = Find(section);
+  const KeyRecord* k = s.Lookup(text_, key);
+  return k == nullptr ? 0 : k->line;
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,26 +32,24 @@ struct ProfileText {
 };
 ProfileText ReadProfileText(const std::string& path);
 
-// A section name or key in the form the reader compares it: its first 127 characters,
-// with a-z as A-Z. Equal forms name the same section or key.
-std::string FoldedProfileName(std::string_view name);
+// Orders section names or keys as the reader compares them, by their first 127
+// characters with a-z as A-Z: 0 when they name the same section or key.
+int CompareProfileNames(std::string_view a, std::string_view b);
+// The same for names that compare as the same.
+std::size_t ProfileNameHash(std::string_view name);
 
 // How a key stands in the 8192-byte name list of its section.
 enum class KeyListing { Whole, Cut, Unseen };
 
-// One key line of a section, for tools that check a profile.
+// One key line of a section, for tools that check a profile; the texts lie in the text
+// of the TIniFile that gave it.
 struct ProfileKey {
   std::size_t line = 0;
-  std::string name;           // trimmed, not cut
-  std::string value;          // outer quotes gone, not cut
+  std::string_view name;      // trimmed, not cut
+  std::string_view value;     // outer quotes gone, not cut
   std::size_t firstLine = 0;  // the line of the first key of that name: the one read
   KeyListing listing = KeyListing::Whole;
-  std::string listedName;  // what the name list holds: cut, or empty when unseen
-};
-
-struct ProfileSection {
-  bool present = false;
-  std::vector<ProfileKey> keys;
+  std::string_view listedName;  // what the name list holds: cut, or empty when unseen
 };
 
 // The reader and writer of one profile file, with the rules of the Windows profile
@@ -61,6 +60,8 @@ struct ProfileSection {
 class TIniFile {
  public:
   explicit TIniFile(std::string path);
+  // Over the text of the file at path, read already (as ReadProfileText gives it).
+  TIniFile(std::string path, std::string text);
   ~TIniFile();
   TIniFile(const TIniFile&) = delete;
   TIniFile& operator=(const TIniFile&) = delete;
@@ -74,8 +75,14 @@ class TIniFile {
                            std::int32_t defaultValue);
   // The keys of section in file order, as far as they fit into the 8192-byte name list.
   std::vector<std::string> ReadSectionKeys(std::string_view section);
-  // The first occurrence of section with all its key lines, as the reads above see it.
-  ProfileSection InspectSection(std::string_view section);
+  // Calls onKey for every key line of the first occurrence of section, in file order, as
+  // the reads above see them; false when there is no such section.
+  bool InspectSection(std::string_view section,
+                      const std::function<void(const ProfileKey&)>& onKey);
+  // The line that the value of key in section is read from; 0 when the key is absent.
+  std::size_t KeyLine(std::string_view section, std::string_view key);
+  // The whole text, as the reads see it.
+  std::string_view Text();
   // Writes value in decimal as the value of key in section; fails with "Kann nicht nach
   // <path> schreiben" when the file cannot be replaced.
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
@@ -89,7 +96,7 @@ class TIniFile {
   std::string path_;
   bool loaded_ = false;
   std::string text_;
-  std::vector<Section> sections_;
+  std::vector<std::unique_ptr<Section>> sections_;  // found so far, each where it stays
 };
 
 }  // namespace zv

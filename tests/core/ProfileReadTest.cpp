@@ -210,6 +210,33 @@ TEST(ProfileRead, ReadsTheFileOnceAndKeepsIt) {
   EXPECT_EQ(TIniFile(path).ReadString("B", "k", ""), "4");
 }
 
+TEST(ProfileRead, OverATextReadAlreadyTheFileIsNotRead) {
+  test::TempDir dir;
+  TIniFile ini(dir.Path("none.ini"), "[A]\nk=1\n[B]\nk=2\nK=3\n");
+  EXPECT_EQ(ini.ReadString("B", "k", "d"), "2");
+  EXPECT_EQ(ini.Text(), "[A]\nk=1\n[B]\nk=2\nK=3\n");
+  EXPECT_EQ(ini.KeyLine("b", "K"), 4u);  // the first of the name, where the value comes from
+  EXPECT_EQ(ini.KeyLine("B", "j"), 0u);
+  EXPECT_EQ(ini.KeyLine("C", "k"), 0u);
+}
+
+TEST(ProfileRead, NamesCompareAsTheReaderComparesThem) {
+  const std::string long127(127, 'n');
+  struct Pair {
+    std::string a, b;
+    int order;
+  };
+  for (const Pair& p : {Pair{"Allgemein", "aLLGEMEIN", 0}, Pair{"\xC4", "\xE4", -1},
+                        Pair{long127 + "x", long127 + "y", 0}, Pair{"A", "AB", -1},
+                        Pair{"b", "A", 1}, Pair{"", "", 0}}) {
+    EXPECT_EQ(CompareProfileNames(p.a, p.b), p.order) << p.a << " " << p.b;
+    EXPECT_EQ(CompareProfileNames(p.b, p.a), -p.order) << p.a << " " << p.b;
+    if (p.order == 0) {
+      EXPECT_EQ(ProfileNameHash(p.a), ProfileNameHash(p.b)) << p.a;
+    }
+  }
+}
+
 TEST(ProfileSectionKeys, FileOrderWithoutCommentsAndNonKeys) {
   test::TempDir dir;
   TIniFile ini(

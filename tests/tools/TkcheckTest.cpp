@@ -88,6 +88,13 @@ const std::vector<Case>& Cases() {
        {"p.TK:4: warning: Abschnitt [allgemein] steht zum zweiten Mal; es gilt nur der aus "
         "Zeile 1"},
        0},
+      // S198958 and S255206 share the low 32 bits of their hash: only the name counts.
+      {"SectionsAlikeByHash",
+       "[Allgemein]\n[S198958]\n[s255206]\n[Funktionen]\nA=1\n[S255206]\n[ALLGEMEIN]\n",
+       {"p.TK:6: warning: Abschnitt [S255206] steht zum zweiten Mal; es gilt nur der aus Zeile 3",
+        "p.TK:7: warning: Abschnitt [ALLGEMEIN] steht zum zweiten Mal; es gilt nur der aus Zeile "
+        "1"},
+       0},
       {"KeyBeforeSection",
        "Name=x\n" + kHead + "A=1\n",
        {"p.TK:1: warning: Schlüssel vor dem ersten Abschnitt wird nicht gelesen"},
@@ -98,6 +105,16 @@ const std::vector<Case>& Cases() {
             "“ gelesen: die Liste der Namen (8192 Bytes) ist hier voll",
         "p.TK:85: error: Schlüssel „" + KeyName(82) +
             "“ wird nicht gelesen: die Liste der Namen (8192 Bytes) ist schon voll"},
+       1},
+      // Past the full list one finding covers every key, so that a catalogue of a million
+      // keys gives one line.
+      {"KeysPastTheBuffer",
+       FullKeyList() + "G1=1\nG2=2\nG3=3\n",
+       {"p.TK:84: error: Schlüssel „" + KeyName(81) + "“ wird als „" + KeyName(81).substr(0, 9) +
+            "“ gelesen: die Liste der Namen (8192 Bytes) ist hier voll",
+        "p.TK:85: error: Schlüssel „" + KeyName(82) +
+            "“ wird nicht gelesen: die Liste der Namen (8192 Bytes) ist schon voll; ebenso 3 "
+            "weitere bis Zeile 88"},
        1},
       {"ValueOver255",
        "[Allgemein]\nDialPrefix=\n[Funktionen]\nF=" + std::string(256, '1') + "\n",

@@ -80,6 +80,9 @@ inline std::string KeyUnseen(std::string_view name) {
          Quoted(name) + " wird nicht gelesen: die Liste der Namen (" +
          Number(limits::SectionKeyBuffer) + " Bytes) ist schon voll";
 }
+inline std::string KeysUnseen(std::string_view name, std::size_t more, std::size_t last) {
+  return KeyUnseen(name) + "; ebenso " + Number(more) + " weitere bis Zeile " + Number(last);
+}
 inline std::string KeyCut(std::string_view name, std::string_view cut) {
   return "Schl\xFC"
          "ssel " +

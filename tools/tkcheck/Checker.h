@@ -15,6 +15,6 @@ struct Finding {
 };
 
 // Every finding of the profile at path, in line order, from what ReadProfileText gave.
-std::vector<Finding> CheckProfile(const std::string& path, const ProfileText& read);
+std::vector<Finding> CheckProfile(const std::string& path, ProfileText read);
 
 }  // namespace zv::check

@@ -11,14 +11,15 @@
 
 namespace zv::check {
 
-void ListFunctions(const std::string& path, std::string_view text, std::ostream& out) {
+void ListFunctions(TIniFile& ini, std::ostream& out) {
   TSettings settings;
   TStringList variables;
   TStringList functions;
-  LoadSettingsFrom(path, settings, variables, functions);
+  LoadSettingsFrom(ini, settings, variables, functions);
+  const std::vector<char> freeBytes = ListingDialogs::FreeBytes(ini.Text());
   for (int f = 0; f < functions.Count(); ++f) {
     out << Cp1252ToUtf8(FunctionName(functions, f)) << '\n';
-    ListingDialogs dialogs(text);
+    ListingDialogs dialogs(freeBytes);
     std::string shown;
     try {
       std::string line = DialLine(settings, ExpandFunction(f, functions, variables, dialogs));

@@ -19,13 +19,15 @@ std::string ShortestDialogs::ChooseAlternative(std::string_view, const TStringLi
   return shortest;
 }
 
-ListingDialogs::ListingDialogs(std::string_view profileText) {
+std::vector<char> ListingDialogs::FreeBytes(std::string_view text) {
   std::array<bool, 256> used{};
-  for (const char c : profileText) used[static_cast<unsigned char>(c)] = true;
+  for (const char c : text) used[static_cast<unsigned char>(c)] = true;
   // NUL, the line ends and the template's own characters never serve.
   for (const char c : std::string_view("\0\r\n{}|=", 7)) used[static_cast<unsigned char>(c)] = true;
+  std::vector<char> free;
   for (int b = 255; b >= 0; --b)
-    if (!used[static_cast<std::size_t>(b)]) free_.push_back(static_cast<char>(b));
+    if (!used[static_cast<std::size_t>(b)]) free.push_back(static_cast<char>(b));
+  return free;
 }
 
 std::string ListingDialogs::Placeholder(std::string answer, std::string shown) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Dialogs.h"
@@ -31,8 +32,11 @@ class ShortestDialogs : public NoFileDialogs {
 // once they are used up, answers stand as they are. Keeps the questions asked.
 class ListingDialogs : public NoFileDialogs {
  public:
-  // profileText: every byte that the expansion can meet besides the answers.
-  explicit ListingDialogs(std::string_view profileText);
+  // The bytes that can serve as placeholders: those that text, which holds everything the
+  // expansion can meet besides the answers, does not hold.
+  static std::vector<char> FreeBytes(std::string_view text);
+
+  explicit ListingDialogs(std::vector<char> freeBytes) : free_(std::move(freeBytes)) {}
 
   std::string InputBox(std::string_view caption, std::string_view prompt,
                        std::string_view initial) override;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Cp1252.h"
@@ -38,12 +39,12 @@ std::optional<zv::ProfileText> ReadText(const std::string& path) {
 int Check(const std::vector<std::string>& files) {
   int result = kClean;
   for (const std::string& path : files) {
-    const std::optional<zv::ProfileText> read = ReadText(path);
+    std::optional<zv::ProfileText> read = ReadText(path);
     if (!read) {
       result = kUnreadable;
       continue;
     }
-    for (const zv::check::Finding& f : zv::check::CheckProfile(path, *read)) {
+    for (const zv::check::Finding& f : zv::check::CheckProfile(path, std::move(*read))) {
       std::cout << path << ':' << f.line << (f.error ? ": error: " : ": warning: ")
                 << zv::Cp1252ToUtf8(f.text) << '\n';
       if (f.error && result == kClean) result = kErrors;
@@ -78,8 +79,9 @@ int main(int argc, char** argv) {
   if (files.empty()) return Complain(zv::check::NoFile);
   if (!list) return Check(files);
   if (files.size() != 1) return Complain(zv::check::ListOneFile);
-  const std::optional<zv::ProfileText> read = ReadText(files.front());
+  std::optional<zv::ProfileText> read = ReadText(files.front());
   if (!read) return kUnreadable;
-  zv::check::ListFunctions(files.front(), read->text, std::cout);
+  zv::TIniFile ini(files.front(), std::move(read->text));
+  zv::check::ListFunctions(ini, std::cout);
   return kClean;
 }
