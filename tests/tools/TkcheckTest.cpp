@@ -381,9 +381,10 @@ TEST(Tkcheck, ListWithoutAFreeByteShowsTheCheckedAnswers) {
   std::string comment = ";";
   for (int b = 1; b <= 0xFF; ++b)
     if (b != '\r' && b != '\n') comment += static_cast<char>(b);
-  dir.Write("p.TK", comment + "\n[Allgemein]\n[Funktionen]\nF={?Frage}{|a=12|b=3}\n");
+  dir.Write("p.TK", comment + "\n[Allgemein]\n[Funktionen]\nF={?Frage}{|a=12|b=3}\nG={|a|b}\n");
   const RunResult list = RunTkcheck(dir, {"--list", "p.TK"});
-  EXPECT_EQ(list.out, Lines({"F", "  ATDT03"}));
+  EXPECT_EQ(list.out, Lines({"F", "  ATDT03", "G", "  Fehler: Vorgang abgebrochen"}));
+  EXPECT_EQ(list.exitCode, 0);
 }
 
 TEST(Tkcheck, ListOfTheDemoProfileHasEveryFunction) {

@@ -3,6 +3,7 @@
 #include "core/Cp1252.h"
 #include "core/DialLine.h"
 #include "core/Errors.h"
+#include "core/Messages.h"
 #include "core/Protocol.h"
 #include "core/Settings.h"
 #include "core/Template.h"
@@ -25,6 +26,9 @@ void ListFunctions(TIniFile& ini, std::ostream& out) {
       std::string line = DialLine(settings, ExpandFunction(f, functions, variables, dialogs));
       if (!line.empty() && line.back() == protocol::CR) line.pop_back();
       shown = "  " + dialogs.Resolve(line);
+    } catch (const EAbort&) {
+      // a choice with no value to pick, where no placeholder was left to stand in
+      shown = ListError + std::string(msg::OperationCancelled);
     } catch (const Exception& e) {
       shown = ListError + e.Message();
     }
