@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "comm/ZelComm.h"
+#include "core/ComPort.h"
 #include "core/Cp1252.h"
 #include "core/Errors.h"
 #include "core/Install.h"
@@ -95,6 +96,13 @@ void ReportPortNotOpened(const std::string& device, const std::string& reason) {
   const std::string line =
       msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(reason)});
   std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// A Com that names no port leaves the component without a reason to give.
+void ReportNoPort(std::int16_t com) {
+  const std::string line = msg::Format(
+      msg::NoPort, {std::to_string(com), std::to_string(FirstPort), std::to_string(LastPort)});
+  std::fprintf(stderr, "%s\n", Cp1252ToUtf8(line).c_str());
 }
 
 // Why the journal cannot be written, once, for a script or a terminal.
@@ -235,6 +243,10 @@ void TMainForm::RunBatch() {
       journal_->Told(outcome);
       if (outcome.opened || reported) return;
       reported = true;
+      if (outcome.port == 0) {
+        ReportNoPort(Settings.Com);
+        return;
+      }
       const std::string port = PortName(outcome.port);
       ReportPortNotOpened(outcome.device.empty() ? port : outcome.device, outcome.openError);
     };
