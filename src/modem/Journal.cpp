@@ -85,7 +85,7 @@ std::string DeviceText(const std::string& programDir, std::int16_t com) {
 std::string NotOpenedText(const ExchangeOutcome& o) {
   std::string text;
   if (o.port == 0) {
-    text = "kein Anschluss (Com=0)";
+    text = "kein Anschluss (Port 0)";
   } else {
     text = PortText(o.port);
     if (!o.device.empty()) text += " " + JournalQuotedPath(o.device);

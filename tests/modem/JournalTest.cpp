@@ -177,7 +177,7 @@ TEST_F(JournalTest, APortThatDidNotOpenIsNamedWithTheLineNotSentAndWhy) {
        "INIT ! nicht gesendet \"ATDT123\\r\": COM1 \"/dev/console\" nicht ge\xC3\xB6"
        "ffnet: Systemkonsole; Komponente: \"Device identifier is invalid or unsupported.\""},
       {"no port", noPort,
-       "INIT ! nicht gesendet \"ATH\\r\": kein Anschluss (Com=0); Komponente: \"Device "
+       "INIT ! nicht gesendet \"ATH\\r\": kein Anschluss (Port 0); Komponente: \"Device "
        "identifier is invalid or unsupported.\""},
   };
   journal.SetOn(true);
