@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "comm/ZelComm.h"
+#include "core/ComPort.h"
 #include "core/Cp1252.h"
 #include "core/JournalText.h"
 #include "core/Messages.h"
@@ -71,7 +72,7 @@ std::string InstallationName(const std::string& programDir) {
 
 // "COM1 "/opt/Keller/COM1" -> "/dev/ttyUSB0"", or what keeps it from leading to a device.
 std::string DeviceText(const std::string& programDir, std::int16_t com) {
-  const auto port = static_cast<std::uint8_t>(com);  // the port number is held in 8 bits
+  const std::uint8_t port = PortOf(com);
   if (port == 0) return "0 (keiner)";
   const PortDevice device = FindPortDevice(programDir, port);
   std::string text = PortText(port) + " " + JournalQuotedPath(device.path);
@@ -193,8 +194,8 @@ void Journal::BatchSend(std::string_view command, std::int16_t com, std::int32_t
   if (!on_) return;
   Safely([&] {
     Write({{Clock::now(), Tagged(word::Batch, "S Befehl " + JournalQuoted(command) + " Port " +
-                                                  PortText(static_cast<std::uint8_t>(com)) +
-                                                  " Wartezeit " + std::to_string(wait) + " ms")}});
+                                                  PortText(PortOf(com)) + " Wartezeit " +
+                                                  std::to_string(wait) + " ms")}});
   });
 }
 
