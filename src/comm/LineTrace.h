@@ -22,8 +22,8 @@ inline constexpr const char* EndTimeOut = "time-out";
 inline constexpr const char* EndCancel = "cancel";
 inline constexpr const char* EndReceiveError = "receive error";
 
-// The bytes in quotes, control bytes, quotes, backslashes and bytes from 0x7F as
-// escapes (\r, \n, \t, \", \\, \xNN), so that a trace line shows exactly what went over.
+// The bytes in quotes, escaped as every diagnostic shows bytes (EscapeBytes), so that a
+// trace line shows exactly what went over.
 std::string Quoted(std::string_view bytes);
 
 }  // namespace zv::trace
