@@ -6,16 +6,18 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
-#include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/LostDisplay.h"
+#include "comm/MessageOutput.h"
 #include "comm/PosixCommDriver.h"
 #include "core/CommandLine.h"
 #include "core/Cp1252.h"
+#include "core/Diagnostics.h"
 #include "core/Errors.h"
 #include "core/Install.h"
 #include "core/Messages.h"
@@ -35,7 +37,7 @@ namespace {
 
 // A rejected parameter ends the program before any window exists.
 int ReportStartupError(const std::string& message, bool headless) {
-  std::fprintf(stderr, "%s: %s\n", zv::msg::AppErrorCaption, zv::Cp1252ToUtf8(message).c_str());
+  zv::diag::WriteLine(std::string(zv::msg::AppErrorCaption) + ": " + zv::Cp1252ToUtf8(message));
   if (!headless) zv::ShowStopBox(zv::msg::AppErrorCaption, message, true);
   return 1;
 }
@@ -74,6 +76,10 @@ bool SendsWithoutADisplay(const std::vector<std::string>& params,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of standard error that goes away (a pipe into head) must not end a run: the
+  // write fails and is let go.
+  std::signal(SIGPIPE, SIG_IGN);
+  const zv::messages::MessageOutput messages;
   const std::optional<std::string> programDir = StartProgramDir(argv[0]);
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(zv::Utf8ToCp1252(argv[i]));
@@ -124,7 +130,7 @@ int main(int argc, char** argv) {
   try {
     created = zv::Guarded([&] { form.FormCreate(); });
   } catch (const zv::NoDisplay&) {
-    std::fprintf(stderr, "%s\n", zv::Cp1252ToUtf8(zv::msg::NoDisplay).c_str());
+    zv::diag::WriteLine(zv::Cp1252ToUtf8(zv::msg::NoDisplay));
     return 1;
   }
   if (form.StartupAbandoned()) return 0;

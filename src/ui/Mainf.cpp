@@ -13,6 +13,7 @@
 
 #include "comm/ZelComm.h"
 #include "core/Cp1252.h"
+#include "core/Diagnostics.h"
 #include "core/Errors.h"
 #include "core/Install.h"
 #include "core/Messages.h"
@@ -90,9 +91,7 @@ void SetDisplayText(QLabel* label, std::string_view text) {
 
 // One line on standard error: the device (bytes as they are) and the component's reason.
 void ReportPortNotOpened(const std::string& device, const std::string& reason) {
-  const std::string line =
-      msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(reason)});
-  std::fprintf(stderr, "%s\n", line.c_str());
+  diag::WriteLine(msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(reason)}));
 }
 
 }  // namespace
