@@ -10,12 +10,12 @@ QtMessageHandler previous = nullptr;
 std::function<void()> lost;
 
 void Watch(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  previous(type, context, text);
   if (lost && text.startsWith(QLatin1String("The X11 connection broke"))) {
     const std::function<void()> hook = std::move(lost);
     lost = nullptr;
     hook();
   }
-  previous(type, context, text);
 }
 
 }  // namespace

@@ -113,14 +113,8 @@ int main(int argc, char** argv) {
       headless ? static_cast<zv::UserDialogs&>(headlessDialogs) : windowDialogs;
   zv::PosixCommDriver driver(zv::ProgramDir);
   zv::TMainForm form(dialogs, driver);
-  zv::EndSignals endSignals([&form] { form.CancelBySignal(); });
-  form.EndSignalWatch = &endSignals;
-  // A lost display ends the process from inside Qt: a run hangs up before.
-  const zv::LostDisplayHook lostDisplay([&] {
-    if (!endSignals.InRun()) return;
-    zv::CancelRequested = true;
-    form.HangUpNow();
-  });
+  zv::EndSignals endSignals([&form](int signal) { form.Ending().Signalled(signal); });
+  const zv::LostDisplayHook lostDisplay([&form] { form.Ending().DisplayLost(); });
   form.Headless = headless;
   form.PortDevice = [&driver](const std::string& name) {
     const std::string device = driver.DevicePath(name);

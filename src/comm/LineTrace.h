@@ -20,6 +20,7 @@ inline constexpr const char* Close = "close %s";
 inline constexpr const char* EndOk = "OK";
 inline constexpr const char* EndTimeOut = "time-out";
 inline constexpr const char* EndCancel = "cancel";
+inline constexpr const char* EndHangUp = "hang-up";
 inline constexpr const char* EndReceiveError = "receive error";
 
 // The bytes in quotes, escaped as every diagnostic shows bytes (EscapeBytes), so that a
