@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   // A reader of standard error that goes away (a pipe into head) must not end a run: the
   // write fails and is let go.
   std::signal(SIGPIPE, SIG_IGN);
-  const zv::messages::MessageOutput messages;
+  zv::messages::MessageOutput messages;
   const std::optional<std::string> programDir = StartProgramDir(argv[0]);
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(zv::Utf8ToCp1252(argv[i]));
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   zv::PosixCommDriver driver(zv::ProgramDir);
   zv::TMainForm form(dialogs, driver);
   zv::EndSignals endSignals([&form](int signal) { form.Ending().Signalled(signal); });
-  const zv::LostDisplayHook lostDisplay([&form] { form.Ending().DisplayLost(); });
+  const zv::LostDisplayHook lostDisplay(messages, [&form] { form.Ending().DisplayLost(); });
   form.Headless = headless;
   form.PortDevice = [&driver](const std::string& name) {
     const std::string device = driver.DevicePath(name);

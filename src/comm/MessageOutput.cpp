@@ -1,6 +1,5 @@
 #include "comm/MessageOutput.h"
 
-#include <QString>
 #include <chrono>
 
 #include "core/Diagnostics.h"
@@ -8,10 +7,16 @@
 namespace zv::messages {
 namespace {
 
+MessageOutput::Watch watcher;
+thread_local bool inHandler = false;
+
 void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  // Qt's default handler leaves out a message whose pattern gives nothing.
-  const QString line = qFormatLogMessage(type, context, text);
-  if (!line.isNull()) diag::WriteLine(line.toLocal8Bit().toStdString());
+  Write(type, context, text);
+  if (watcher) {
+    inHandler = true;
+    watcher(text);
+    inHandler = false;
+  }
   // Qt aborts after a fatal message: it must be out before.
   if (type == QtFatalMsg) diag::Flush(std::chrono::seconds(1));
 }
@@ -22,6 +27,21 @@ MessageOutput::MessageOutput() : previous_(qInstallMessageHandler(Handle)) {}
 
 MessageOutput::~MessageOutput() {
   qInstallMessageHandler(previous_);
+  watcher = nullptr;
+}
+
+void MessageOutput::SetWatch(Watch watch) {
+  watcher = std::move(watch);
+}
+
+void Write(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  // Qt's default handler leaves out a message whose pattern gives nothing.
+  const QString line = qFormatLogMessage(type, context, text);
+  if (!line.isNull()) diag::WriteLine(line.toLocal8Bit().toStdString());
+}
+
+bool InHandler() {
+  return inHandler;
 }
 
 }  // namespace zv::messages

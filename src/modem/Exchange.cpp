@@ -20,7 +20,7 @@ std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings
   comm->SetOnReceive(std::move(onReceive));
   if (!comm->Open()) {
     whyNot = comm->TakeLastError();
-    qCDebug(zvLine, trace::OpenFailed, static_cast<int>(comm->Port()), whyNot.c_str());
+    ZV_TRACE(trace::OpenFailed, static_cast<int>(comm->Port()), whyNot.c_str());
     return nullptr;
   }
   return comm;
@@ -37,7 +37,7 @@ struct InProgress {
 };
 
 void TraceWaitEnd(const char* reason, const EventWait& wait) {
-  qCDebug(zvLine, trace::WaitEnded, reason, static_cast<int>(wait.Elapsed()));
+  ZV_TRACE(trace::WaitEnded, reason, static_cast<int>(wait.Elapsed()));
 }
 
 void WriteLine(TZelComm& comm, std::string_view line) {
