@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   // A reader of standard error that goes away (a pipe into head) must not end a run: the
   // write fails and is let go.
   std::signal(SIGPIPE, SIG_IGN);
-  zv::messages::MessageOutput messages;
+  zv::messages::MessageOutput messages(zv::IsPlatformFallbackNoise);
   const std::optional<std::string> programDir = StartProgramDir(argv[0]);
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(zv::Utf8ToCp1252(argv[i]));

@@ -7,10 +7,12 @@
 namespace zv::messages {
 namespace {
 
+MessageOutput::Quiet quietOnes;
 MessageOutput::Watch watcher;
 thread_local bool inHandler = false;
 
 void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (quietOnes && quietOnes(context, text)) return;
   Write(type, context, text);
   if (watcher) {
     inHandler = true;
@@ -23,10 +25,14 @@ void Handle(QtMsgType type, const QMessageLogContext& context, const QString& te
 
 }  // namespace
 
-MessageOutput::MessageOutput() : previous_(qInstallMessageHandler(Handle)) {}
+MessageOutput::MessageOutput(Quiet quiet) {
+  quietOnes = std::move(quiet);
+  previous_ = qInstallMessageHandler(Handle);
+}
 
 MessageOutput::~MessageOutput() {
   qInstallMessageHandler(previous_);
+  quietOnes = nullptr;
   watcher = nullptr;
 }
 

@@ -10,7 +10,9 @@ namespace zv::messages {
 
 class MessageOutput {
  public:
-  MessageOutput();
+  // quiet: messages that would only mislead, left out.
+  using Quiet = std::function<bool(const QMessageLogContext&, const QString&)>;
+  explicit MessageOutput(Quiet quiet);
   ~MessageOutput();  // Qt's previous handler again
   MessageOutput(const MessageOutput&) = delete;
   MessageOutput& operator=(const MessageOutput&) = delete;
@@ -21,7 +23,7 @@ class MessageOutput {
   void SetWatch(Watch watch);
 
  private:
-  QtMessageHandler previous_;
+  QtMessageHandler previous_ = nullptr;
 };
 
 // One message, formatted and written as the handler writes it.
