@@ -21,6 +21,7 @@
 #include "core/Shared.h"
 #include "core/Template.h"
 #include "modem/Exchange.h"
+#include "ui/DialogOwner.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Glyphs.h"
 #include "ui/Headless.h"
@@ -108,7 +109,8 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
                [this] { QTimer::singleShot(0, this, &QWidget::close); }}) {
   setWindowTitle(ToQ(msg::AppTitle));
   setFont(WindowFont());
-  resize(kOuterSize);
+  new OuterSize(*this, kOuterSize, OuterSize::Resizable);
+  SetDialogOwner(this);
 
   ListBox1 = new TListBox(this);
   ListBox1->setGeometry(24, 32, 409, 313);
@@ -135,17 +137,20 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   setTabOrder(sortCB, displayOnlyCb);
 
   // The run button is the window's default button while idle and its cancel button
-  // while a run is in progress. Enter, with or without Shift (a display-only run),
-  // presses it unless another button has the focus, which Enter then presses.
+  // while a run is in progress. Enter presses the focused button; with no button
+  // focused it presses the run button while idle (with Shift: a display-only run)
+  // and nothing during a run, so that only a deliberate key cancels.
   for (const QKeyCombination key : {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter),
                                     QKeyCombination(Qt::ShiftModifier, Qt::Key_Return),
                                     QKeyCombination(Qt::ShiftModifier, Qt::Key_Enter)}) {
     auto* shortcut = new QShortcut(QKeySequence(key), this);
     connect(shortcut, &QShortcut::activated, this, [this] {
-      auto* focused = qobject_cast<QPushButton*>(focusWidget());
-      (focused != nullptr && focused != SetBtn ? focused : SetBtn)->click();
+      if (auto* focused = qobject_cast<QPushButton*>(focusWidget())) {
+        focused->click();
+      } else if (!Busy) {
+        SetBtn->click();
+      }
     });
-    defaultKeys_.push_back(shortcut);
   }
   escapeKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escapeKey_, &QShortcut::activated, SetBtn, &QPushButton::click);
@@ -173,10 +178,6 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
 TMainForm::~TMainForm() {
   VariableList.reset();
   FunctionList.reset();
-}
-
-void TMainForm::FitOuterSize() {
-  SetOuterSize(*this, kOuterSize);
 }
 
 void TMainForm::FormCreate() {
@@ -319,7 +320,6 @@ void TMainForm::sortCBClick() {
 void TMainForm::ShowRunningFace() {
   SetBtn->setText(ToQ(msg::AbortButton));
   SetBtn->setIcon(CancelGlyph());
-  for (QShortcut* key : defaultKeys_) key->setEnabled(false);
   escapeKey_->setEnabled(true);
   FollowMnemonic();
 }
@@ -327,7 +327,6 @@ void TMainForm::ShowRunningFace() {
 void TMainForm::ShowIdleFace(const std::string& caption) {
   SetBtn->setIcon(OkGlyph());
   SetBtn->setText(ToQ(caption));
-  for (QShortcut* key : defaultKeys_) key->setEnabled(true);
   escapeKey_->setEnabled(false);
   FollowMnemonic();
 }
