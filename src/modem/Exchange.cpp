@@ -7,6 +7,7 @@
 #include "comm/LineTrace.h"
 #include "comm/Wait.h"
 #include "comm/ZelComm.h"
+#include "core/ComPort.h"
 #include "core/Protocol.h"
 
 namespace zv {
@@ -16,7 +17,7 @@ namespace {
 std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings,
                                    TNotifyReceiveEvent onReceive, std::string& whyNot) {
   auto comm = std::make_unique<TZelComm>(driver);
-  comm->SetPort(static_cast<std::uint8_t>(settings.Com));  // the port number is held in 8 bits
+  comm->SetPort(PortOf(settings.Com));
   comm->SetOnReceive(std::move(onReceive));
   if (!comm->Open()) {
     whyNot = comm->TakeLastError();
@@ -108,7 +109,7 @@ void ModemLink::HangUpNow(const TSettings& settings) {
   // The line as every exchange sets it (9600 bit/s, 8N1, no flow control), whatever
   // another program left on the port.
   TZelComm comm(driver_);
-  comm.SetPort(static_cast<std::uint8_t>(settings.Com));
+  comm.SetPort(PortOf(settings.Com));
   if (!comm.Open()) return;
   const std::string_view line = protocol::HangUpLine;
   comm.WriteAtOnce(line.data(), static_cast<std::uint16_t>(line.size()));

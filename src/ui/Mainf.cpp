@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "comm/ZelComm.h"
+#include "core/ComPort.h"
 #include "core/Cp1252.h"
 #include "core/Diagnostics.h"
 #include "core/Errors.h"
@@ -97,6 +98,13 @@ void ReportPortNotOpened(const std::string& device, const std::string& reason) {
 // Closes the box a run shows, so that an ending run goes on to its hang-up at once.
 void CloseRunBox() {
   if (QWidget* box = QApplication::activeModalWidget()) box->close();
+}
+
+// A Com that names no port leaves the component without a reason to give.
+void ReportNoPort(std::int16_t com) {
+  const std::string line = msg::Format(
+      msg::NoPort, {std::to_string(com), std::to_string(FirstPort), std::to_string(LastPort)});
+  diag::WriteLine(Cp1252ToUtf8(line));
 }
 
 }  // namespace
@@ -220,7 +228,11 @@ void TMainForm::RunBatch() {
       const auto failure = SendQuiet(driver_, Settings, line, budget, CancelRequested);
       if (!failure || reported) return;
       reported = true;
-      const std::string port = PortName(static_cast<std::uint8_t>(Settings.Com));
+      if (PortOf(Settings.Com) == 0) {
+        ReportNoPort(Settings.Com);
+        return;
+      }
+      const std::string port = PortName(PortOf(Settings.Com));
       ReportPortNotOpened(PortDevice ? PortDevice(port) : port, *failure);
     };
     // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
