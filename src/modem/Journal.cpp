@@ -239,6 +239,9 @@ void Journal::Ended(JournalEnd end, int signal) noexcept {
       case JournalEnd::BatchDone:
         text = "Batch fertig";
         break;
+      case JournalEnd::DisplayLost:
+        text = "Anzeige verloren";
+        break;
       case JournalEnd::Signal: {
         const char* name = sigabbrev_np(signal);
         text = "Signal " + (name != nullptr ? std::string("SIG") + name : std::to_string(signal));

@@ -22,7 +22,7 @@ namespace zv {
 enum class JournalRole : std::uint8_t { Init, Dial, HangUp };
 
 // How the program ended.
-enum class JournalEnd : std::uint8_t { Closed, BatchDone, Signal };
+enum class JournalEnd : std::uint8_t { Closed, BatchDone, Signal, DisplayLost };
 
 // The installation, as the journal names it when it starts.
 struct JournalPlace {

@@ -14,13 +14,13 @@
 #include "comm/ZelComm.h"
 #include "core/ComPort.h"
 #include "core/Cp1252.h"
+#include "core/Diagnostics.h"
 #include "core/Errors.h"
 #include "core/Install.h"
 #include "core/Messages.h"
 #include "core/Protocol.h"
 #include "core/Shared.h"
 #include "core/Template.h"
-#include "modem/EndSignals.h"
 #include "modem/Exchange.h"
 #include "modem/Journal.h"
 #include "ui/DialogOwner.h"
@@ -93,27 +93,38 @@ void SetDisplayText(QLabel* label, std::string_view text) {
 
 // One line on standard error: the device (bytes as they are) and the component's reason.
 void ReportPortNotOpened(const std::string& device, const std::string& reason) {
-  const std::string line =
-      msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(reason)});
-  std::fprintf(stderr, "%s\n", line.c_str());
+  diag::WriteLine(msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(reason)}));
+}
+
+// Closes the box a run shows, so that an ending run goes on to its hang-up at once.
+void CloseRunBox() {
+  if (QWidget* box = QApplication::activeModalWidget()) box->close();
 }
 
 // A Com that names no port leaves the component without a reason to give.
 void ReportNoPort(std::int16_t com) {
   const std::string line = msg::Format(
       msg::NoPort, {std::to_string(com), std::to_string(FirstPort), std::to_string(LastPort)});
-  std::fprintf(stderr, "%s\n", Cp1252ToUtf8(line).c_str());
+  diag::WriteLine(Cp1252ToUtf8(line));
 }
 
 // Why the journal cannot be written, once, for a script or a terminal.
 void ReportJournalTrouble(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
+  diag::WriteLine(text);
 }
 
 }  // namespace
 
 TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
-    : QWidget(parent), dialogs_(dialogs), driver_(driver) {
+    : QWidget(parent),
+      dialogs_(dialogs),
+      driver_(driver),
+      ending_({CloseRunBox, [this] { modem_->HangUpNow(Settings); },
+               [this] { QTimer::singleShot(0, this, &QWidget::close); },
+               [this](int signal) {
+                 journal_->Ended(signal == 0 ? JournalEnd::DisplayLost : JournalEnd::Signal,
+                                 signal);
+               }}) {
   setWindowTitle(ToQ(msg::AppTitle));
   setFont(WindowFont());
   new OuterSize(*this, kOuterSize, OuterSize::Resizable);
@@ -212,17 +223,17 @@ void TMainForm::FormCreate() {
 void TMainForm::InteractiveStart() {
   FillFunctionList(sortCB->isChecked());
   journal_->Started(JournalPlaceNow());
-  {
-    const EndSignals::Run run(EndSignalWatch);
-    journal_->Next(JournalRole::Init);
-    SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
-                 DialTime(Settings, Settings.ModemInit));
-    // A signal ends the program: the modem hangs up first, in a single pass.
-    if (run.Signalled()) {
-      journal_->Next(JournalRole::HangUp);
-      SendAndWatch(protocol::HangUpLine, DialTime(Settings, ""));
-    }
-  }
+  ending_.Carry(
+      [this] {
+        journal_->Next(JournalRole::Init);
+        SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
+                     DialTime(Settings, Settings.ModemInit));
+      },
+      [this] {
+        journal_->Next(JournalRole::HangUp);
+        modem_->HangUp(Settings, CancelRequested);
+      },
+      RunEnd::HangUp::WhenEnded);
   Text title(FromQ(windowTitle()));
   title += msg::TitleSeparator;
   title += Settings.Name;
@@ -251,10 +262,14 @@ void TMainForm::RunBatch() {
       ReportPortNotOpened(outcome.device.empty() ? port : outcome.device, outcome.openError);
     };
     // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
-    const EndSignals::Run run(EndSignalWatch);
-    send(JournalRole::Init, std::string(Settings.ModemInit) + protocol::CR, Settings.WaitModemInit);
-    if (!run.Signalled()) send(JournalRole::Dial, DialLine(Settings, BatchCommand), wait);
-    send(JournalRole::HangUp, protocol::HangUpLine, DialTime(Settings, ""));
+    ending_.Carry(
+        [&] {
+          send(JournalRole::Init, std::string(Settings.ModemInit) + protocol::CR,
+               Settings.WaitModemInit);
+          if (!ending_.Ended()) send(JournalRole::Dial, DialLine(Settings, BatchCommand), wait);
+        },
+        [&] { send(JournalRole::HangUp, protocol::HangUpLine, DialTime(Settings, "")); },
+        RunEnd::HangUp::Always);
   } else if (BatchMode == 'D') {
     journal_->BatchShown(BatchCommand);
     if (Headless) {
@@ -299,7 +314,7 @@ void TMainForm::SetBtnClick() {
   // Every press asks the wait in progress to end. During a run (the press came from a
   // handler nested in its wait) that is all a press does; an idle press clears the
   // request again just before it sends.
-  CancelRequested = true;
+  ending_.Cancel();
   if (Busy) return;
 
   const int index =
@@ -311,31 +326,27 @@ void TMainForm::SetBtnClick() {
   ShowRunningFace();
   CancelRequested = false;
   Busy = true;
-  // A signal cancels the run; it ends the program once the run has hung up.
-  const EndSignals::Run run(EndSignalWatch);
   // Whatever ends the run, the modem is hung up and the window comes back idle.
-  struct Finish {
-    TMainForm* form;
-    const std::string& caption;
-    ~Finish() {
-      Guarded([this] { form->HangUp(); });
-      form->Busy = false;
-      form->ShowIdleFace(caption);
-      if (form->closeAfterRun_) QTimer::singleShot(0, form, &QWidget::close);
-    }
-  } finish{this, saved};
-
-  if (displayOnly) {
-    journal_->ShownOnly(FunctionName(*FunctionList, index), command);
-    Text text(FunctionName(*FunctionList, index));
-    text += protocol::CR;
-    text += command;
-    dialogs_.Inform(text);
-  } else {
-    journal_->FunctionRun(FunctionName(*FunctionList, index), command);
-    journal_->Next(JournalRole::Dial);
-    SendAndWatch(DialLine(Settings, command), DialTime(Settings, command));
-  }
+  ending_.Carry(
+      [&] {
+        if (displayOnly) {
+          journal_->ShownOnly(FunctionName(*FunctionList, index), command);
+          Text text(FunctionName(*FunctionList, index));
+          text += protocol::CR;
+          text += command;
+          dialogs_.Inform(text);
+        } else {
+          journal_->FunctionRun(FunctionName(*FunctionList, index), command);
+          journal_->Next(JournalRole::Dial);
+          SendAndWatch(DialLine(Settings, command), DialTime(Settings, command));
+        }
+      },
+      [&] {
+        Guarded([this] { HangUp(); });
+        Busy = false;
+        ShowIdleFace(saved);
+      },
+      RunEnd::HangUp::Always);
 }
 
 void TMainForm::ListBox1DblClick() {
@@ -377,29 +388,19 @@ void TMainForm::HangUp() {
   CancelRequested = true;
   if (Busy) {
     journal_->Next(JournalRole::HangUp);
-    SendAndWatch(protocol::HangUpLine, DialTime(Settings, ""));
+    modem_->HangUp(Settings, CancelRequested);
   }
   Busy = false;
 }
 
-void TMainForm::CancelBySignal() {
-  CancelRequested = true;
-  if (QWidget* box = QApplication::activeModalWidget()) box->close();
-}
-
-void TMainForm::HangUpNow() {
-  modem_->HangUpNow(Settings);
-}
-
 void TMainForm::closeEvent(QCloseEvent* event) {
   // The end of the program waits until a run in progress has hung up.
-  if (Busy) {
-    closeAfterRun_ = true;
+  if (ending_.Close()) {
+    journal_->Ended(JournalEnd::Closed);
+    event->accept();
+  } else {
     event->ignore();
-    return;
   }
-  journal_->Ended(JournalEnd::Closed);
-  event->accept();
 }
 
 bool TMainForm::JournalOn() const {
@@ -415,10 +416,6 @@ void TMainForm::SwitchJournal(bool on) {
   // The key first: when the profile cannot be written the journal stays as it was.
   WriteProfileInteger(GeneralSection, JournalKey, on ? 1 : 0);
   Switch(on);
-}
-
-void TMainForm::EndedBySignal(int signal) {
-  journal_->Ended(JournalEnd::Signal, signal);
 }
 
 void TMainForm::FollowJournalKey() {

@@ -251,13 +251,15 @@ TEST_F(JournalTest, ShownOnlyBatchAndTheWaysTheProgramEnds) {
   journal.Ended(JournalEnd::BatchDone);
   journal.Ended(JournalEnd::Signal, SIGTERM);
   journal.Ended(JournalEnd::Signal, SIGHUP);
+  journal.Ended(JournalEnd::DisplayLost);
   const std::vector<std::string> expected = {
       "ANZEIGE \"Nacht\" Befehl \"*44#\" nur angezeigt, nicht gesendet",
       "BATCH D Befehl \"123\" nur angezeigt, nicht gesendet",
       "BATCH S Befehl \"12,3\" Port COM1 Wartezeit 6500 ms",
       "ENDE Batch fertig",
       "ENDE Signal SIGTERM",
-      "ENDE Signal SIGHUP"};
+      "ENDE Signal SIGHUP",
+      "ENDE Anzeige verloren"};
   EXPECT_EQ(Texts(), expected);
 }
 
