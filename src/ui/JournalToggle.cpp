@@ -6,7 +6,9 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QPushButton>
+#include <QStyle>
 #include <QUrl>
 
 #include "core/Cp1252.h"
@@ -37,7 +39,15 @@ JournalToggle::JournalToggle(TMainForm& form, QWidget* parent) : QWidget(parent)
     toggle->setChecked(form_.JournalOn());
   });
   connect(&form_, &TMainForm::journalSwitched, toggle, &QCheckBox::setChecked);
+  connect(&form_, &TMainForm::journalTrouble, this, &JournalToggle::ShowTrouble);
   connect(open, &QPushButton::clicked, this, [this] { OpenJournal(); });
+}
+
+void JournalToggle::ShowTrouble(const QString& why) {
+  toggle->setIcon(why.isEmpty() ? QIcon() : style()->standardIcon(QStyle::SP_MessageBoxWarning));
+  toggle->setToolTip(why.isEmpty() ? ToQ(msg::JournalToggleTip)
+                                   : why + QStringLiteral("\n\n") + ToQ(msg::JournalToggleTip));
+  toggle->setAccessibleDescription(why);
 }
 
 void JournalToggle::OpenJournal() {

@@ -23,6 +23,10 @@ class JournalToggle : public QWidget {
   QCheckBox* toggle;
   QPushButton* open;
 
+  // The journal could not be written: the box keeps a warning mark and says why in its
+  // tip until the journal is switched on again (an empty why).
+  void ShowTrouble(const QString& why);
+
   // Hands the journal to the desktop's viewer; tests replace it.
   std::function<bool(const QUrl&)> OpenUrl;
   // Says that there is no journal yet, or nothing that shows it: the status line.

@@ -108,11 +108,6 @@ void ReportNoPort(std::int16_t com) {
   diag::WriteLine(Cp1252ToUtf8(line));
 }
 
-// Why the journal cannot be written, once, for a script or a terminal.
-void ReportJournalTrouble(const std::string& text) {
-  diag::WriteLine(text);
-}
-
 }  // namespace
 
 TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
@@ -192,7 +187,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
                           [this] { return FromQ(responseLbl->text()); }},
       ReceiveLine);
   journal_ = std::make_unique<Journal>(ProgramDir);
-  journal_->SetTroubleHandler(ReportJournalTrouble);
+  journal_->SetTroubleHandler([this](const std::string& why) { ReportJournalTrouble(why); });
   modem_->Listeners().Add([this](const ExchangeOutcome& o) { journal_->Told(o); });
 }
 
@@ -211,6 +206,7 @@ void TMainForm::FormCreate() {
       dialogs_, Settings, [](std::int16_t com) { WriteProfileInteger(GeneralSection, "Com", com); },
       ShowError);
   journal_->SetOn(JournalSwitchedOn(ProfilePath));
+  emit journalSwitched(journal_->On());
   if (!BatchCommand.empty()) {
     RunBatch();
     journal_->Ended(JournalEnd::BatchDone);
@@ -423,8 +419,15 @@ void TMainForm::FollowJournalKey() {
   if (on != journal_->On()) Switch(on);
 }
 
+void TMainForm::ReportJournalTrouble(const std::string& why) {
+  // For a script or a terminal, and in the window for the one who works there.
+  diag::WriteLine(why);
+  if (BatchCommand.empty()) emit journalTrouble(QString::fromUtf8(why));
+}
+
 void TMainForm::Switch(bool on) {
   if (on) {
+    emit journalTrouble({});  // switched on anew, nothing is known to be wrong
     journal_->SwitchOn(JournalPlaceNow());
   } else {
     journal_->SwitchOff();

@@ -68,7 +68,6 @@ class TMainForm : public QWidget {
   // start that needs the window ends with NoDisplay.
   bool Headless = false;
 
-
   // How a press learns whether Shift is held; tests replace it.
   std::function<bool()> ShiftHeld;
 
@@ -88,6 +87,10 @@ class TMainForm : public QWidget {
 
  signals:
   void journalSwitched(bool on);
+  // Once after each switching on, why the journal cannot be written, in the window (it
+  // goes to standard error as well, batch mode's only place); empty when it is switched
+  // on anew.
+  void journalTrouble(const QString& why);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -103,6 +106,7 @@ class TMainForm : public QWidget {
   // Alt+Shift with the button's mnemonic presses it as Alt alone does.
   void FollowMnemonic();
   void FollowJournalKey();
+  void ReportJournalTrouble(const std::string& why);
   void Switch(bool on);
   JournalPlace JournalPlaceNow() const;
 

@@ -48,6 +48,7 @@ class JournalWindowTest : public ::testing::Test {
   // A fresh start of the program beside the profile, its COM1 a modemsim with the options.
   bool Start(const std::vector<std::string>& options, int waitComma,
              const std::string& journalKey = kOn) {
+    toggle.reset();
     form.reset();
     sim.reset();
     std::vector<std::string> all = {"--pause-ms", "0"};
@@ -59,6 +60,7 @@ class JournalWindowTest : public ::testing::Test {
   }
 
   void StartWithoutModem(int waitComma, const std::string& journalKey = kOn) {
+    toggle.reset();
     form.reset();
     driver = std::make_unique<PosixCommDriver>(dir.Dir());
     dir.Write("Dralvent.INI", Profile(waitComma, journalKey));
@@ -66,6 +68,8 @@ class JournalWindowTest : public ::testing::Test {
     Settings = TSettings{};
     form = std::make_unique<TMainForm>(dialogs, *driver);
     form->ShiftHeld = [] { return false; };
+    // As the window's status line holds it, from before the start.
+    toggle = std::make_unique<JournalToggle>(*form);
     form->FormCreate();
   }
 
@@ -100,6 +104,7 @@ class JournalWindowTest : public ::testing::Test {
   test::ScriptedDialogs dialogs;
   std::unique_ptr<CommDriver> driver;
   std::unique_ptr<TMainForm> form;
+  std::unique_ptr<JournalToggle> toggle;
 };
 
 TEST_F(JournalWindowTest, ARunThatEndsOnOkFromTheStartToTheClosedWindow) {
@@ -203,6 +208,43 @@ TEST_F(JournalWindowTest, WhateverTheModemSendsEachAnswerIsOneLineOfUtf8) {
   EXPECT_GE(answers, 2u);
 }
 
+TEST_F(JournalWindowTest, AJournalThatCannotBeWrittenIsMarkedOnItsToggleAndSaidOnce) {
+  ASSERT_EQ(mkdir(dir.Path("Protokoll.txt").c_str(), 0700), 0);
+  ASSERT_TRUE(Start({}, 3000));
+  EXPECT_TRUE(toggle->toggle->isChecked());
+  QSignalSpy said(form.get(), &TMainForm::journalTrouble);
+  Run();
+  Run();
+  // The start said it already; the runs go on as without a journal.
+  EXPECT_EQ(said.count(), 0);
+  EXPECT_EQ(test::Texts(sim->AwaitReceived(5, 2s)),
+            (Texts{"ATE0", "ATDT1,2;", "ATH", "ATDT1,2;", "ATH"}));
+  const QString why = QString::fromStdString(
+      "Protokoll wird nicht geschrieben: " + dir.Path("Protokoll.txt") + " ist ein Ordner");
+  EXPECT_FALSE(toggle->toggle->icon().isNull());
+  EXPECT_TRUE(toggle->toggle->toolTip().startsWith(why)) << toggle->toggle->toolTip().toStdString();
+  EXPECT_EQ(toggle->toggle->accessibleDescription(), why);
+  // Switched off and on again it tries anew, and says it once more (clicks, not a
+  // double-click).
+  toggle->toggle->click();
+  toggle->toggle->click();
+  EXPECT_TRUE(form->JournalOn());
+  ASSERT_EQ(said.count(), 2);  // cleared, then said
+  EXPECT_TRUE(said[0][0].toString().isEmpty());
+  EXPECT_EQ(said[1][0].toString(), why);
+  EXPECT_FALSE(toggle->toggle->icon().isNull());
+  // With the folder gone the journal is written, and the mark goes.
+  ASSERT_EQ(rmdir(dir.Path("Protokoll.txt").c_str()), 0);
+  toggle->toggle->click();
+  toggle->toggle->click();
+  EXPECT_TRUE(toggle->toggle->icon().isNull());
+  EXPECT_TRUE(toggle->toggle->accessibleDescription().isEmpty());
+  const Texts texts = JournalTexts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "PROTOKOLL aus");
+  EXPECT_EQ(texts[1].rfind("PROTOKOLL ein ", 0), 0u) << texts[1];
+}
+
 TEST_F(JournalWindowTest, WithoutTheKeyNothingIsJournalled) {
   for (const std::string key : {"", "Protokoll=0\r\n", "Protokoll=2\r\n", "Protokoll=ja\r\n"}) {
     SCOPED_TRACE(key);
@@ -216,13 +258,12 @@ TEST_F(JournalWindowTest, WithoutTheKeyNothingIsJournalled) {
 
 TEST_F(JournalWindowTest, TheToggleWritesTheKeyAndSwitchesTheJournal) {
   ASSERT_TRUE(Start({}, 3000, ""));
-  JournalToggle toggle(*form);
-  EXPECT_FALSE(toggle.toggle->isChecked());
+  EXPECT_FALSE(toggle->toggle->isChecked());
   struct stat before {};
   ASSERT_EQ(stat(dir.Path("Dralvent.INI").c_str(), &before), 0);
 
-  QTest::mouseClick(toggle.toggle, Qt::LeftButton);
-  EXPECT_TRUE(toggle.toggle->isChecked());
+  QTest::mouseClick(toggle->toggle, Qt::LeftButton);
+  EXPECT_TRUE(toggle->toggle->isChecked());
   EXPECT_TRUE(form->JournalOn());
   // The key goes into Allgemein after its last key, in the file's line ends; every other
   // byte stays, and so do the file's owner and mode.
@@ -234,7 +275,7 @@ TEST_F(JournalWindowTest, TheToggleWritesTheKeyAndSwitchesTheJournal) {
   EXPECT_EQ(after.st_uid, before.st_uid);
   Run();
 
-  QTest::mouseClick(toggle.toggle, Qt::LeftButton);
+  QTest::mouseClick(toggle->toggle, Qt::LeftButton);
   EXPECT_FALSE(form->JournalOn());
   EXPECT_EQ(dir.Read("Dralvent.INI"), Profile(3000, "Protokoll=0\r\n"));
   Run();  // not journalled
@@ -248,13 +289,12 @@ TEST_F(JournalWindowTest, TheToggleWritesTheKeyAndSwitchesTheJournal) {
 
 TEST_F(JournalWindowTest, AProfileThatCannotBeWrittenLeavesTheJournalAsItWas) {
   ASSERT_TRUE(Start({}, 3000, ""));
-  JournalToggle toggle(*form);
   QSignalSpy switched(form.get(), &TMainForm::journalSwitched);
   // The profile's name now leads into a folder that does not exist.
   ASSERT_EQ(unlink(dir.Path("Dralvent.INI").c_str()), 0);
   ASSERT_EQ(symlink(dir.Path("gone/Dralvent.INI").c_str(), dir.Path("Dralvent.INI").c_str()), 0);
-  QTest::mouseClick(toggle.toggle, Qt::LeftButton);
-  EXPECT_FALSE(toggle.toggle->isChecked());
+  QTest::mouseClick(toggle->toggle, Qt::LeftButton);
+  EXPECT_FALSE(toggle->toggle->isChecked());
   EXPECT_FALSE(form->JournalOn());
   EXPECT_EQ(switched.count(), 0);
   EXPECT_FALSE(dir.Read("Protokoll.txt"));
@@ -262,14 +302,13 @@ TEST_F(JournalWindowTest, AProfileThatCannotBeWrittenLeavesTheJournalAsItWas) {
 
 TEST_F(JournalWindowTest, ACheckBoxThatReadsTheProfileAgainFollowsItsKey) {
   ASSERT_TRUE(Start({}, 3000, ""));
-  JournalToggle toggle(*form);
   dir.Write("Dralvent.INI", Profile(3000, kOn));
   QTest::mouseClick(form->sortCB, Qt::LeftButton);
   EXPECT_TRUE(form->JournalOn());
-  EXPECT_TRUE(toggle.toggle->isChecked());
+  EXPECT_TRUE(toggle->toggle->isChecked());
   dir.Write("Dralvent.INI", Profile(3000, "Protokoll=0\r\n"));
   QTest::mouseClick(form->displayOnlyCb, Qt::LeftButton);
-  EXPECT_FALSE(toggle.toggle->isChecked());
+  EXPECT_FALSE(toggle->toggle->isChecked());
   const Texts texts = JournalTexts();
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].rfind("PROTOKOLL ein ", 0), 0u);
@@ -278,29 +317,28 @@ TEST_F(JournalWindowTest, ACheckBoxThatReadsTheProfileAgainFollowsItsKey) {
 
 TEST_F(JournalWindowTest, TheButtonOpensTheJournalItselfAndNothingInItsPlace) {
   ASSERT_TRUE(Start({}, 3000));
-  JournalToggle toggle(*form);
   std::vector<QUrl> opened;
   std::vector<QString> said;
   bool viewer = true;
-  toggle.OpenUrl = [&](const QUrl& url) {
+  toggle->OpenUrl = [&](const QUrl& url) {
     opened.push_back(url);
     return viewer;
   };
-  toggle.Say = [&](const QString& text) { said.push_back(text); };
-  QTest::mouseClick(toggle.open, Qt::LeftButton);
+  toggle->Say = [&](const QString& text) { said.push_back(text); };
+  QTest::mouseClick(toggle->open, Qt::LeftButton);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(dir.Path("Protokoll.txt"))));
   EXPECT_TRUE(said.empty());
 
   viewer = false;
-  QTest::mouseClick(toggle.open, Qt::LeftButton);
+  QTest::mouseClick(toggle->open, Qt::LeftButton);
   ASSERT_EQ(said.size(), 1u);
   EXPECT_EQ(said[0],
             QString::fromStdString("Kein Programm zeigt " + dir.Path("Protokoll.txt") + " an"));
 
   ASSERT_EQ(rename(dir.Path("Protokoll.txt").c_str(), dir.Path("alt.txt").c_str()), 0);
   ASSERT_EQ(symlink(dir.Path("alt.txt").c_str(), dir.Path("Protokoll.txt").c_str()), 0);
-  QTest::mouseClick(toggle.open, Qt::LeftButton);
+  QTest::mouseClick(toggle->open, Qt::LeftButton);
   EXPECT_EQ(opened.size(), 2u);
   ASSERT_EQ(said.size(), 2u);
   EXPECT_EQ(said[1], QString::fromStdString("Noch kein Protokoll: " + dir.Path("Protokoll.txt")));
