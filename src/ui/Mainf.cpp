@@ -27,6 +27,7 @@
 #include "ui/ListBox.h"
 #include "ui/OuterSize.h"
 #include "ui/QtText.h"
+#include "ui/StatusLine.h"
 
 namespace zv {
 namespace {
@@ -122,6 +123,10 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   sortCB = MakeCheckBox(this, msg::SortList, 32, 352, 89, 17);
   displayOnlyCb = MakeCheckBox(this, msg::DisplayOnly, 152, 352, 209, 17);
 
+  // Below the lowest designed control, the check boxes.
+  statusBar = new StatusBar(*this, 352 + 17 + 2);
+  status_ = std::make_unique<StatusLine>(*statusBar);
+
   setTabOrder(ListBox1, SetBtn);
   setTabOrder(SetBtn, CloseBtn);
   setTabOrder(CloseBtn, sortCB);
@@ -161,6 +166,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
                           [this](std::string_view t) { SetDisplayText(responseLbl, t); },
                           [this] { return FromQ(responseLbl->text()); }},
       ReceiveLine);
+  modem_->Listeners().Add([this](const ExchangeOutcome& o) { status_->Told(o); });
 }
 
 TMainForm::~TMainForm() {
@@ -193,6 +199,7 @@ void TMainForm::InteractiveStart() {
   FillFunctionList(sortCB->isChecked());
   {
     const EndSignals::Run run(EndSignalWatch);
+    status_->InitStarting();
     SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
                  DialTime(Settings, Settings.ModemInit));
     // A signal ends the program: the modem hangs up first, in a single pass.
@@ -292,12 +299,15 @@ void TMainForm::SetBtnClick() {
   } finish{this, saved};
 
   if (displayOnly) {
+    status_->ShowingOnly(command);
     Text text(FunctionName(*FunctionList, index));
     text += protocol::CR;
     text += command;
     dialogs_.Inform(text);
   } else {
-    SendAndWatch(DialLine(Settings, command), DialTime(Settings, command));
+    const std::string line = DialLine(Settings, command);
+    status_->Dialling(line);
+    SendAndWatch(line, DialTime(Settings, command));
   }
 }
 

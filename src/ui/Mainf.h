@@ -20,6 +20,8 @@ namespace zv {
 class CommDriver;
 class EndSignals;
 class ModemLink;
+class StatusBar;
+class StatusLine;
 class TListBox;
 
 class TMainForm : public QWidget {
@@ -79,6 +81,9 @@ class TMainForm : public QWidget {
   QCheckBox* sortCB;
   QCheckBox* displayOnlyCb;
 
+  // Not a designed control: says what the program does and did, below the designed ones.
+  StatusBar* statusBar;
+
   BoundedText<limits::ReceiveLine> ReceiveLine;
   bool Busy = false;
 
@@ -99,6 +104,7 @@ class TMainForm : public QWidget {
   UserDialogs& dialogs_;
   CommDriver& driver_;
   std::unique_ptr<ModemLink> modem_;
+  std::unique_ptr<StatusLine> status_;
   std::vector<QShortcut*> defaultKeys_;
   QShortcut* escapeKey_;
   QShortcut* shiftedMnemonic_;
