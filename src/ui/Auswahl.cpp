@@ -117,6 +117,9 @@ std::string ChooseAlternative(std::string_view header, const TStringList& altern
   const auto dlg = std::make_unique<TAuswahlDlg>(QApplication::activeWindow());
   dlg->hdrLbl->setText(ToQ(Text(header)));
   dlg->hdrLbl->adjustSize();
+  // The choices are named by the header, which is no buddy: it shows an "&" as it is.
+  dlg->RadioGroup1->setAccessibleName(dlg->hdrLbl->text());
+  dlg->ListBox1->setAccessibleName(dlg->hdrLbl->text());
   const bool asButtons = alternatives.Count() <= MaxRadioButtons;
   if (asButtons) {
     dlg->ListBox1->hide();

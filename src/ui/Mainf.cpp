@@ -21,6 +21,7 @@
 #include "core/Template.h"
 #include "modem/EndSignals.h"
 #include "modem/Exchange.h"
+#include "ui/Accessible.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Glyphs.h"
 #include "ui/Headless.h"
@@ -87,6 +88,7 @@ class FunctionLine : public QListWidgetItem {
 void SetDisplayText(QLabel* label, std::string_view text) {
   label->setText(ToQ(text));
   label->adjustSize();
+  SetDisplayDescription(*label, text);
 }
 
 // One line on standard error: the device (bytes as they are) and the component's reason.
@@ -100,6 +102,7 @@ void ReportPortNotOpened(const std::string& device, const std::string& reason) {
 
 TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), driver_(driver) {
+  InstallAccessibleWindows();
   setWindowTitle(ToQ(msg::AppTitle));
   setFont(WindowFont());
   resize(kOuterSize);
@@ -118,7 +121,9 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   Label4 = MakeLabel(this, msg::ResponseLabel, 448, 160, 70, 13);
   responseLbl = MakeDisplay(this, msg::NoResponse, 448, 176, 91, 15);
   Label1 = MakeLabel(this, msg::FunctionsLabel, 24, 16, 108, 13);
-  Label1->setBuddy(ListBox1);
+  NameByLabel(*Label1, *ListBox1);
+  NameDisplay(*Label5, *sendLbl);
+  NameDisplay(*Label4, *responseLbl);
 
   sortCB = MakeCheckBox(this, msg::SortList, 32, 352, 89, 17);
   displayOnlyCb = MakeCheckBox(this, msg::DisplayOnly, 152, 352, 209, 17);
