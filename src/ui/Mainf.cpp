@@ -28,6 +28,7 @@
 #include "ui/ListBox.h"
 #include "ui/OuterSize.h"
 #include "ui/QtText.h"
+#include "ui/StartNotice.h"
 #include "ui/StatusLine.h"
 
 namespace zv {
@@ -175,6 +176,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+  delete notice_;  // when the window was never shown
   VariableList.reset();
   FunctionList.reset();
 }
@@ -204,7 +206,13 @@ void TMainForm::InteractiveStart() {
   FillFunctionList(sortCB->isChecked());
   {
     const EndSignals::Run run(EndSignalWatch);
-    status_->InitStarting();
+    const auto port = static_cast<std::uint8_t>(Settings.Com);  // held in 8 bits
+    status_->InitStarting(port);
+    Text name(msg::AppTitle);
+    name += msg::TitleSeparator;
+    name += Settings.Name;
+    notice_ = new StartNotice(ToQ(name), StatusLine::Starting(port));
+    notice_->ShowUntilShown(*this);
     SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
                  DialTime(Settings, Settings.ModemInit));
     // A signal ends the program: the modem hangs up first, in a single pass.

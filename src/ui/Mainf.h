@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the function list, the run button with its two faces, the two
 // displays of the modem exchange and the two check boxes.
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@ namespace zv {
 class CommDriver;
 class EndSignals;
 class ModemLink;
+class StartNotice;
 class StatusBar;
 class StatusLine;
 class TListBox;
@@ -105,6 +107,7 @@ class TMainForm : public QWidget {
   CommDriver& driver_;
   std::unique_ptr<ModemLink> modem_;
   std::unique_ptr<StatusLine> status_;
+  QPointer<StartNotice> notice_;  // from the modem's initialisation until the window shows
   std::vector<QShortcut*> defaultKeys_;
   QShortcut* escapeKey_;
   QShortcut* shiftedMnemonic_;

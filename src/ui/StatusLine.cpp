@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -14,6 +15,10 @@
 #include "core/Protocol.h"
 #include "core/Shared.h"
 #include "ui/QtText.h"
+
+// Every message of the status line, for those who cannot look at the window (off unless
+// QT_LOGGING_RULES="zv.status=true").
+Q_LOGGING_CATEGORY(zvStatus, "zv.status", QtWarningMsg)
 
 namespace zv {
 namespace {
@@ -72,6 +77,7 @@ void StatusBar::OfferDeviceChoice() {
 void StatusBar::ShowMissingDevice(const QString& text, int port) {
   missingPort_ = port;
   showMessage(text);
+  qCDebug(zvStatus, "%s", qUtf8Printable(text));
   if (offered_) {
     choose_->setFixedWidth(choose_->sizeHint().width());
     choose_->move(width() - choose_->width() - 2, (height() - choose_->height()) / 2);
@@ -84,6 +90,7 @@ void StatusBar::Show(const QString& text) {
   missingPort_ = 0;
   choose_->hide();
   showMessage(text);
+  qCDebug(zvStatus, "%s", qUtf8Printable(text));
 }
 
 bool StatusBar::eventFilter(QObject* watched, QEvent* event) {
@@ -148,8 +155,15 @@ QString Seconds(std::int32_t ms) {
   return QStringLiteral("%1,%2").arg(tenths / 10).arg(tenths % 10);
 }
 
-void StatusLine::InitStarting() {
+void StatusLine::InitStarting(std::uint8_t port) {
   phase_ = Phase::Init;
+  Show(Starting(port));
+}
+
+QString StatusLine::Starting(std::uint8_t port) {
+  const QString where =
+      port == 0 ? PortLabel(port) : PortAndDevice(port, FindPortDevice(ProgramDir, port).path);
+  return T(msg::status::Starting).arg(where);
 }
 
 void StatusLine::Dialling(std::string_view line) {

@@ -67,12 +67,14 @@ class StatusLine {
   explicit StatusLine(StatusBar& bar) : bar_(bar) {}
 
   // What the next outcomes belong to.
-  void InitStarting();
+  void InitStarting(std::uint8_t port);
   void Dialling(std::string_view line);
   void ShowingOnly(std::string_view command);
   // An outcome of an exchange of the window.
   void Told(const ExchangeOutcome& outcome);
 
+  // "Modem wird initialisiert … (COM1 → /dev/ttyUSB0)"
+  static QString Starting(std::uint8_t port);
   // "COM1 → /dev/ttyUSB0": the port and the device it reaches.
   static QString PortAndDevice(std::uint8_t port, const std::string& device);
   // The port failure with its reason and remedy.
