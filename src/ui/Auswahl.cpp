@@ -9,10 +9,12 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "core/Messages.h"
 #include "core/Text.h"
+#include "ui/Fonts.h"
 #include "ui/Glyphs.h"
 #include "ui/ListBox.h"
 #include "ui/OuterSize.h"
@@ -25,11 +27,6 @@ constexpr int MaxRadioButtons = 8;
 // The dialog's designed size, frame included.
 constexpr QSize kOuterSize(306, 264);
 
-QFont DialogFont() {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPixelSize(12);
-  return font;
-}
 }  // namespace
 
 TRadioGroup::TRadioGroup(QWidget* parent)
@@ -57,12 +54,32 @@ void TRadioGroup::SetItemIndex(int index) {
   if (QRadioButton* button = Button(index)) button->setChecked(true);
 }
 
+void TRadioGroup::FitCaptions(int most) {
+  int needed = width();
+  for (QAbstractButton* b : buttons_->buttons()) {
+    const QMargins m = column_->contentsMargins() + contentsMargins();
+    needed = std::max(needed, b->sizeHint().width() + m.left() + m.right());
+  }
+  resize(std::min(needed, most), height());
+  const QMargins m = column_->contentsMargins() + contentsMargins();
+  const int room = width() - m.left() - m.right();
+  for (QAbstractButton* b : buttons_->buttons()) {
+    const int over = b->sizeHint().width() - room;
+    if (over <= 0) continue;
+    const QString whole = b->text();
+    const QFontMetrics fm = b->fontMetrics();
+    b->setText(fm.elidedText(whole, Qt::ElideMiddle, fm.horizontalAdvance(whole) - over));
+    b->setToolTip(whole);
+    b->setAccessibleName(whole);
+  }
+}
+
 TAuswahlDlg::TAuswahlDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AuswahlDlg"));
   setWindowTitle(ToQ(msg::ChoiceCaption));
-  setFont(DialogFont());
+  setFont(DesignFont());
   setFixedSize(kOuterSize);
-  QFont bold = DialogFont();
+  QFont bold = DesignFont();
   bold.setBold(true);
 
   okBtn = new QPushButton(OkGlyph(), ToQ(msg::OkButton), this);
@@ -115,17 +132,27 @@ void TAuswahlDlg::showEvent(QShowEvent* event) {
 std::string ChooseAlternative(std::string_view header, const TStringList& alternatives) {
   Text result;
   const auto dlg = std::make_unique<TAuswahlDlg>(QApplication::activeWindow());
-  dlg->hdrLbl->setText(ToQ(Text(header)));
+  const QString whole = ToQ(Text(header));
+  dlg->hdrLbl->setText(whole);
   dlg->hdrLbl->adjustSize();
+  // A header wider than the dialog is cut in its middle, and is whole as its tooltip.
+  const int room = dlg->okBtn->geometry().right() - dlg->hdrLbl->x();
+  if (dlg->hdrLbl->width() > room) {
+    dlg->hdrLbl->setText(dlg->hdrLbl->fontMetrics().elidedText(whole, Qt::ElideMiddle, room));
+    dlg->hdrLbl->setToolTip(whole);
+    dlg->hdrLbl->adjustSize();
+  }
   // The choices are named by the header, which is no buddy: it shows an "&" as it is.
-  dlg->RadioGroup1->setAccessibleName(dlg->hdrLbl->text());
-  dlg->ListBox1->setAccessibleName(dlg->hdrLbl->text());
+  dlg->RadioGroup1->setAccessibleName(whole);
+  dlg->ListBox1->setAccessibleName(whole);
   const bool asButtons = alternatives.Count() <= MaxRadioButtons;
   if (asButtons) {
     dlg->ListBox1->hide();
     for (int i = 0; i < alternatives.Count(); ++i)
       dlg->RadioGroup1->AddItem(ToQ(SplitEntry(alternatives.Strings(i), true)));
     dlg->RadioGroup1->SetItemIndex(0);
+    // Up to a gap before the buttons.
+    dlg->RadioGroup1->FitCaptions(dlg->okBtn->x() - 8 - dlg->RadioGroup1->x());
   } else {
     dlg->RadioGroup1->hide();
     for (int i = 0; i < alternatives.Count(); ++i)

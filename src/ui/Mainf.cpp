@@ -23,6 +23,7 @@
 #include "modem/Exchange.h"
 #include "ui/Accessible.h"
 #include "ui/ErrorDisplay.h"
+#include "ui/Fonts.h"
 #include "ui/Glyphs.h"
 #include "ui/Headless.h"
 #include "ui/ListBox.h"
@@ -37,23 +38,16 @@ namespace {
 // The window's designed size, frame included.
 constexpr QSize kOuterSize(600, 420);
 
-QFont WindowFont() {
-  QFont f(QStringLiteral("MS Sans Serif"));
-  f.setPixelSize(12);
-  return f;
-}
-
 QLabel* MakeDisplay(QWidget* parent, const char* text, int x, int y, int w, int h) {
   auto* label = new QLabel(ToQ(text), parent);
-  QFont f(QStringLiteral("Courier New"));
-  f.setStyleHint(QFont::TypeWriter);
-  f.setPixelSize(12);
-  label->setFont(f);
+  label->setFont(DisplayFont());
   QPalette p = label->palette();
   p.setColor(QPalette::WindowText, Qt::blue);
   label->setPalette(p);
   label->setTextFormat(Qt::PlainText);
+  // Sized to its text, as every later text it shows.
   label->setGeometry(x, y, w, h);
+  label->adjustSize();
   return label;
 }
 
@@ -105,7 +99,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), driver_(driver) {
   InstallAccessibleWindows();
   setWindowTitle(ToQ(msg::AppTitle));
-  setFont(WindowFont());
+  setFont(DesignFont());
   resize(kOuterSize);
 
   ListBox1 = new TListBox(this);
