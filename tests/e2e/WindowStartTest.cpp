@@ -1,5 +1,6 @@
 // The start of the real window on a display of the test's own, against modemsim: the
-// start notice while the modem is initialised, gone when the window shows, and what the
+// start notice while the modem is initialised, gone when the window shows (none when the
+// modem answers at once), and what the
 // status line says of the initialisation, a port failure among it, read from the traces
 // zv.start and zv.status.
 #include <gtest/gtest.h>
@@ -30,6 +31,14 @@ std::vector<std::string> TraceLines(const std::string& err) {
     if (line.rfind("zv.", 0) == 0) lines.push_back(line);
   }
   return lines;
+}
+
+// The status line's messages among them, without the category.
+std::vector<std::string> Status(const std::vector<std::string>& lines) {
+  std::vector<std::string> status;
+  for (const std::string& line : lines)
+    if (line.rfind("zv.status: ", 0) == 0) status.push_back(line.substr(11));
+  return status;
 }
 
 std::string LinkTarget(const std::string& link) {
@@ -76,8 +85,9 @@ class WindowStartTest : public ::testing::Test {
   test::ProgramCopy program;
 };
 
+// A modem that takes its time with the answer.
 TEST_F(WindowStartTest, TheNoticeStandsUntilTheWindowShowsAndTheLineSaysTheModemIsReady) {
-  const test::ModemSim sim(program.Dir().Dir(), {"--pause-ms", "0"});
+  const test::ModemSim sim(program.Dir().Dir(), {"--pause-ms", "0", "--delay-ms", "400"});
   ASSERT_TRUE(sim.Ready());
   const std::string where = "COM1 → " + LinkTarget(sim.Link());
   const std::vector<std::string> lines = Start();
@@ -92,25 +102,34 @@ TEST_F(WindowStartTest, TheNoticeStandsUntilTheWindowShowsAndTheLineSaysTheModem
   EXPECT_EQ(lines[4], "zv.start: window shown");
 }
 
+TEST_F(WindowStartTest, AModemThatAnswersAtOnceShowsNoNotice) {
+  const test::ModemSim sim(program.Dir().Dir(), {"--pause-ms", "0"});
+  ASSERT_TRUE(sim.Ready());
+  const std::vector<std::string> lines = Start();
+  ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[1].rfind("zv.status: Modem bereit", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], "zv.start: window shown");
+}
+
 TEST_F(WindowStartTest, ASilentModemIsToldWithTheBudget) {
   const test::ModemSim sim(program.Dir().Dir(), {"--pause-ms", "0", "--silent"});
   ASSERT_TRUE(sim.Ready());
-  const std::vector<std::string> lines = Start();
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[2], "zv.status: Modem antwortet nicht: kein OK in 1,4 s (COM1 → " +
-                          LinkTarget(sim.Link()) + ")");
+  const std::vector<std::string> status = Status(Start());
+  ASSERT_EQ(status.size(), 2u) << ::testing::PrintToString(status);
+  EXPECT_EQ(status[1],
+            "Modem antwortet nicht: kein OK in 1,4 s (COM1 → " + LinkTarget(sim.Link()) + ")");
 }
 
 TEST_F(WindowStartTest, ADanglingLinkSaysHowToBindADevice) {
   const std::string link = program.Dir().Path("COM1");
   ASSERT_EQ(symlink(program.Dir().Path("gone").c_str(), link.c_str()), 0);
-  const std::vector<std::string> lines = Start();
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[2], "zv.status: Nicht gesendet: COM1 (" + link + " → " +
-                          program.Dir().Path("gone") +
-                          " (fehlt)) lässt sich nicht öffnen: No such file or directory. Abhilfe: "
-                          "ein Gerät als COM1 im Programmordner verknüpfen (ln -sfn /dev/ttyUSB0 " +
-                          link + ")");
+  const std::vector<std::string> status = Status(Start());
+  ASSERT_EQ(status.size(), 2u) << ::testing::PrintToString(status);
+  EXPECT_EQ(status[1],
+            "Nicht gesendet: COM1 (" + link + " → " + program.Dir().Path("gone") +
+                " (fehlt)) lässt sich nicht öffnen: No such file or directory. Abhilfe: "
+                "ein Gerät als COM1 im Programmordner verknüpfen (ln -sfn /dev/ttyUSB0 " +
+                link + ")");
 }
 
 TEST_F(WindowStartTest, APortHeldByAnotherProgramNamesIt) {
@@ -120,13 +139,12 @@ TEST_F(WindowStartTest, APortHeldByAnotherProgramNamesIt) {
   ASSERT_EQ(flock(held.Get(), LOCK_EX | LOCK_NB), 0);
   std::string self;
   std::getline(std::ifstream("/proc/self/comm"), self);
-  const std::vector<std::string> lines = Start();
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[2], "zv.status: Nicht gesendet: COM1 (" + sim.Link() + " → " +
-                          LinkTarget(sim.Link()) +
-                          ") lässt sich nicht öffnen: Resource temporarily unavailable. Belegt "
-                          "von Prozess " +
-                          std::to_string(getpid()) + " (" + self + ")");
+  const std::vector<std::string> status = Status(Start());
+  ASSERT_EQ(status.size(), 2u) << ::testing::PrintToString(status);
+  EXPECT_EQ(status[1], "Nicht gesendet: COM1 (" + sim.Link() + " → " + LinkTarget(sim.Link()) +
+                           ") lässt sich nicht öffnen: Resource temporarily unavailable. Belegt "
+                           "von Prozess " +
+                           std::to_string(getpid()) + " (" + self + ")");
 }
 
 // A user outside the device's group: the line names the group, read from the device.
@@ -141,11 +159,12 @@ TEST_F(WindowStartTest, APortTheUserMayNotOpenNamesTheGroupToJoin) {
   ASSERT_EQ(chown(terminal.c_str(), 0, dialout->gr_gid), 0);
   ASSERT_EQ(chmod(terminal.c_str(), 0660), 0);
   ASSERT_EQ(chmod(program.Dir().Dir().c_str(), 0755), 0);
-  const std::vector<std::string> lines = Start({}, std::make_pair(nobody->pw_uid, nobody->pw_gid));
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[2], "zv.status: Nicht gesendet: COM1 (" + sim.Link() + " → " + terminal +
-                          ") lässt sich nicht öffnen: Permission denied. Abhilfe: der Gruppe "
-                          "dialout beitreten (sudo usermod -aG dialout $USER) und neu anmelden");
+  const std::vector<std::string> status =
+      Status(Start({}, std::make_pair(nobody->pw_uid, nobody->pw_gid)));
+  ASSERT_EQ(status.size(), 2u) << ::testing::PrintToString(status);
+  EXPECT_EQ(status[1], "Nicht gesendet: COM1 (" + sim.Link() + " → " + terminal +
+                           ") lässt sich nicht öffnen: Permission denied. Abhilfe: der Gruppe "
+                           "dialout beitreten (sudo usermod -aG dialout $USER) und neu anmelden");
 }
 
 TEST_F(WindowStartTest, BatchModeShowsNoNotice) {

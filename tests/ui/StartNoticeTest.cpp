@@ -1,5 +1,6 @@
-// The start notice: on the screen while the modem is initialised, gone once the main
-// window shows, never in batch mode or without a display; closing it cancels nothing.
+// The start notice: on the screen while the modem is initialised (once that takes longer
+// than a glance), gone once the main window shows, never in batch mode or without a
+// display; closing it cancels nothing.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -106,7 +107,7 @@ TEST_F(StartNoticeTest, StandsDuringTheInitialisationAndGoesWhenTheWindowShows) 
 
 TEST_F(StartNoticeTest, ClosingItCancelsNothing) {
   Create();
-  QTimer::singleShot(100, qApp, [&] {
+  QTimer::singleShot(300, qApp, [&] {
     if (StartNotice* notice = OpenNotice()) QTest::mouseClick(notice, Qt::LeftButton);
   });
   const auto start = std::chrono::steady_clock::now();
@@ -119,6 +120,24 @@ TEST_F(StartNoticeTest, ClosingItCancelsNothing) {
   EXPECT_EQ(form->statusBar->currentMessage().left(39).toStdString(),
             "Modem antwortet nicht: kein OK in 1,4 s");
   form->show();
+}
+
+// A modem that answers within a glance: no notice flashes up.
+TEST_F(StartNoticeTest, AModemThatAnswersAtOnceShowsNone) {
+  sim.reset();  // the silent one
+  sim = std::make_unique<test::ModemSim>(dir.Dir(), std::vector<std::string>{"--pause-ms", "0"});
+  ASSERT_TRUE(sim->Ready());
+  Create();
+  form->FormCreate();
+  const QPointer<StartNotice> notice = OpenNotice();
+  ASSERT_FALSE(notice.isNull());
+  EXPECT_FALSE(notice->isVisible());
+  form->show();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(notice.isNull());
+  // Later than its grace: it does not come back.
+  QTest::qWait(StartNotice::kGraceMs + 50);
+  EXPECT_EQ(OpenNotice(), nullptr);
 }
 
 // Batch D and S end the start before the initialisation; without a display the start
