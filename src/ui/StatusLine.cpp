@@ -316,7 +316,7 @@ QString StatusLine::NotOpened(const ExchangeOutcome& o) {
       break;
     default:
       // An 8250 port without a chip behind it fails its first ioctl with EIO.
-      if (o.openErrno == EIO && !d.ownEntry &&
+      if (o.openErrno == EIO &&
           QString::fromStdString(reached).startsWith(QStringLiteral("/dev/ttyS")))
         text += T(msg::status::NoUart).arg(ShownPath(reached));
       if (DeviceIsMissing(o)) text += bind;

@@ -240,7 +240,8 @@ struct ErrnoCase {
   const char* name;
   int error;
   bool console;
-  std::string tail;  // after "lässt sich nicht öffnen: " or the whole text
+  std::string tail;              // after "lässt sich nicht öffnen: " or the whole text
+  const char* device = nullptr;  // instead of a file of the test's own
 };
 
 void PrintTo(const ErrnoCase& c, std::ostream* os) {
@@ -251,11 +252,13 @@ class StatusErrnoTest : public StatusLineTest, public ::testing::WithParamInterf
 
 TEST_P(StatusErrnoTest, EachReasonComesWithItsRemedy) {
   const ErrnoCase& c = GetParam();
-  const std::string device = dir.Write("ttyUSB7", "");
+  const std::string device = c.device != nullptr ? c.device : dir.Write("ttyUSB7", "");
   const group* dialout = getgrnam("dialout");
   const gid_t gid = dialout != nullptr ? dialout->gr_gid : 20;
-  ASSERT_EQ(chown(device.c_str(), 0, gid), 0);
-  ASSERT_EQ(chmod(device.c_str(), 0660), 0);
+  if (c.device == nullptr) {
+    ASSERT_EQ(chown(device.c_str(), 0, gid), 0);
+    ASSERT_EQ(chmod(device.c_str(), 0660), 0);
+  }
   const group* g = getgrgid(gid);
   const std::string groupName = g != nullptr ? g->gr_name : "";
   auto fake = std::make_unique<FakeCommDriver>();
@@ -271,6 +274,8 @@ TEST_P(StatusErrnoTest, EachReasonComesWithItsRemedy) {
     expected = ". Abhilfe: der Gruppe " + groupName + " beitreten (sudo usermod -aG " + groupName +
                " $USER) und neu anmelden";
   if (expected == "bind") expected = bind;
+  if (expected == "uart")
+    expected = ". Hinter " + device + " steckt kein serieller Baustein" + bind;
   if (expected == "fuser")
     expected = ". Ein anderes Programm hält ihn (fuser -v " + device + " zeigt es)";
   if (c.console) {
@@ -284,20 +289,18 @@ TEST_P(StatusErrnoTest, EachReasonComesWithItsRemedy) {
             "Nicht gesendet: COM1 (" + device + ") lässt sich nicht öffnen: " + reason + expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Errors, StatusErrnoTest,
-                         ::testing::Values(ErrnoCase{"EACCES", EACCES, false, "group"},
-                                           ErrnoCase{"EPERM", EPERM, false, "group"},
-                                           ErrnoCase{"EBUSY", EBUSY, false, "fuser"},
-                                           ErrnoCase{"EWOULDBLOCK", EWOULDBLOCK, false, "fuser"},
-                                           ErrnoCase{"ENOENT", ENOENT, false, "bind"},
-                                           ErrnoCase{"ENODEV", ENODEV, false, "bind"},
-                                           ErrnoCase{"ENXIO", ENXIO, false, "bind"},
-                                           ErrnoCase{"EIO", EIO, false, "bind"},
-                                           ErrnoCase{"ENOTTY", ENOTTY, false, "bind"},
-                                           ErrnoCase{"EISDIR", EISDIR, false, ""},
-                                           ErrnoCase{"NoNumber", 0, false, ""},
-                                           ErrnoCase{"Console", 0, true, ""}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Errors, StatusErrnoTest,
+    ::testing::Values(
+        ErrnoCase{"EACCES", EACCES, false, "group"}, ErrnoCase{"EPERM", EPERM, false, "group"},
+        ErrnoCase{"EBUSY", EBUSY, false, "fuser"},
+        ErrnoCase{"EWOULDBLOCK", EWOULDBLOCK, false, "fuser"},
+        ErrnoCase{"ENOENT", ENOENT, false, "bind"}, ErrnoCase{"ENODEV", ENODEV, false, "bind"},
+        ErrnoCase{"ENXIO", ENXIO, false, "bind"}, ErrnoCase{"EIO", EIO, false, "bind"},
+        ErrnoCase{"EIO_NoUart", EIO, false, "uart", "/dev/ttyS3"},
+        ErrnoCase{"ENOTTY", ENOTTY, false, "bind"}, ErrnoCase{"EISDIR", EISDIR, false, ""},
+        ErrnoCase{"NoNumber", 0, false, ""}, ErrnoCase{"Console", 0, true, ""}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // The remedy for a refused open follows from who may use the device.
 TEST(AccessRemedyTest, FollowsFromOwnerGroupModeAndMembership) {
