@@ -4,12 +4,13 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <cstdio>
 #include <new>
 
 #include "core/Cp1252.h"
+#include "core/Diagnostics.h"
 #include "core/Errors.h"
 #include "core/Messages.h"
+#include "ui/DialogOwner.h"
 #include "ui/QtText.h"
 
 namespace zv {
@@ -29,7 +30,8 @@ std::string ApplicationTitle() {
 }
 
 void ShowStopBox(std::string_view caption, std::string_view message, bool onTop) {
-  QMessageBox box(QMessageBox::Critical, ToQ(caption), ToQ(message));
+  QMessageBox box(QMessageBox::Critical, ToQ(caption), ToQ(message), QMessageBox::NoButton,
+                  DialogOwner());
   if (onTop) {
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -40,8 +42,7 @@ void ShowStopBox(std::string_view caption, std::string_view message, bool onTop)
 }
 
 void ShowError(std::string_view message) {
-  std::fprintf(stderr, "%s\n", Cp1252ToUtf8(message).c_str());
-  std::fflush(stderr);
+  diag::WriteLine(Cp1252ToUtf8(message));
   if (boxesShown) ShowStopBox(ApplicationTitle(), message);
 }
 

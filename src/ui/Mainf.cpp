@@ -12,16 +12,18 @@
 #include <cstdio>
 
 #include "comm/ZelComm.h"
+#include "core/ComPort.h"
 #include "core/Cp1252.h"
+#include "core/Diagnostics.h"
 #include "core/Errors.h"
 #include "core/Install.h"
 #include "core/Messages.h"
 #include "core/Protocol.h"
 #include "core/Shared.h"
 #include "core/Template.h"
-#include "modem/EndSignals.h"
 #include "modem/Exchange.h"
 #include "ui/Accessible.h"
+#include "ui/DialogOwner.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Fonts.h"
 #include "ui/Glyphs.h"
@@ -88,19 +90,34 @@ void SetDisplayText(QLabel* label, std::string_view text) {
 
 // One line on standard error: the device (bytes as they are) and the component's reason.
 void ReportPortNotOpened(const std::string& device, const std::string& reason) {
-  const std::string line =
-      msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(reason)});
-  std::fprintf(stderr, "%s\n", line.c_str());
+  diag::WriteLine(msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(reason)}));
+}
+
+// Closes the box a run shows, so that an ending run goes on to its hang-up at once.
+void CloseRunBox() {
+  if (QWidget* box = QApplication::activeModalWidget()) box->close();
+}
+
+// A Com that names no port leaves the component without a reason to give.
+void ReportNoPort(std::int16_t com) {
+  const std::string line = msg::Format(
+      msg::NoPort, {std::to_string(com), std::to_string(FirstPort), std::to_string(LastPort)});
+  diag::WriteLine(Cp1252ToUtf8(line));
 }
 
 }  // namespace
 
 TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
-    : QWidget(parent), dialogs_(dialogs), driver_(driver) {
+    : QWidget(parent),
+      dialogs_(dialogs),
+      driver_(driver),
+      ending_({CloseRunBox, [this] { modem_->HangUpNow(Settings); },
+               [this] { QTimer::singleShot(0, this, &QWidget::close); }}) {
   InstallAccessibleWindows();
   setWindowTitle(ToQ(msg::AppTitle));
   setFont(DesignFont());
-  resize(kOuterSize);
+  new OuterSize(*this, kOuterSize, OuterSize::Resizable);
+  SetDialogOwner(this);
 
   ListBox1 = new TListBox(this);
   ListBox1->setGeometry(24, 32, 409, 313);
@@ -133,17 +150,20 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   setTabOrder(sortCB, displayOnlyCb);
 
   // The run button is the window's default button while idle and its cancel button
-  // while a run is in progress. Enter, with or without Shift (a display-only run),
-  // presses it unless another button has the focus, which Enter then presses.
+  // while a run is in progress. Enter presses the focused button; with no button
+  // focused it presses the run button while idle (with Shift: a display-only run)
+  // and nothing during a run, so that only a deliberate key cancels.
   for (const QKeyCombination key : {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter),
                                     QKeyCombination(Qt::ShiftModifier, Qt::Key_Return),
                                     QKeyCombination(Qt::ShiftModifier, Qt::Key_Enter)}) {
     auto* shortcut = new QShortcut(QKeySequence(key), this);
     connect(shortcut, &QShortcut::activated, this, [this] {
-      auto* focused = qobject_cast<QPushButton*>(focusWidget());
-      (focused != nullptr && focused != SetBtn ? focused : SetBtn)->click();
+      if (auto* focused = qobject_cast<QPushButton*>(focusWidget())) {
+        focused->click();
+      } else if (!Busy) {
+        SetBtn->click();
+      }
     });
-    defaultKeys_.push_back(shortcut);
   }
   escapeKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escapeKey_, &QShortcut::activated, SetBtn, &QPushButton::click);
@@ -175,10 +195,6 @@ TMainForm::~TMainForm() {
   FunctionList.reset();
 }
 
-void TMainForm::FitOuterSize() {
-  SetOuterSize(*this, kOuterSize);
-}
-
 void TMainForm::FormCreate() {
   if (!FileExists(ProfilePath)) {
     dialogs_.Inform(msg::Installation);
@@ -198,20 +214,19 @@ void TMainForm::FormCreate() {
 
 void TMainForm::InteractiveStart() {
   FillFunctionList(sortCB->isChecked());
-  {
-    const EndSignals::Run run(EndSignalWatch);
-    const auto port = static_cast<std::uint8_t>(Settings.Com);  // held in 8 bits
-    status_->InitStarting(port);
-    Text name(msg::AppTitle);
-    name += msg::TitleSeparator;
-    name += Settings.Name;
-    notice_ = new StartNotice(ToQ(name), StatusLine::Starting(port));
-    notice_->ShowUntilShown(*this);
-    SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
-                 DialTime(Settings, Settings.ModemInit));
-    // A signal ends the program: the modem hangs up first, in a single pass.
-    if (run.Signalled()) SendAndWatch(protocol::HangUpLine, DialTime(Settings, ""));
-  }
+  const std::uint8_t port = PortOf(Settings.Com);
+  status_->InitStarting(port);
+  Text name(msg::AppTitle);
+  name += msg::TitleSeparator;
+  name += Settings.Name;
+  notice_ = new StartNotice(ToQ(name), StatusLine::Starting(port));
+  notice_->ShowUntilShown(*this);
+  ending_.Carry(
+      [this] {
+        SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
+                     DialTime(Settings, Settings.ModemInit));
+      },
+      [this] { modem_->HangUp(Settings, CancelRequested); }, RunEnd::HangUp::WhenEnded);
   Text title(FromQ(windowTitle()));
   title += msg::TitleSeparator;
   title += Settings.Name;
@@ -227,15 +242,22 @@ void TMainForm::RunBatch() {
       const ExchangeOutcome outcome = SendQuiet(driver_, Settings, line, budget, CancelRequested);
       if (outcome.opened || reported) return;
       reported = true;
+      if (PortOf(Settings.Com) == 0) {
+        ReportNoPort(Settings.Com);
+        return;
+      }
       const std::string port = PortName(outcome.port);
       ReportPortNotOpened(outcome.device.empty() ? port : outcome.device, outcome.openError);
     };
     // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
-    const EndSignals::Run run(EndSignalWatch);
-    send(std::string(Settings.ModemInit) + protocol::CR, Settings.WaitModemInit);
-    const std::int32_t wait = WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
-    if (!run.Signalled()) send(DialLine(Settings, BatchCommand), wait);
-    send(protocol::HangUpLine, DialTime(Settings, ""));
+    ending_.Carry(
+        [&] {
+          send(std::string(Settings.ModemInit) + protocol::CR, Settings.WaitModemInit);
+          const std::int32_t wait =
+              WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
+          if (!ending_.Ended()) send(DialLine(Settings, BatchCommand), wait);
+        },
+        [&] { send(protocol::HangUpLine, DialTime(Settings, "")); }, RunEnd::HangUp::Always);
   } else if (BatchMode == 'D') {
     if (Headless) {
       std::printf("%s\n%s\n", msg::SendCommand, Cp1252ToUtf8(BatchCommand).c_str());
@@ -279,7 +301,7 @@ void TMainForm::SetBtnClick() {
   // Every press asks the wait in progress to end. During a run (the press came from a
   // handler nested in its wait) that is all a press does; an idle press clears the
   // request again just before it sends.
-  CancelRequested = true;
+  ending_.Cancel();
   if (Busy) return;
 
   const int index =
@@ -291,31 +313,27 @@ void TMainForm::SetBtnClick() {
   ShowRunningFace();
   CancelRequested = false;
   Busy = true;
-  // A signal cancels the run; it ends the program once the run has hung up.
-  const EndSignals::Run run(EndSignalWatch);
   // Whatever ends the run, the modem is hung up and the window comes back idle.
-  struct Finish {
-    TMainForm* form;
-    const std::string& caption;
-    ~Finish() {
-      Guarded([this] { form->HangUp(); });
-      form->Busy = false;
-      form->ShowIdleFace(caption);
-      if (form->closeAfterRun_) QTimer::singleShot(0, form, &QWidget::close);
-    }
-  } finish{this, saved};
-
-  if (displayOnly) {
-    status_->ShowingOnly(command);
-    Text text(FunctionName(*FunctionList, index));
-    text += protocol::CR;
-    text += command;
-    dialogs_.Inform(text);
-  } else {
-    const std::string line = DialLine(Settings, command);
-    status_->Dialling(line);
-    SendAndWatch(line, DialTime(Settings, command));
-  }
+  ending_.Carry(
+      [&] {
+        if (displayOnly) {
+          status_->ShowingOnly(command);
+          Text text(FunctionName(*FunctionList, index));
+          text += protocol::CR;
+          text += command;
+          dialogs_.Inform(text);
+        } else {
+          const std::string line = DialLine(Settings, command);
+          status_->Dialling(line);
+          SendAndWatch(line, DialTime(Settings, command));
+        }
+      },
+      [&] {
+        Guarded([this] { HangUp(); });
+        Busy = false;
+        ShowIdleFace(saved);
+      },
+      RunEnd::HangUp::Always);
 }
 
 void TMainForm::ListBox1DblClick() {
@@ -331,7 +349,6 @@ void TMainForm::sortCBClick() {
 void TMainForm::ShowRunningFace() {
   SetBtn->setText(ToQ(msg::AbortButton));
   SetBtn->setIcon(CancelGlyph());
-  for (QShortcut* key : defaultKeys_) key->setEnabled(false);
   escapeKey_->setEnabled(true);
   FollowMnemonic();
 }
@@ -339,7 +356,6 @@ void TMainForm::ShowRunningFace() {
 void TMainForm::ShowIdleFace(const std::string& caption) {
   SetBtn->setIcon(OkGlyph());
   SetBtn->setText(ToQ(caption));
-  for (QShortcut* key : defaultKeys_) key->setEnabled(true);
   escapeKey_->setEnabled(false);
   FollowMnemonic();
 }
@@ -356,27 +372,17 @@ void TMainForm::SendAndWatch(std::string_view line, std::int32_t budget) {
 
 void TMainForm::HangUp() {
   CancelRequested = true;
-  if (Busy) SendAndWatch(protocol::HangUpLine, DialTime(Settings, ""));
+  if (Busy) modem_->HangUp(Settings, CancelRequested);
   Busy = false;
-}
-
-void TMainForm::CancelBySignal() {
-  CancelRequested = true;
-  if (QWidget* box = QApplication::activeModalWidget()) box->close();
-}
-
-void TMainForm::HangUpNow() {
-  modem_->HangUpNow(Settings);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   // The end of the program waits until a run in progress has hung up.
-  if (Busy) {
-    closeAfterRun_ = true;
+  if (ending_.Close()) {
+    event->accept();
+  } else {
     event->ignore();
-    return;
   }
-  event->accept();
 }
 
 }  // namespace zv

@@ -6,10 +6,10 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/Dialogs.h"
 #include "core/Text.h"
+#include "modem/RunEnd.h"
 
 class QCheckBox;
 class QLabel;
@@ -19,7 +19,6 @@ class QShortcut;
 namespace zv {
 
 class CommDriver;
-class EndSignals;
 class ModemLink;
 class StartNotice;
 class StatusBar;
@@ -39,8 +38,6 @@ class TMainForm : public QWidget {
   // is true afterwards.
   void FormCreate();
   bool StartupAbandoned() const { return abandoned_; }
-  // Gives the shown window its designed outer size, once its frame is known.
-  void FitOuterSize();
 
   void FillFunctionList(bool sorted);
   // A press of the run button: starts a run, or cancels the run in progress. A run's
@@ -55,19 +52,14 @@ class TMainForm : public QWidget {
   // handlers may run, and the profile may be re-read meanwhile.
   void SendAndWatch(std::string_view line, std::int32_t budget);
   void HangUp();
-  // An ending signal during a run: the run's wait ends, and a box the run shows (that
-  // of a display-only run) closes, so that the hang-up follows at once.
-  void CancelBySignal();
-  // The hang-up line at once, without the event loop: the display is lost and Qt is
-  // about to end the process.
-  void HangUpNow();
+
+  // How the window's runs end (the modem initialisation, a function run, batch S); the
+  // ending signals and a lost display call into it.
+  RunEnd& Ending() { return ending_; }
 
   // Without a display batch mode D writes its text to standard output, and every other
   // start that needs the window ends with NoDisplay.
   bool Headless = false;
-
-  // The ending signals, which cancel a run and hang up first; none in tests.
-  EndSignals* EndSignalWatch = nullptr;
 
   // How a press learns whether Shift is held; tests replace it.
   std::function<bool()> ShiftHeld;
@@ -106,13 +98,12 @@ class TMainForm : public QWidget {
   UserDialogs& dialogs_;
   CommDriver& driver_;
   std::unique_ptr<ModemLink> modem_;
+  RunEnd ending_;
   std::unique_ptr<StatusLine> status_;
   QPointer<StartNotice> notice_;  // from the modem's initialisation until the window shows
-  std::vector<QShortcut*> defaultKeys_;
   QShortcut* escapeKey_;
   QShortcut* shiftedMnemonic_;
   bool abandoned_ = false;
-  bool closeAfterRun_ = false;
 };
 
 }  // namespace zv

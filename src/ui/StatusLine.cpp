@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "comm/ZelComm.h"
+#include "core/ComPort.h"
 #include "core/Messages.h"
 #include "core/PortDevice.h"
 #include "core/Protocol.h"
@@ -282,7 +283,7 @@ bool StatusLine::DeviceIsMissing(const ExchangeOutcome& o) {
 }
 
 QString StatusLine::NotOpened(const ExchangeOutcome& o) {
-  if (o.port == 0) return T(msg::status::NoPort);
+  if (o.port == 0) return T(msg::status::NoPort).arg(Settings.Com).arg(FirstPort).arg(LastPort);
   const QString port = PortLabel(o.port);
   const std::string path = o.device.empty() ? FindPortDevice(ProgramDir, o.port).path : o.device;
   const PortDevice d = DescribeDevice(path);

@@ -189,6 +189,14 @@ TEST_F(StatusLineTest, ADanglingLinkSaysWhereItLeadsAndHowToBindADevice) {
   EXPECT_EQ(Status().substr(0, 35), "Nicht gesendet: COM1 (" + dir.Path("COM1").substr(0, 13));
 }
 
+// A Com whose low 8 bits are 0 names no port: nothing is opened.
+TEST_F(StatusLineTest, AComThatNamesNoPortSaysSo) {
+  std::string profile = Profile(0);
+  profile.replace(profile.find("Com=1"), 5, "Com=256");
+  Start(std::make_unique<FakeCommDriver>(), profile);
+  EXPECT_EQ(Status(), "Nicht gesendet: Com=256 nennt keine Schnittstelle (1 bis 255)");
+}
+
 // The hook of a device chooser: a missing device is announced, and once a chooser is
 // offered the message comes with a button that asks for it; a port that opens takes the
 // button away again.
