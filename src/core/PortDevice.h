@@ -22,6 +22,9 @@ struct PortDevice {
 
 // The device of port n (1 or more) for the program folder (with or without its final "/").
 PortDevice FindPortDevice(std::string_view programDir, int n);
+// What a device path is: where it leads when it is a link, and the device it reaches.
+// ownEntry stays false.
+PortDevice DescribeDevice(std::string path);
 
 // A process that holds a lock on a file.
 struct LockHolder {
@@ -33,5 +36,9 @@ struct LockHolder {
 // locksFile; nothing when no one does or it cannot be learned.
 std::optional<LockHolder> FindLockHolder(const std::string& path,
                                          const std::string& locksFile = "/proc/locks");
+// A process that has the device open (a port taken with TIOCEXCL has no lock), among
+// those whose descriptors this process may see under procDir; nothing when none is seen.
+std::optional<LockHolder> FindOpenHolder(const std::string& path,
+                                         const std::string& procDir = "/proc");
 
 }  // namespace zv

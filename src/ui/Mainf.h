@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the function list, the run button with its two faces, the two
 // displays of the modem exchange and the two check boxes.
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -21,6 +22,9 @@ class CommDriver;
 class Journal;
 struct JournalPlace;
 class ModemLink;
+class StartNotice;
+class StatusBar;
+class StatusLine;
 class TListBox;
 
 class TMainForm : public QWidget {
@@ -82,6 +86,9 @@ class TMainForm : public QWidget {
   QCheckBox* sortCB;
   QCheckBox* displayOnlyCb;
 
+  // Not a designed control: says what the program does and did, below the designed ones.
+  StatusBar* statusBar;
+
   BoundedText<limits::ReceiveLine> ReceiveLine;
   bool Busy = false;
 
@@ -115,6 +122,8 @@ class TMainForm : public QWidget {
   std::unique_ptr<Journal> journal_;  // outlives the exchanges that tell it
   std::unique_ptr<ModemLink> modem_;
   RunEnd ending_;
+  std::unique_ptr<StatusLine> status_;
+  QPointer<StartNotice> notice_;  // from the modem's initialisation until the window shows
   QShortcut* escapeKey_;
   QShortcut* shiftedMnemonic_;
   bool abandoned_ = false;
