@@ -28,6 +28,7 @@ JournalToggle::JournalToggle(TMainForm& form, QWidget* parent) : QWidget(parent)
   open = new QPushButton(ToQ(msg::JournalOpen), this);
   open->setToolTip(ToQ(msg::JournalOpenTip));
   open->setAutoDefault(false);
+  open->setFlat(true);
   row->addWidget(toggle);
   row->addWidget(open);
 

@@ -29,6 +29,7 @@
 #include "ui/Fonts.h"
 #include "ui/Glyphs.h"
 #include "ui/Headless.h"
+#include "ui/JournalToggle.h"
 #include "ui/ListBox.h"
 #include "ui/OuterSize.h"
 #include "ui/QtText.h"
@@ -148,11 +149,22 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   // Below the lowest designed control, the check boxes.
   statusBar = new StatusBar(*this, 352 + 17 + 2);
   status_ = std::make_unique<StatusLine>(*statusBar);
+  journal_ = std::make_unique<Journal>(ProgramDir);
+  journal_->SetTroubleHandler([this](const std::string& why) { ReportJournalTrouble(why); });
+  journalToggle = new JournalToggle(*this, statusBar);
+  journalToggle->Say = [this](const QString& text) { statusBar->Show(text); };
+  statusBar->AddPermanent(journalToggle);
+  // Said once; the toggle keeps its mark after the status line has moved on.
+  connect(this, &TMainForm::journalTrouble, statusBar, [this](const QString& why) {
+    if (!why.isEmpty()) statusBar->Show(why);
+  });
 
   setTabOrder(ListBox1, SetBtn);
   setTabOrder(SetBtn, CloseBtn);
   setTabOrder(CloseBtn, sortCB);
   setTabOrder(sortCB, displayOnlyCb);
+  setTabOrder(displayOnlyCb, journalToggle->toggle);
+  setTabOrder(journalToggle->toggle, journalToggle->open);
 
   // The run button is the window's default button while idle and its cancel button
   // while a run is in progress. Enter presses the focused button; with no button
@@ -192,8 +204,6 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
                           [this] { return FromQ(responseLbl->text()); }},
       ReceiveLine);
   modem_->Listeners().Add([this](const ExchangeOutcome& o) { status_->Told(o); });
-  journal_ = std::make_unique<Journal>(ProgramDir);
-  journal_->SetTroubleHandler([this](const std::string& why) { ReportJournalTrouble(why); });
   modem_->Listeners().Add([this](const ExchangeOutcome& o) { journal_->Told(o); });
 }
 

@@ -20,6 +20,7 @@ namespace zv {
 
 class CommDriver;
 class Journal;
+class JournalToggle;
 struct JournalPlace;
 class ModemLink;
 class StartNotice;
@@ -88,6 +89,8 @@ class TMainForm : public QWidget {
 
   // Not a designed control: says what the program does and did, below the designed ones.
   StatusBar* statusBar;
+  // Not a designed control either: the journal's toggle, at the status line's right end.
+  JournalToggle* journalToggle;
 
   BoundedText<limits::ReceiveLine> ReceiveLine;
   bool Busy = false;

@@ -7,10 +7,14 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +28,9 @@
 #include "support/TempDir.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/JournalToggle.h"
+#include "ui/ListBox.h"
 #include "ui/Mainf.h"
+#include "ui/StatusLine.h"
 
 namespace zv {
 namespace {
@@ -48,7 +54,6 @@ class JournalWindowTest : public ::testing::Test {
   // A fresh start of the program beside the profile, its COM1 a modemsim with the options.
   bool Start(const std::vector<std::string>& options, int waitComma,
              const std::string& journalKey = kOn) {
-    toggle.reset();
     form.reset();
     sim.reset();
     std::vector<std::string> all = {"--pause-ms", "0"};
@@ -60,7 +65,6 @@ class JournalWindowTest : public ::testing::Test {
   }
 
   void StartWithoutModem(int waitComma, const std::string& journalKey = kOn) {
-    toggle.reset();
     form.reset();
     driver = std::make_unique<PosixCommDriver>(dir.Dir());
     dir.Write("Dralvent.INI", Profile(waitComma, journalKey));
@@ -68,8 +72,8 @@ class JournalWindowTest : public ::testing::Test {
     Settings = TSettings{};
     form = std::make_unique<TMainForm>(dialogs, *driver);
     form->ShiftHeld = [] { return false; };
-    // As the window's status line holds it, from before the start.
-    toggle = std::make_unique<JournalToggle>(*form);
+    toggle = form->journalToggle;
+    if (beforeCreate) beforeCreate();
     form->FormCreate();
   }
 
@@ -104,7 +108,8 @@ class JournalWindowTest : public ::testing::Test {
   test::ScriptedDialogs dialogs;
   std::unique_ptr<CommDriver> driver;
   std::unique_ptr<TMainForm> form;
-  std::unique_ptr<JournalToggle> toggle;
+  JournalToggle* toggle = nullptr;  // the window's, in its status line
+  std::function<void()> beforeCreate;
 };
 
 TEST_F(JournalWindowTest, ARunThatEndsOnOkFromTheStartToTheClosedWindow) {
@@ -210,6 +215,11 @@ TEST_F(JournalWindowTest, WhateverTheModemSendsEachAnswerIsOneLineOfUtf8) {
 
 TEST_F(JournalWindowTest, AJournalThatCannotBeWrittenIsMarkedOnItsToggleAndSaidOnce) {
   ASSERT_EQ(mkdir(dir.Path("Protokoll.txt").c_str(), 0700), 0);
+  std::vector<QString> shown;  // the status line's messages
+  beforeCreate = [&] {
+    QObject::connect(form->statusBar, &QStatusBar::messageChanged,
+                     [&shown](const QString& text) { shown.push_back(text); });
+  };
   ASSERT_TRUE(Start({}, 3000));
   EXPECT_TRUE(toggle->toggle->isChecked());
   QSignalSpy said(form.get(), &TMainForm::journalTrouble);
@@ -224,6 +234,7 @@ TEST_F(JournalWindowTest, AJournalThatCannotBeWrittenIsMarkedOnItsToggleAndSaidO
   EXPECT_FALSE(toggle->toggle->icon().isNull());
   EXPECT_TRUE(toggle->toggle->toolTip().startsWith(why)) << toggle->toggle->toolTip().toStdString();
   EXPECT_EQ(toggle->toggle->accessibleDescription(), why);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), why), 1);
   // Switched off and on again it tries anew, and says it once more (clicks, not a
   // double-click).
   toggle->toggle->click();
@@ -243,6 +254,33 @@ TEST_F(JournalWindowTest, AJournalThatCannotBeWrittenIsMarkedOnItsToggleAndSaidO
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0], "PROTOKOLL aus");
   EXPECT_EQ(texts[1].rfind("PROTOKOLL ein ", 0), 0u) << texts[1];
+}
+
+TEST_F(JournalWindowTest, TheToggleSitsAtTheStatusLinesRightEndBelowTheDesignedControls) {
+  ASSERT_TRUE(Start({}, 3000));
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  // A folder takes the journal's place while the window is shown: the warning mark widens
+  // the toggle, which stays whole.
+  ASSERT_EQ(unlink(dir.Path("Protokoll.txt").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.Path("Protokoll.txt").c_str(), 0700), 0);
+  const int narrow = toggle->width();
+  Run();
+  QCoreApplication::sendPostedEvents();
+  ASSERT_FALSE(toggle->toggle->icon().isNull());
+  EXPECT_GT(toggle->width(), narrow);
+  EXPECT_GE(toggle->width(), toggle->sizeHint().width());
+  EXPECT_EQ(toggle->parentWidget(), form->statusBar);
+  EXPECT_TRUE(toggle->isVisible());
+  const QRect bar = form->statusBar->geometry();
+  const QRect at(toggle->mapTo(form.get(), QPoint(0, 0)), toggle->size());
+  EXPECT_TRUE(bar.contains(at)) << "toggle outside the status line";
+  EXPECT_GE(at.right(), bar.right() - 4);
+  for (const QWidget* designed : std::initializer_list<const QWidget*>{
+           form->ListBox1, form->SetBtn, form->CloseBtn, form->sortCB, form->displayOnlyCb})
+    EXPECT_FALSE(designed->geometry().intersects(at)) << designed->metaObject()->className();
+  // Reached by Tab after the designed controls.
+  EXPECT_EQ(form->displayOnlyCb->nextInFocusChain(), toggle->toggle);
 }
 
 TEST_F(JournalWindowTest, WithoutTheKeyNothingIsJournalled) {
