@@ -20,6 +20,7 @@
 #include "core/Install.h"
 #include "core/Messages.h"
 #include "core/ProgramDir.h"
+#include "core/Protocol.h"
 #include "core/Settings.h"
 #include "core/Shared.h"
 #include "core/StringList.h"
@@ -58,7 +59,7 @@ bool SendsWithoutADisplay(const std::vector<std::string>& params,
   if (!programDir) return false;
   try {
     const zv::CommandLine cl = zv::ParseParameters(params);
-    const std::string profile = *programDir + zv::msg::ProfileFileName;
+    const std::string profile = *programDir + zv::protocol::ProfileFileName;
     if (cl.BatchMode != 'S' || cl.BatchCommand.empty() || !zv::FileExists(profile)) return false;
     zv::TSettings settings;
     zv::TStringList variables;

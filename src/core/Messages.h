@@ -5,7 +5,8 @@
 //   of that reusable component;
 // - the texts inside Qt's own dialogs (the file dialog's lists and labels), which come
 //   from Qt's German translation;
-// - names that are not shown: profile sections and keys, fonts, object names.
+// - names that are not shown: profile sections and keys, fonts, object names;
+// - the bytes sent to the modem and the active profile's file name (Protocol.h).
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -55,8 +56,6 @@ inline constexpr const char* Overwrite =
 inline constexpr const char* PortCaption = "Serielle Modem-Schnittstelle eingeben";
 inline constexpr const char* PortPrompt = "Com-Schnittstelle (1-4)";
 inline constexpr const char* PortInitial = "1";
-inline constexpr const char* ProfileFileName = "Dralvent.INI";
-inline constexpr const char* HangUpLine = "ATH\r";
 inline constexpr const char* PortNotOpened =
     "Nichts gesendet: %s kann nicht ge\xF6"
     "ffnet werden (%s)";
@@ -95,6 +94,4 @@ inline constexpr const char* LauncherNoProgram = "Programm nicht gefunden: ";
 inline constexpr const char* LauncherNoFolder = "Ordner kann nicht angelegt werden: ";
 inline constexpr const char* LauncherNoLink = "Verweis kann nicht angelegt werden: ";
 inline constexpr const char* LauncherNoStart = "Programm kann nicht gestartet werden: ";
-inline constexpr char CR = '\r';
-inline constexpr char LF = '\n';
 }  // namespace zv::msg

@@ -9,7 +9,7 @@
 #include "comm/LineTrace.h"
 #include "comm/Wait.h"
 #include "comm/ZelComm.h"
-#include "core/Messages.h"
+#include "core/Protocol.h"
 
 namespace zv {
 namespace {
@@ -127,7 +127,7 @@ void ModemLink::HangUpNow(const TSettings& settings) {
   const std::int16_t id = driver_.OpenComm(PortName(static_cast<std::uint8_t>(settings.Com)),
                                            kDefaultBufSize, kDefaultBufSize);
   if (id < 0) return;
-  const std::string_view line = msg::HangUpLine;
+  const std::string_view line = protocol::HangUpLine;
   driver_.WriteComm(id, line.data(), static_cast<std::uint16_t>(line.size()));
   driver_.CloseComm(id);
 }
@@ -137,8 +137,8 @@ void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
     // A read that delivers no byte leaves the NUL, which adds nothing to a line.
     char byte = '\0';
     sender.Read(&byte, 1);
-    if (byte == msg::LF || byte == '\0') continue;
-    if (byte == msg::CR) {
+    if (byte == protocol::LF || byte == '\0') continue;
+    if (byte == protocol::CR) {
       displays_.showResponse(receiveLine_);
       if (outcome_ != nullptr)
         outcome_->answers.push_back({receiveLine_.str(), std::chrono::system_clock::now()});

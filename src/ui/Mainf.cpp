@@ -16,6 +16,7 @@
 #include "core/Errors.h"
 #include "core/Install.h"
 #include "core/Messages.h"
+#include "core/Protocol.h"
 #include "core/Shared.h"
 #include "core/Template.h"
 #include "modem/EndSignals.h"
@@ -192,9 +193,10 @@ void TMainForm::InteractiveStart() {
   FillFunctionList(sortCB->isChecked());
   {
     const EndSignals::Run run(EndSignalWatch);
-    SendAndWatch(std::string(Settings.ModemInit) + msg::CR, DialTime(Settings, Settings.ModemInit));
+    SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
+                 DialTime(Settings, Settings.ModemInit));
     // A signal ends the program: the modem hangs up first, in a single pass.
-    if (run.Signalled()) SendAndWatch(msg::HangUpLine, DialTime(Settings, ""));
+    if (run.Signalled()) SendAndWatch(protocol::HangUpLine, DialTime(Settings, ""));
   }
   Text title(FromQ(windowTitle()));
   title += msg::TitleSeparator;
@@ -216,17 +218,17 @@ void TMainForm::RunBatch() {
     };
     // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
     const EndSignals::Run run(EndSignalWatch);
-    send(std::string(Settings.ModemInit) + msg::CR, Settings.WaitModemInit);
+    send(std::string(Settings.ModemInit) + protocol::CR, Settings.WaitModemInit);
     const std::int32_t wait = WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
     if (!run.Signalled()) send(DialLine(Settings, BatchCommand), wait);
-    send(msg::HangUpLine, DialTime(Settings, ""));
+    send(protocol::HangUpLine, DialTime(Settings, ""));
   } else if (BatchMode == 'D') {
     if (Headless) {
       std::printf("%s\n%s\n", msg::SendCommand, Cp1252ToUtf8(BatchCommand).c_str());
       return;
     }
     std::string text = msg::SendCommand;
-    text += msg::CR;
+    text += protocol::CR;
     text += BatchCommand;
     dialogs_.Inform(text);
   }
@@ -291,7 +293,7 @@ void TMainForm::SetBtnClick() {
 
   if (displayOnly) {
     Text text(FunctionName(*FunctionList, index));
-    text += msg::CR;
+    text += protocol::CR;
     text += command;
     dialogs_.Inform(text);
   } else {
@@ -337,7 +339,7 @@ void TMainForm::SendAndWatch(std::string_view line, std::int32_t budget) {
 
 void TMainForm::HangUp() {
   CancelRequested = true;
-  if (Busy) SendAndWatch(msg::HangUpLine, DialTime(Settings, ""));
+  if (Busy) SendAndWatch(protocol::HangUpLine, DialTime(Settings, ""));
   Busy = false;
 }
 

@@ -32,7 +32,8 @@ TEST_P(CopyProfileTest, CopiesBytesAndModificationTime) {
 
 // Around the block size of 4096.
 INSTANTIATE_TEST_SUITE_P(Sizes, CopyProfileTest,
-                         ::testing::Values(0, 1, 4095, 4096, 4097, 8192, 100000));
+                         ::testing::Values(0, 1, 4095, 4096, 4097, 8192, 100000),
+                         [](const auto& p) { return "Bytes" + std::to_string(p.param); });
 
 TEST(CopyProfile, ReplacesAnExistingTargetAndKeepsItsPermissions) {
   test::TempDir dir;
@@ -249,7 +250,8 @@ TEST_P(InstallOverwriteTest, AsksBeforeOverwriting) {
   EXPECT_EQ(dir.Read("Dralvent.INI"), yes ? "neu" : "alt");
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, InstallOverwriteTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Answers, InstallOverwriteTest, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "Yes" : "No"); });
 
 struct PortCase {
   const char* name;

@@ -11,6 +11,7 @@
 #include "core/Limits.h"
 #include "core/Messages.h"
 #include "core/Profile.h"
+#include "core/Protocol.h"
 #include "core/Settings.h"
 #include "core/StringList.h"
 #include "core/Template.h"
@@ -283,7 +284,7 @@ class Checker {
     ShortestDialogs dialogs;
     try {
       const std::string command = ExpandFunction(f, functions_, variables_, dialogs);
-      if (DialLine(settings_, command).back() != msg::CR) Error(line, DialLineTooLong);
+      if (DialLine(settings_, command).back() != protocol::CR) Error(line, DialLineTooLong);
     } catch (const EAbort&) {
       // a choice with nothing to pick, reported above
     } catch (const Exception& e) {

@@ -3,7 +3,7 @@
 #include "core/Cp1252.h"
 #include "core/DialLine.h"
 #include "core/Errors.h"
-#include "core/Messages.h"
+#include "core/Protocol.h"
 #include "core/Settings.h"
 #include "core/Template.h"
 #include "tkcheck/CheckMessages.h"
@@ -22,7 +22,7 @@ void ListFunctions(const std::string& path, std::ostream& out) {
     std::string shown;
     try {
       std::string line = DialLine(settings, ExpandFunction(f, functions, variables, dialogs));
-      if (!line.empty() && line.back() == msg::CR) line.pop_back();
+      if (!line.empty() && line.back() == protocol::CR) line.pop_back();
       shown = "  " + dialogs.Resolve(line);
     } catch (const Exception& e) {
       shown = ListError + e.Message();

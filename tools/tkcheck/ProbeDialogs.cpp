@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/Messages.h"
+#include "core/Protocol.h"
 
 namespace zv::check {
 namespace {
@@ -47,7 +47,7 @@ std::string ListingDialogs::ChooseAlternative(std::string_view, const TStringLis
 
 bool ListingDialogs::Confirm(std::string_view text) {
   // The text is the function's name, a CR and the question.
-  const auto cr = text.find(msg::CR);
+  const auto cr = text.find(protocol::CR);
   questions_.emplace_back(cr == std::string_view::npos ? text : text.substr(cr + 1));
   return true;
 }
