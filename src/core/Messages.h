@@ -94,4 +94,18 @@ inline constexpr const char* LauncherNoProgram = "Programm nicht gefunden: ";
 inline constexpr const char* LauncherNoFolder = "Ordner kann nicht angelegt werden: ";
 inline constexpr const char* LauncherNoLink = "Verweis kann nicht angelegt werden: ";
 inline constexpr const char* LauncherNoStart = "Programm kann nicht gestartet werden: ";
+// Binding a port to a device (core/PortLink.h), for the device chooser and the
+// launcher's --anschluss.
+inline constexpr const char* BindWritten = "COM%s zeigt jetzt auf %s";
+inline constexpr const char* BindWrittenReaching = "COM%s zeigt jetzt auf %s (%s)";
+inline constexpr const char* BindBadPort =
+    "Ung\xFCltige Anschlussnummer %s: erlaubt sind %s bis %s";
+inline constexpr const char* BindNoDevice = "Ger\xE4t %s nicht gefunden (%s)";
+inline constexpr const char* BindNotCharDevice =
+    "%s ist keine Ger\xE4tedatei und kann keine serielle Schnittstelle sein";
+inline constexpr const char* BindFileInTheWay =
+    "COM%s bleibt, wie es ist: %s ist eine Datei und wird nicht ersetzt";
+inline constexpr const char* BindFolderInTheWay =
+    "COM%s bleibt, wie es ist: %s ist ein Ordner und wird nicht ersetzt";
+inline constexpr const char* BindFailed = "Verweis %s kann nicht geschrieben werden (%s)";
 }  // namespace zv::msg

@@ -26,19 +26,23 @@ std::string ReadLink(const std::string& path, off_t size) {
   }
 }
 
+}  // namespace
+
 std::string RealPath(const std::string& path) {
   const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr),
                                                          &std::free);
   return real ? std::string(real.get()) : std::string();
 }
 
-}  // namespace
+std::string PortEntry(std::string_view programDir, int n) {
+  std::string own(programDir);
+  if (!own.empty() && own.back() != '/') own += '/';
+  return own + "COM" + std::to_string(n);
+}
 
 PortDevice FindPortDevice(std::string_view programDir, int n) {
   PortDevice d;
-  std::string own(programDir);
-  if (!own.empty() && own.back() != '/') own += '/';
-  own += "COM" + std::to_string(n);
+  const std::string own = PortEntry(programDir, n);
   struct stat st {};
   if (lstat(own.c_str(), &st) == 0) {
     d.path = own;

@@ -20,6 +20,12 @@ struct PortDevice {
   std::string resolved;   // the device the path finally reaches; empty when none
 };
 
+// The path with every link and "." or ".." resolved; empty when it leads nowhere.
+std::string RealPath(const std::string& path);
+
+// <program folder>/COMn, the folder given with or without its final "/".
+std::string PortEntry(std::string_view programDir, int n);
+
 // The device of port n (1 or more) for the program folder (with or without its final "/").
 PortDevice FindPortDevice(std::string_view programDir, int n);
 
