@@ -108,4 +108,21 @@ inline constexpr const char* BindFileInTheWay =
 inline constexpr const char* BindFolderInTheWay =
     "COM%s bleibt, wie es ist: %s ist ein Ordner und wird nicht ersetzt";
 inline constexpr const char* BindFailed = "Verweis %s kann nicht geschrieben werden (%s)";
+// Access to a device (core/DeviceAccess.h); the link is made all the same.
+inline constexpr const char* AccessJoinGroup =
+    "Kein Zugriff auf %s: lesen und schreiben darf die Gruppe %s. Abhilfe: sudo usermod -aG "
+    "%s %s, danach neu anmelden";
+inline constexpr const char* AccessLogInAgain =
+    "Kein Zugriff auf %s: Sie sind in der Gruppe %s, die es lesen und schreiben darf, aber "
+    "erst ab der n\xE4"
+    "chsten Anmeldung. Abhilfe: neu anmelden";
+inline constexpr const char* AccessNoGroup = "Kein Zugriff auf %s: lesen und schreiben darf nur %s";
+// ModemManager and USB modems (core/ModemManager.h).
+inline constexpr const char* ModemManagerNotice =
+    "ModemManager l\xE4uft: Es pr\xFC"
+    "ft neu angesteckte USB-Modems (ttyACM, ttyUSB) einige Sekunden lang mit AT-Befehlen "
+    "und kann die Schnittstelle belegen. Abhilfe: eine udev-Regel, etwa in "
+    "/etc/udev/rules.d/99-zi-virizadered-modem.rules die Zeile\n"
+    "ATTRS{idVendor}==\"%s\", ATTRS{idProduct}==\"%s\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"\n"
+    "dann sudo udevadm control --reload und das Modem neu anstecken.";
 }  // namespace zv::msg
