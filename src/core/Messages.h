@@ -125,4 +125,37 @@ inline constexpr const char* ModemManagerNotice =
     "/etc/udev/rules.d/99-zi-virizadered-modem.rules die Zeile\n"
     "ATTRS{idVendor}==\"%s\", ATTRS{idProduct}==\"%s\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"\n"
     "dann sudo udevadm control --reload und das Modem neu anstecken.";
+// The device chooser (ui/Anschluss.h).
+inline constexpr const char* ChooserAction = "Anschluss \x85";
+inline constexpr const char* ChooserCaption = "Anschluss f\xFCr COM%s";
+inline constexpr const char* ChooserLinkNow = "COM%s zeigt jetzt auf %s";
+inline constexpr const char* ChooserLinkNowReaching = "COM%s zeigt jetzt auf %s (%s)";
+inline constexpr const char* ChooserLinkDangles =
+    "COM%s zeigt ins Leere: %s ist nicht da (nicht angesteckt?)";
+inline constexpr const char* ChooserFileNow =
+    "COM%s ist eine Datei im Programmordner (%s); sie wird nicht ersetzt";
+inline constexpr const char* ChooserFolderNow =
+    "COM%s ist ein Ordner im Programmordner (%s); er wird nicht ersetzt";
+inline constexpr const char* ChooserBuiltInNow = "COM%s hat keinen Verweis und ist %s";
+inline constexpr const char* ChooserBuiltInMissing =
+    "COM%s hat keinen Verweis und w\xE4re %s, das es nicht gibt";
+inline constexpr const char* ChooserBuiltInNoUart =
+    "COM%s hat keinen Verweis und w\xE4re %s, hinter dem keine Schnittstelle steckt";
+inline constexpr const char* ChooserListLabel = "&Vorhandene serielle Ger\xE4te:";
+inline constexpr const char* ChooserUsbGroup = "USB-Ger\xE4te";
+inline constexpr const char* ChooserBuiltInGroup = "Eingebaute Schnittstellen";
+inline constexpr const char* ChooserNoneFound = "(keine gefunden)";
+inline constexpr const char* ChooserDeviceColumn = "Ger\xE4t";
+inline constexpr const char* ChooserSerialColumn = "Seriennummer";
+inline constexpr const char* ChooserNameColumn = "Name";
+inline constexpr const char* ChooserAccessColumn = "Zugriff";
+inline constexpr const char* ChooserAccessYes = "ja";
+inline constexpr const char* ChooserAccessNo = "nein";
+inline constexpr const char* ChooserPathLabel = "&Pfad des Ger\xE4ts (oder einen eingeben):";
+inline constexpr const char* ChooserWatching =
+    "Die Liste folgt dem Ein- und Ausstecken von Ger\xE4ten.";
+inline constexpr const char* ChooserNotWatching =
+    "udev meldet hier kein Ein- und Ausstecken: Die Liste wird bei jedem \xD6"
+    "ffnen neu gelesen.";
+inline constexpr const char* ChooserAccessAllowed = "Lesen und Schreiben erlaubt";
 }  // namespace zv::msg
