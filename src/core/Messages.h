@@ -8,6 +8,7 @@
 // - names that are not shown: profile sections and keys, fonts, object names;
 // - the bytes sent to the modem and the active profile's file name (Protocol.h).
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@ namespace zv::msg {
 // text with its "%s" replaced by the arguments in turn, each taken as it stands (a "%s"
 // inside an argument is not filled). An argument without a "%s" left for it goes at the
 // end, after a blank, so that none is lost; a "%s" without an argument stays.
+std::string Format(std::string_view text, std::span<const std::string_view> arguments);
 std::string Format(std::string_view text, std::initializer_list<std::string_view> arguments);
 std::string Format(std::string_view text, std::string_view argument);
 
@@ -90,10 +92,37 @@ inline constexpr const char* LauncherBadName =
     "Ung\xFCltiger Name der Anlage (ein Ordnername ohne \"/\", nicht \".\" oder \"..\"): ";
 inline constexpr const char* LauncherNoHome =
     "Kein Ordner f\xFCr die Anlagen: weder XDG_DATA_HOME noch HOME ist gesetzt";
+inline constexpr const char* LauncherNoHomeFolder = "Heimatordner nicht gefunden: ";
 inline constexpr const char* LauncherNoProgram = "Programm nicht gefunden: ";
 inline constexpr const char* LauncherNoFolder = "Ordner kann nicht angelegt werden: ";
 inline constexpr const char* LauncherNoLink = "Verweis kann nicht angelegt werden: ";
 inline constexpr const char* LauncherNoStart = "Programm kann nicht gestartet werden: ";
+inline constexpr const char* LauncherUnknownOption =
+    "Unbekannte Option: %s (zi-virizadered --help nennt die Optionen; einen Parameter, "
+    "der mit \"--\" beginnt, bekommt das Programm nach \"--\")";
+inline constexpr const char* LauncherTwoNames = "Zwei Anlagen angegeben: %s und %s";
+inline constexpr const char* LauncherOthersFolder =
+    "Der Ordner %s geh\xF6rt dem Benutzer %s, gestartet als %s: dort wird nichts angelegt";
+inline constexpr const char* LauncherDanglingLink =
+    "Verweis ins Leere: %s zeigt auf %s, das es nicht gibt";
+inline constexpr const char* LauncherLoopingLink = "Verweis im Kreis: %s";
+inline constexpr const char* LauncherNotAFolder = "Kein Ordner: %s";
+inline constexpr const char* LauncherVersion = "zi-virizadered %s";
+inline constexpr const char* LauncherUsage =
+    "Aufruf: zi-virizadered [--anlage NAME] [Parameter des Programms]\n"
+    "Startet die Anlage NAME, einen Ordner in $XDG_DATA_HOME/zi-virizadered/\n"
+    "(sonst ~/.local/share/zi-virizadered/), und legt sie bei Bedarf an.\n"
+    "\n"
+    "  --anlage NAME, --anlage=NAME  die Anlage NAME (ohne die Option: Standard)\n"
+    "  --                            Ende der Optionen: alles danach bekommt das Programm\n"
+    "  -h, --help                    diese Hilfe\n"
+    "  --version                     die Version\n"
+    "\n"
+    "Parameter des Programms:\n"
+    "  -Wn, /Wn       im Sendebetrieb n Sekunden nach der W\xE4hlzeile warten\n"
+    "  D Befehl...    den Befehl nur anzeigen\n"
+    "  S Befehl...    den Befehl ohne Fenster senden\n"
+    "Ohne D oder S startet das Fenster. Mehr: man zi-virizadered\n";
 // Binding a port to a device (core/PortLink.h), for the device chooser and the
 // launcher's --anschluss.
 inline constexpr const char* BindWritten = "COM%s zeigt jetzt auf %s";

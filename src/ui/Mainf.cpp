@@ -128,17 +128,20 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   setTabOrder(sortCB, displayOnlyCb);
 
   // The run button is the window's default button while idle and its cancel button
-  // while a run is in progress. Enter, with or without Shift (a display-only run),
-  // presses it unless another button has the focus, which Enter then presses.
+  // while a run is in progress. Enter presses the focused button; with no button
+  // focused it presses the run button while idle (with Shift: a display-only run)
+  // and nothing during a run, so that only a deliberate key cancels.
   for (const QKeyCombination key : {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter),
                                     QKeyCombination(Qt::ShiftModifier, Qt::Key_Return),
                                     QKeyCombination(Qt::ShiftModifier, Qt::Key_Enter)}) {
     auto* shortcut = new QShortcut(QKeySequence(key), this);
     connect(shortcut, &QShortcut::activated, this, [this] {
-      auto* focused = qobject_cast<QPushButton*>(focusWidget());
-      (focused != nullptr && focused != SetBtn ? focused : SetBtn)->click();
+      if (auto* focused = qobject_cast<QPushButton*>(focusWidget())) {
+        focused->click();
+      } else if (!Busy) {
+        SetBtn->click();
+      }
     });
-    defaultKeys_.push_back(shortcut);
   }
   escapeKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escapeKey_, &QShortcut::activated, SetBtn, &QPushButton::click);
@@ -314,7 +317,6 @@ void TMainForm::sortCBClick() {
 void TMainForm::ShowRunningFace() {
   SetBtn->setText(ToQ(msg::AbortButton));
   SetBtn->setIcon(CancelGlyph());
-  for (QShortcut* key : defaultKeys_) key->setEnabled(false);
   escapeKey_->setEnabled(true);
   FollowMnemonic();
 }
@@ -322,7 +324,6 @@ void TMainForm::ShowRunningFace() {
 void TMainForm::ShowIdleFace(const std::string& caption) {
   SetBtn->setIcon(OkGlyph());
   SetBtn->setText(ToQ(caption));
-  for (QShortcut* key : defaultKeys_) key->setEnabled(true);
   escapeKey_->setEnabled(false);
   FollowMnemonic();
 }

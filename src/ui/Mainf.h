@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/Dialogs.h"
 #include "core/Text.h"
@@ -99,7 +98,6 @@ class TMainForm : public QWidget {
   UserDialogs& dialogs_;
   CommDriver& driver_;
   std::unique_ptr<ModemLink> modem_;
-  std::vector<QShortcut*> defaultKeys_;
   QShortcut* escapeKey_;
   QShortcut* shiftedMnemonic_;
   bool abandoned_ = false;

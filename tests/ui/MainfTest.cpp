@@ -229,7 +229,8 @@ void PrintTo(const CancelCase& c, std::ostream* os) {
 
 class RunningFaceKeyTest : public MainFormTest, public ::testing::WithParamInterface<CancelCase> {};
 
-// The running face's keys press the button, Shift held or not.
+// The running face's keys press the button, Shift held or not, and so do the keys that
+// press a focused button: the run button has the focus after a click on it.
 TEST_P(RunningFaceKeyTest, KeyDuringTheDialWaitCancelsAndHangsUpAtOnce) {
   Create("[Allgemein]\r\nWaitStart=20000\r\n[Funktionen]\r\nNacht=*44#\r\n");
   silent = true;
@@ -237,16 +238,20 @@ TEST_P(RunningFaceKeyTest, KeyDuringTheDialWaitCancelsAndHangsUpAtOnce) {
   form->show();
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  form->SetBtn->setFocus();
   bool busyDuringWait = false;
+  QWidget* focusDuringWait = nullptr;
   QTimer::singleShot(100, form.get(), [&] {
     busyDuringWait = form->Busy;
-    QTest::keyClick(form.get(), GetParam().key.key(), GetParam().key.keyboardModifiers());
+    focusDuringWait = QApplication::focusWidget();
+    QTest::keyClick(focusDuringWait, GetParam().key.key(), GetParam().key.keyboardModifiers());
   });
   QElapsedTimer timer;
   timer.start();
   Click();
   EXPECT_LT(timer.elapsed(), 5000);  // far from the 24-second budget
   EXPECT_TRUE(busyDuringWait);
+  EXPECT_EQ(focusDuringWait, form->SetBtn);
   EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
   EXPECT_FALSE(form->Busy);
   EXPECT_EQ(FromQ(form->SetBtn->text()), "&Einstellen");
@@ -257,8 +262,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CancelCase{"Escape", QKeyCombination(Qt::Key_Escape)},
                       CancelCase{"AltB", QKeyCombination(Qt::AltModifier, Qt::Key_B)},
                       CancelCase{"AltShiftB",
-                                 QKeyCombination(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_B)}),
+                                 QKeyCombination(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_B)},
+                      CancelCase{"Return", QKeyCombination(Qt::Key_Return)},
+                      CancelCase{"ShiftReturn", QKeyCombination(Qt::ShiftModifier, Qt::Key_Return)},
+                      CancelCase{"KeypadEnter", QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter)},
+                      CancelCase{"Space", QKeyCombination(Qt::Key_Space)}),
     [](const ::testing::TestParamInfo<CancelCase>& tp) { return std::string(tp.param.name); });
+
+// While a run is in progress the run button is no default button: Enter in the list
+// leaves the run going, and Escape then ends it.
+TEST_F(MainFormTest, EnterInTheListDuringTheDialWaitDoesNotCancel) {
+  Create("[Allgemein]\r\nWaitStart=20000\r\n[Funktionen]\r\nNacht=*44#\r\n");
+  silent = true;
+  driver.written.clear();
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  bool cancelledByEnter = true;
+  QTimer::singleShot(100, form.get(), [&] {
+    form->ListBox1->setFocus();
+    QTest::keyClick(form->ListBox1, Qt::Key_Return);
+    cancelledByEnter = CancelRequested;
+    QTest::keyClick(form->ListBox1, Qt::Key_Escape);
+  });
+  Click();
+  EXPECT_FALSE(cancelledByEnter);
+  EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
+  EXPECT_FALSE(form->Busy);
+}
 
 TEST_F(MainFormTest, ClosingDuringARunEndsOnlyAfterTheHangUp) {
   Create("[Allgemein]\r\nWaitStart=300\r\n[Funktionen]\r\nNacht=*44#\r\n");

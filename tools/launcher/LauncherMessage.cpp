@@ -1,0 +1,30 @@
+#include "launcher/LauncherMessage.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/ByteEscape.h"
+#include "core/Cp1252.h"
+#include "core/Messages.h"
+
+namespace zv::launcher {
+
+void Fail(const char* text, std::span<const std::string_view> subjects, int error) {
+  // Escaped, a subject is printable ASCII, the same in Windows-1252 and in UTF-8.
+  std::vector<std::string> shown;
+  for (const std::string_view subject : subjects) shown.push_back('"' + EscapeBytes(subject) + '"');
+  const std::vector<std::string_view> filled(shown.begin(), shown.end());
+  std::string line = Cp1252ToUtf8(msg::Format(text, filled));
+  if (error != 0) line += std::string(" (") + std::strerror(error) + ")";
+  std::fprintf(stderr, "zi-virizadered: %s\n", line.c_str());
+  std::exit(1);
+}
+
+void Fail(const char* text, std::initializer_list<std::string_view> subjects, int error) {
+  Fail(text, std::span(subjects.begin(), subjects.size()), error);
+}
+
+}  // namespace zv::launcher
