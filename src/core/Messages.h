@@ -124,19 +124,19 @@ inline constexpr const char* LauncherUsage =
     "  S Befehl...    den Befehl ohne Fenster senden\n"
     "Ohne D oder S startet das Fenster. Mehr: man zi-virizadered\n";
 // Binding a port to a device (core/PortLink.h), for the device chooser and the
-// launcher's --anschluss.
+// launcher's --anschluss; the system's reason follows in parentheses.
 inline constexpr const char* BindWritten = "COM%s zeigt jetzt auf %s";
 inline constexpr const char* BindWrittenReaching = "COM%s zeigt jetzt auf %s (%s)";
 inline constexpr const char* BindBadPort =
     "Ung\xFCltige Anschlussnummer %s: erlaubt sind %s bis %s";
-inline constexpr const char* BindNoDevice = "Ger\xE4t %s nicht gefunden (%s)";
+inline constexpr const char* BindNoDevice = "Ger\xE4t %s nicht gefunden";
 inline constexpr const char* BindNotCharDevice =
     "%s ist keine Ger\xE4tedatei und kann keine serielle Schnittstelle sein";
 inline constexpr const char* BindFileInTheWay =
     "COM%s bleibt, wie es ist: %s ist eine Datei und wird nicht ersetzt";
 inline constexpr const char* BindFolderInTheWay =
     "COM%s bleibt, wie es ist: %s ist ein Ordner und wird nicht ersetzt";
-inline constexpr const char* BindFailed = "Verweis %s kann nicht geschrieben werden (%s)";
+inline constexpr const char* BindFailed = "Verweis %s kann nicht geschrieben werden";
 // Access to a device (core/DeviceAccess.h); the link is made all the same.
 inline constexpr const char* AccessJoinGroup =
     "Kein Zugriff auf %s: lesen und schreiben darf die Gruppe %s. Abhilfe: sudo usermod -aG "

@@ -68,8 +68,8 @@ int WriteLink(const std::string& link, const std::string& target) {
   return 0;
 }
 
-PortBinding BindPort(std::string_view programDir, int port, const std::string& device,
-                     const std::string& byIdDir) {
+PortBinding PlanBinding(std::string_view programDir, int port, const std::string& device,
+                        const std::string& byIdDir) {
   PortBinding b;
   b.port = port;
   b.device = Absolute(device);
@@ -99,15 +99,29 @@ PortBinding BindPort(std::string_view programDir, int port, const std::string& d
   // Without a stable name the device file itself: the path as given might lead through
   // the very link that is being replaced.
   if (b.target.empty()) b.target = b.reached;
+  b.status = BindStatus::Ready;
+  return b;
+}
+
+void WriteBinding(PortBinding& b) {
+  if (b.status != BindStatus::Ready) return;
   b.error = WriteLink(b.link, b.target);
   b.status = b.error == 0 ? BindStatus::Written : BindStatus::Failed;
+}
+
+PortBinding BindPort(std::string_view programDir, int port, const std::string& device,
+                     const std::string& byIdDir) {
+  PortBinding b = PlanBinding(programDir, port, device, byIdDir);
+  WriteBinding(b);
   return b;
 }
 
 std::string BindingText(const PortBinding& b) {
   const std::string n = std::to_string(b.port);
-  const std::string reason = b.error != 0 ? std::strerror(b.error) : "";
+  const std::string reason = b.error != 0 ? std::string(" (") + std::strerror(b.error) + ")" : "";
   switch (b.status) {
+    case BindStatus::Ready:
+      return {};
     case BindStatus::Written:
       if (b.reached == b.target) return msg::Format(msg::BindWritten, {n, Utf8ToCp1252(b.target)});
       return msg::Format(msg::BindWrittenReaching,
@@ -116,14 +130,14 @@ std::string BindingText(const PortBinding& b) {
       return msg::Format(msg::BindBadPort, {n, std::to_string(kFirstBindablePort),
                                             std::to_string(kLastBindablePort)});
     case BindStatus::NoDevice:
-      return msg::Format(msg::BindNoDevice, {Utf8ToCp1252(b.device), reason});
+      return msg::Format(msg::BindNoDevice, Utf8ToCp1252(b.device)) + reason;
     case BindStatus::NotCharDevice:
       return msg::Format(msg::BindNotCharDevice, Utf8ToCp1252(b.device));
     case BindStatus::InTheWay:
       return msg::Format(b.folder ? msg::BindFolderInTheWay : msg::BindFileInTheWay,
                          {n, Utf8ToCp1252(b.link)});
     case BindStatus::Failed:
-      return msg::Format(msg::BindFailed, {Utf8ToCp1252(b.link), reason});
+      return msg::Format(msg::BindFailed, Utf8ToCp1252(b.link)) + reason;
   }
   return {};
 }

@@ -25,6 +25,7 @@ std::string StableName(const std::string& device, const std::string& byIdDir);
 int WriteLink(const std::string& link, const std::string& target);
 
 enum class BindStatus {
+  Ready,          // every check passed: WriteBinding may write it
   Written,        // the link now points at target
   BadPort,        // the number is outside kFirstBindablePort..kLastBindablePort
   NoDevice,       // the device does not exist (error: stat's)
@@ -44,13 +45,21 @@ struct PortBinding {
   int error = 0;        // NoDevice, Failed: the system's error number
 };
 
-// Binds port to device (relative to the working folder unless absolute): checks the
-// number, the device and what stands at COMn, then writes the link to the device's
-// stable name under byIdDir, or to the device file itself when it has none.
+// Checks a binding of port to device (relative to the working folder unless absolute):
+// the number, the device and what stands at COMn; when all pass it is Ready, with the
+// target: the device's stable name under byIdDir, or the device file itself without one.
+PortBinding PlanBinding(std::string_view programDir, int port, const std::string& device,
+                        const std::string& byIdDir = kSerialById);
+
+// Writes a Ready binding's link: Written, or Failed with the error.
+void WriteBinding(PortBinding& binding);
+
+// PlanBinding, then WriteBinding when it is Ready.
 PortBinding BindPort(std::string_view programDir, int port, const std::string& device,
                      const std::string& byIdDir = kSerialById);
 
-// What a binding did or why not, in Windows-1252 (paths turned from UTF-8).
+// What a binding did or why not, in Windows-1252 (paths turned from UTF-8), the system's
+// reason in parentheses at the end; empty for Ready.
 std::string BindingText(const PortBinding& binding);
 
 // "N=DEVICE" of the launcher's --anschluss.

@@ -180,6 +180,21 @@ TEST_F(PortLinkTest, RefusesBadNumbersAndWhatIsNoDevice) {
   EXPECT_EQ(BindPort(Prog(), 1, "/dev/null", ById()).status, BindStatus::Written);
 }
 
+// A plan checks everything and writes nothing; writing it makes the link.
+TEST_F(PortLinkTest, APlanWritesNothingUntilItIsWritten) {
+  PortBinding plan = PlanBinding(Prog(), 1, pty.Name(), ById());
+  EXPECT_EQ(plan.status, BindStatus::Ready);
+  EXPECT_EQ(plan.target, pty.Name());
+  EXPECT_EQ(BindingText(plan), "");
+  EXPECT_TRUE(test::TempDir::NamesIn(Prog()).empty());
+  WriteBinding(plan);
+  EXPECT_EQ(plan.status, BindStatus::Written);
+  EXPECT_EQ(LinkTarget(Prog() + "/COM1"), pty.Name());
+  PortBinding refused = PlanBinding(Prog(), 0, pty.Name(), ById());
+  WriteBinding(refused);
+  EXPECT_EQ(refused.status, BindStatus::BadPort);
+}
+
 // A reader of COM1 finds a link at every moment while it is rebound again and again.
 TEST_F(PortLinkTest, ReplacesTheLinkWithoutAMomentWithoutOne) {
   const std::string link = Prog() + "/COM1";
