@@ -24,6 +24,7 @@
 #include "core/Settings.h"
 #include "core/Shared.h"
 #include "core/StringList.h"
+#include "devices/UdevDevices.h"
 #include "modem/EndSignals.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Headless.h"
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
       headless ? static_cast<zv::UserDialogs&>(headlessDialogs) : windowDialogs;
   zv::PosixCommDriver driver(zv::ProgramDir);
   zv::TMainForm form(dialogs, driver);
+  zv::UdevSerialDevices devices;
+  form.Devices = &devices;
   zv::EndSignals endSignals([&form] { form.CancelBySignal(); });
   form.EndSignalWatch = &endSignals;
   // A lost display ends the process from inside Qt: a run hangs up before.

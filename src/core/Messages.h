@@ -109,11 +109,14 @@ inline constexpr const char* LauncherLoopingLink = "Verweis im Kreis: %s";
 inline constexpr const char* LauncherNotAFolder = "Kein Ordner: %s";
 inline constexpr const char* LauncherVersion = "zi-virizadered %s";
 inline constexpr const char* LauncherUsage =
-    "Aufruf: zi-virizadered [--anlage NAME] [Parameter des Programms]\n"
+    "Aufruf: zi-virizadered [--anlage NAME] [--anschluss N=GER\xC4T]... [Parameter des "
+    "Programms]\n"
     "Startet die Anlage NAME, einen Ordner in $XDG_DATA_HOME/zi-virizadered/\n"
     "(sonst ~/.local/share/zi-virizadered/), und legt sie bei Bedarf an.\n"
     "\n"
     "  --anlage NAME, --anlage=NAME  die Anlage NAME (ohne die Option: Standard)\n"
+    "  --anschluss N=GER\xC4T         COMn der Anlage mit GER\xC4T verbinden, ohne Fenster;\n"
+    "                                ohne Parameter des Programms endet es danach\n"
     "  --                            Ende der Optionen: alles danach bekommt das Programm\n"
     "  -h, --help                    diese Hilfe\n"
     "  --version                     die Version\n"
@@ -123,6 +126,12 @@ inline constexpr const char* LauncherUsage =
     "  D Befehl...    den Befehl nur anzeigen\n"
     "  S Befehl...    den Befehl ohne Fenster senden\n"
     "Ohne D oder S startet das Fenster. Mehr: man zi-virizadered\n";
+// The launcher's --anschluss.
+inline constexpr const char* LauncherBindingMissing =
+    "Nach --anschluss fehlt N=GER\xC4T, etwa: zi-virizadered --anschluss "
+    "1=/dev/serial/by-id/\x85";
+inline constexpr const char* LauncherBadBinding =
+    "--anschluss erwartet N=GER\xC4T, etwa 1=/dev/ttyUSB0, nicht %s";
 // Binding a port to a device (core/PortLink.h), for the device chooser and the
 // launcher's --anschluss; the system's reason follows in parentheses.
 inline constexpr const char* BindWritten = "COM%s zeigt jetzt auf %s";
@@ -187,4 +196,11 @@ inline constexpr const char* ChooserNotWatching =
     "udev meldet hier kein Ein- und Ausstecken: Die Liste wird bei jedem \xD6"
     "ffnen neu gelesen.";
 inline constexpr const char* ChooserAccessAllowed = "Lesen und Schreiben erlaubt";
+// Batch mode's line for a port without a device, and its causes.
+inline constexpr const char* BatchNoDevice =
+    "COM%s hat kein Ger\xE4t (%s); binden Sie eines mit: zi-virizadered --anschluss %s=GER\xC4T";
+inline constexpr const char* LackDanglingLink = "%s zeigt ins Leere";
+inline constexpr const char* LackNoBuiltInPort = "kein Verweis, und %s gibt es nicht";
+inline constexpr const char* LackNoUart =
+    "kein Verweis, und hinter %s steckt keine Schnittstelle";
 }  // namespace zv::msg

@@ -6,6 +6,9 @@
 #include <optional>
 #include <string_view>
 
+#include "core/Cp1252.h"
+#include "core/Messages.h"
+
 namespace zv {
 namespace {
 
@@ -132,6 +135,20 @@ DeviceLack FindDeviceLack(const PortDevice& port, const std::vector<SerialDevice
     if (d.node == port.path || RealPath(d.node) == reached) return DeviceLack::None;
   }
   return DeviceLack::NoUart;
+}
+
+std::string DeviceLackText(const PortDevice& port, DeviceLack lack) {
+  switch (lack) {
+    case DeviceLack::None:
+      return {};
+    case DeviceLack::DanglingLink:
+      return msg::Format(msg::LackDanglingLink, Utf8ToCp1252(port.path));
+    case DeviceLack::NoBuiltInPort:
+      return msg::Format(msg::LackNoBuiltInPort, Utf8ToCp1252(port.path));
+    case DeviceLack::NoUart:
+      return msg::Format(msg::LackNoUart, Utf8ToCp1252(port.path));
+  }
+  return {};
 }
 
 }  // namespace zv

@@ -62,4 +62,8 @@ enum class DeviceLack {
 };
 DeviceLack FindDeviceLack(const PortDevice& port, const std::vector<SerialDevice>& present);
 
+// Why, in Windows-1252: the dangling link with its path, or the built-in port's device;
+// empty for None.
+std::string DeviceLackText(const PortDevice& port, DeviceLack lack);
+
 }  // namespace zv

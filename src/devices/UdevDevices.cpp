@@ -38,16 +38,7 @@ TtyRecord Record(udev_device* device) {
 }  // namespace
 
 UdevSerialDevices::UdevSerialDevices(std::string byIdDir)
-    : byIdDir_(std::move(byIdDir)), udev_(udev_new()) {
-  if (udev_ == nullptr) return;
-  monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
-  if (monitor_ == nullptr) return;
-  if (udev_monitor_filter_add_match_subsystem_devtype(monitor_, "tty", nullptr) < 0 ||
-      udev_monitor_enable_receiving(monitor_) < 0) {
-    udev_monitor_unref(monitor_);
-    monitor_ = nullptr;
-  }
-}
+    : byIdDir_(std::move(byIdDir)), udev_(udev_new()) {}
 
 UdevSerialDevices::~UdevSerialDevices() {
   if (monitor_ != nullptr) udev_monitor_unref(monitor_);
@@ -78,6 +69,17 @@ std::vector<SerialDevice> UdevSerialDevices::List() {
 }
 
 int UdevSerialDevices::ChangeDescriptor() {
+  // Heard from only while someone listens: a start that never opens the chooser makes none.
+  if (monitor_ == nullptr && !monitorTried_ && udev_ != nullptr) {
+    monitorTried_ = true;
+    monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
+    if (monitor_ != nullptr &&
+        (udev_monitor_filter_add_match_subsystem_devtype(monitor_, "tty", nullptr) < 0 ||
+         udev_monitor_enable_receiving(monitor_) < 0)) {
+      udev_monitor_unref(monitor_);
+      monitor_ = nullptr;
+    }
+  }
   return monitor_ != nullptr ? udev_monitor_get_fd(monitor_) : -1;
 }
 

@@ -31,6 +31,7 @@ class UdevSerialDevices : public SerialDeviceSource {
   std::string byIdDir_;
   udev* udev_ = nullptr;
   udev_monitor* monitor_ = nullptr;
+  bool monitorTried_ = false;
 };
 
 }  // namespace zv

@@ -16,7 +16,9 @@
 #include "core/Errors.h"
 #include "core/Install.h"
 #include "core/Messages.h"
+#include "core/PortDevice.h"
 #include "core/Protocol.h"
+#include "core/SerialDevices.h"
 #include "core/Shared.h"
 #include "core/Template.h"
 #include "modem/EndSignals.h"
@@ -219,6 +221,7 @@ void TMainForm::RunBatch() {
       const std::string port = PortName(outcome.port);
       ReportPortNotOpened(outcome.device.empty() ? port : outcome.device, outcome.openError);
     };
+    ReportMissingDevice();
     // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
     const EndSignals::Run run(EndSignalWatch);
     send(std::string(Settings.ModemInit) + protocol::CR, Settings.WaitModemInit);
@@ -235,6 +238,18 @@ void TMainForm::RunBatch() {
     text += BatchCommand;
     dialogs_.Inform(text);
   }
+}
+
+void TMainForm::ReportMissingDevice() {
+  const int port = static_cast<std::uint8_t>(Settings.Com);
+  if (port == 0) return;
+  const PortDevice device = FindPortDevice(ProgramDir, port);
+  const DeviceLack lack =
+      FindDeviceLack(device, Devices != nullptr ? Devices->List() : std::vector<SerialDevice>{});
+  if (lack == DeviceLack::None) return;
+  const std::string n = std::to_string(port);
+  const std::string line = msg::Format(msg::BatchNoDevice, {n, DeviceLackText(device, lack), n});
+  std::fprintf(stderr, "%s\n", Cp1252ToUtf8(line).c_str());
 }
 
 void TMainForm::AbandonStartup(const char* message) {

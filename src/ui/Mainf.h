@@ -18,6 +18,7 @@ namespace zv {
 
 class CommDriver;
 class EndSignals;
+class SerialDeviceSource;
 class ModemLink;
 class TListBox;
 
@@ -64,6 +65,9 @@ class TMainForm : public QWidget {
   // The ending signals, which cancel a run and hang up first; none in tests.
   EndSignals* EndSignalWatch = nullptr;
 
+  // Where the serial devices come from, for a port without one; none in tests.
+  SerialDeviceSource* Devices = nullptr;
+
   // How a press learns whether Shift is held; tests replace it.
   std::function<bool()> ShiftHeld;
 
@@ -87,6 +91,9 @@ class TMainForm : public QWidget {
  private:
   void InteractiveStart();
   void RunBatch();
+  // Batch S never asks: a port without a device is said on standard error, with the
+  // option that binds one.
+  void ReportMissingDevice();
   [[noreturn]] void AbandonStartup(const char* message);
   int SelectedRow() const;  // -1 when no line is selected
   std::string SelectedLineText() const;

@@ -153,6 +153,13 @@ TEST(FindDeviceLack, ForEachWayAPortHasNoDevice) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(FindDeviceLack(c.port, c.present), c.lack);
   }
+  EXPECT_EQ(DeviceLackText(FindPortDevice(dir.Dir(), 2), DeviceLack::DanglingLink),
+            dir.Path("COM2") + " zeigt ins Leere");
+  EXPECT_EQ(DeviceLackText(missing, DeviceLack::NoBuiltInPort),
+            "kein Verweis, und " + dir.Path("ttyS9") + " gibt es nicht");
+  EXPECT_EQ(DeviceLackText(builtIn, DeviceLack::NoUart),
+            "kein Verweis, und hinter " + device + " steckt keine Schnittstelle");
+  EXPECT_EQ(DeviceLackText(builtIn, DeviceLack::None), "");
 }
 
 TEST(ModemManager, IsFoundByItsProcessName) {

@@ -12,12 +12,20 @@
 
 namespace zv::launcher {
 
-void Fail(const char* text, std::span<const std::string_view> subjects, int error) {
+std::string Shown(const char* text, std::span<const std::string_view> subjects) {
   // Escaped, a subject is printable ASCII, the same in Windows-1252 and in UTF-8.
   std::vector<std::string> shown;
   for (const std::string_view subject : subjects) shown.push_back('"' + EscapeBytes(subject) + '"');
   const std::vector<std::string_view> filled(shown.begin(), shown.end());
-  std::string line = Cp1252ToUtf8(msg::Format(text, filled));
+  return Cp1252ToUtf8(msg::Format(text, filled));
+}
+
+std::string Shown(const char* text, std::initializer_list<std::string_view> subjects) {
+  return Shown(text, std::span(subjects.begin(), subjects.size()));
+}
+
+void Fail(const char* text, std::span<const std::string_view> subjects, int error) {
+  std::string line = Shown(text, subjects);
   if (error != 0) line += std::string(" (") + std::strerror(error) + ")";
   std::fprintf(stderr, "zi-virizadered: %s\n", line.c_str());
   std::exit(1);
