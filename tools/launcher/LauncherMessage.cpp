@@ -13,11 +13,12 @@
 namespace zv::launcher {
 
 std::string Shown(const char* text, std::span<const std::string_view> subjects) {
-  // Escaped, a subject is printable ASCII, the same in Windows-1252 and in UTF-8.
+  // The texts are Windows-1252 and the subjects names in UTF-8: the text is converted
+  // first, and the subjects go in escaped, readable but unable to reach the terminal.
   std::vector<std::string> shown;
-  for (const std::string_view subject : subjects) shown.push_back('"' + EscapeBytes(subject) + '"');
+  for (const std::string_view subject : subjects) shown.push_back('"' + EscapeName(subject) + '"');
   const std::vector<std::string_view> filled(shown.begin(), shown.end());
-  return Cp1252ToUtf8(msg::Format(text, filled));
+  return msg::Format(Cp1252ToUtf8(text), filled);
 }
 
 std::string Shown(const char* text, std::initializer_list<std::string_view> subjects) {
