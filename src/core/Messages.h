@@ -146,7 +146,7 @@ inline constexpr const char* BindFileInTheWay =
 inline constexpr const char* BindFolderInTheWay =
     "COM%s bleibt, wie es ist: %s ist ein Ordner und wird nicht ersetzt";
 inline constexpr const char* BindFailed = "Verweis %s kann nicht geschrieben werden";
-// Access to a device (core/DeviceAccess.h); the link is made all the same.
+// Access to a device (core/Access.h); the link is made all the same.
 inline constexpr const char* AccessJoinGroup =
     "Kein Zugriff auf %s: lesen und schreiben darf die Gruppe %s. Abhilfe: sudo usermod -aG "
     "%s %s, danach neu anmelden";

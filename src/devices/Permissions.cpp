@@ -88,7 +88,7 @@ UserFacts CurrentUser() {
   return u;
 }
 
-std::optional<DeviceAccess> CheckAccess(const std::string& path, const UserFacts& user) {
+std::optional<AccessVerdict> CheckAccess(const std::string& path, const UserFacts& user) {
   const std::optional<FileFacts> facts = ReadFileFacts(path);
   if (!facts) return std::nullopt;
   return EvaluateAccess(*facts, user);

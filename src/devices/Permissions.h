@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/DeviceAccess.h"
+#include "core/Access.h"
 
 namespace zv {
 
@@ -15,6 +15,6 @@ std::optional<FileFacts> ReadFileFacts(const std::string& path);
 UserFacts CurrentUser();
 
 // What the user may do with the device and what helps; nothing when it cannot be told.
-std::optional<DeviceAccess> CheckAccess(const std::string& path, const UserFacts& user);
+std::optional<AccessVerdict> CheckAccess(const std::string& path, const UserFacts& user);
 
 }  // namespace zv

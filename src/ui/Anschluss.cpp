@@ -213,8 +213,8 @@ void TAnschlussDlg::Refresh() {
     if (name.empty()) name = BaseName(d.node);
     QString where = PathQ(d.stableName.empty() ? d.node : BaseName(d.stableName));
     if (!d.stableName.empty()) where += QStringLiteral(" (") + PathQ(BaseName(d.node)) + ')';
-    const std::optional<DeviceAccess> access = CheckAccess(d.node, choice_.user);
-    const bool allowed = access && access->remedy == DeviceAccess::Remedy::None;
+    const std::optional<AccessVerdict> access = CheckAccess(d.node, choice_.user);
+    const bool allowed = access && access->remedy == AccessVerdict::Remedy::None;
     auto* item = new QTreeWidgetItem(
         isUsb ? usb : builtIn,
         QStringList{PathQ(name), PathQ(d.serial), where,
@@ -259,7 +259,7 @@ void TAnschlussDlg::ShowInfo() {
     infoLbl->setText(ToQ(BindingText(probe)));
     return;
   }
-  const std::optional<DeviceAccess> access = CheckAccess(path, choice_.user);
+  const std::optional<AccessVerdict> access = CheckAccess(path, choice_.user);
   const std::string text = access ? AccessText(path, *access, choice_.user) : std::string();
   infoLbl->setText(ToQ(text.empty() ? std::string(msg::ChooserAccessAllowed) : text));
 }

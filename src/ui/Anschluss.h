@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/DeviceAccess.h"
+#include "core/Access.h"
 #include "core/PortLink.h"
 #include "core/SerialDevices.h"
 

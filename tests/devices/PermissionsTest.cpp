@@ -15,7 +15,7 @@
 namespace zv {
 namespace {
 
-using Remedy = DeviceAccess::Remedy;
+using Remedy = AccessVerdict::Remedy;
 
 class PermissionsTest : public ::testing::Test {
  protected:

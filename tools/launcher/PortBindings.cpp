@@ -75,7 +75,7 @@ void BindPorts(const std::string& folder, const std::vector<BindRequest>& reques
     WriteBinding(b);
     if (b.status != BindStatus::Written) Refuse(b, requests[i]);
     SayWritten(b);
-    if (const std::optional<DeviceAccess> access = CheckAccess(b.reached, me)) {
+    if (const std::optional<AccessVerdict> access = CheckAccess(b.reached, me)) {
       const std::string text = AccessText("%s", *access, me);
       if (!text.empty()) Say(stderr, "zi-virizadered: " + Shown(text.c_str(), {b.reached}));
     }

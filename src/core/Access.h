@@ -33,7 +33,7 @@ struct UserFacts {
   std::vector<gid_t> member;   // the groups the group database gives the user now
 };
 
-struct DeviceAccess {
+struct AccessVerdict {
   enum class Remedy {
     None,        // read and write allowed
     JoinGroup,   // a group may; the user is not in it
@@ -46,10 +46,10 @@ struct DeviceAccess {
 };
 
 // What user may do with a file of these facts, by the POSIX ACL check; root may always.
-DeviceAccess EvaluateAccess(const FileFacts& file, const UserFacts& user);
+AccessVerdict EvaluateAccess(const FileFacts& file, const UserFacts& user);
 
 // The text that tells it for device, in Windows-1252; empty when access is allowed.
-std::string AccessText(const std::string& device, const DeviceAccess& access,
+std::string AccessText(const std::string& device, const AccessVerdict& access,
                        const UserFacts& user);
 
 }  // namespace zv

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "core/DeviceAccess.h"
+#include "core/Access.h"
 
 namespace zv {
 namespace {
 
-using Remedy = DeviceAccess::Remedy;
+using Remedy = AccessVerdict::Remedy;
 
 constexpr uid_t kUser = 1000;
 constexpr uid_t kSeat = 1001;
@@ -81,7 +81,7 @@ TEST(EvaluateAccess, FollowsOwnerNamedUserGroupsAndOthersInTurn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const DeviceAccess a = EvaluateAccess(c.file, c.user);
+    const AccessVerdict a = EvaluateAccess(c.file, c.user);
     EXPECT_EQ(a.remedy, c.remedy);
     if (c.remedy == Remedy::JoinGroup || c.remedy == Remedy::LogInAgain) {
       EXPECT_EQ(a.group, c.group);
@@ -94,7 +94,7 @@ TEST(AccessText, NamesTheGroupAndTheRemedy) {
   const group* dialout = getgrgid(kDialout);
   const std::string g = dialout != nullptr ? dialout->gr_name : std::to_string(kDialout);
   const UserFacts user = User({}, {});
-  DeviceAccess a;
+  AccessVerdict a;
   EXPECT_EQ(AccessText("/dev/ttyACM0", a, user), "");
   a.remedy = Remedy::JoinGroup;
   a.group = kDialout;

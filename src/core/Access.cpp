@@ -1,4 +1,4 @@
-#include "core/DeviceAccess.h"
+#include "core/Access.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -29,8 +29,8 @@ std::string UserName(uid_t u) {
 
 }  // namespace
 
-DeviceAccess EvaluateAccess(const FileFacts& file, const UserFacts& user) {
-  DeviceAccess a;
+AccessVerdict EvaluateAccess(const FileFacts& file, const UserFacts& user) {
+  AccessVerdict a;
   if (user.uid == 0) return a;
   const unsigned mask = file.mask.value_or(kReadWrite | 1);
   const auto allows = [](unsigned bits) { return (bits & kReadWrite) == kReadWrite; };
@@ -69,36 +69,36 @@ DeviceAccess EvaluateAccess(const FileFacts& file, const UserFacts& user) {
                  granting.end());
   for (const gid_t g : granting) {
     if (Has(user.member, g)) {
-      a.remedy = DeviceAccess::Remedy::LogInAgain;
+      a.remedy = AccessVerdict::Remedy::LogInAgain;
       a.group = g;
       return a;
     }
   }
   if (!granting.empty()) {
-    a.remedy = DeviceAccess::Remedy::JoinGroup;
+    a.remedy = AccessVerdict::Remedy::JoinGroup;
     a.group = granting.front();
     return a;
   }
-  a.remedy = DeviceAccess::Remedy::NoGroup;
+  a.remedy = AccessVerdict::Remedy::NoGroup;
   if (allows(file.ownerBits)) a.users.push_back(file.owner);
   for (const auto& [u, bits] : file.users)
     if (allows(bits & mask) && u != file.owner) a.users.push_back(u);
   return a;
 }
 
-std::string AccessText(const std::string& device, const DeviceAccess& access,
+std::string AccessText(const std::string& device, const AccessVerdict& access,
                        const UserFacts& user) {
   const std::string path = Utf8ToCp1252(device);
   switch (access.remedy) {
-    case DeviceAccess::Remedy::None:
+    case AccessVerdict::Remedy::None:
       return {};
-    case DeviceAccess::Remedy::JoinGroup: {
+    case AccessVerdict::Remedy::JoinGroup: {
       const std::string g = GroupName(access.group);
       return msg::Format(msg::AccessJoinGroup, {path, g, g, Utf8ToCp1252(user.name)});
     }
-    case DeviceAccess::Remedy::LogInAgain:
+    case AccessVerdict::Remedy::LogInAgain:
       return msg::Format(msg::AccessLogInAgain, {path, GroupName(access.group)});
-    case DeviceAccess::Remedy::NoGroup: {
+    case AccessVerdict::Remedy::NoGroup: {
       std::string users;
       for (const uid_t u : access.users) users += (users.empty() ? "" : ", ") + UserName(u);
       if (users.empty()) users = UserName(0);
