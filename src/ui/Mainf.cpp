@@ -21,8 +21,10 @@
 #include "core/SerialDevices.h"
 #include "core/Shared.h"
 #include "core/Template.h"
+#include "devices/Permissions.h"
 #include "modem/EndSignals.h"
 #include "modem/Exchange.h"
+#include "ui/Anschluss.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Glyphs.h"
 #include "ui/Headless.h"
@@ -250,6 +252,17 @@ void TMainForm::ReportMissingDevice() {
   const std::string n = std::to_string(port);
   const std::string line = msg::Format(msg::BatchNoDevice, {n, DeviceLackText(device, lack), n});
   std::fprintf(stderr, "%s\n", Cp1252ToUtf8(line).c_str());
+}
+
+std::optional<PortBinding> TMainForm::ChooseDevice(int port) {
+  if (Busy || port < kFirstBindablePort || port > kLastBindablePort) return std::nullopt;
+  PortChoice choice;
+  choice.programDir = ProgramDir;
+  choice.port = port;
+  choice.devices = Devices;
+  choice.user = CurrentUser();
+  choice.modemManagerTold = &modemManagerTold_;
+  return ChoosePortDevice(choice, this);
 }
 
 void TMainForm::AbandonStartup(const char* message) {

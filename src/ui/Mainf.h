@@ -4,9 +4,11 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/Dialogs.h"
+#include "core/PortLink.h"
 #include "core/Text.h"
 
 class QCheckBox;
@@ -67,6 +69,9 @@ class TMainForm : public QWidget {
 
   // Where the serial devices come from, for a port without one; none in tests.
   SerialDeviceSource* Devices = nullptr;
+  // The device chooser for port, reached from the status line: what it bound, nothing
+  // after a cancel. Not during a run, whose lines must not change port under it.
+  std::optional<PortBinding> ChooseDevice(int port);
 
   // How a press learns whether Shift is held; tests replace it.
   std::function<bool()> ShiftHeld;
@@ -109,6 +114,7 @@ class TMainForm : public QWidget {
   QShortcut* shiftedMnemonic_;
   bool abandoned_ = false;
   bool closeAfterRun_ = false;
+  bool modemManagerTold_ = false;  // the chooser's notice comes once a run of the program
 };
 
 }  // namespace zv

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "GivenDevices.h"
 #include "LinkedPty.h"
 #include "core/AtomicFile.h"
 #include "core/Messages.h"
@@ -29,41 +30,6 @@
 
 namespace zv {
 namespace {
-
-// The seam's list, given by the test; a byte on a pipe announces a change as udev's
-// monitor does.
-class GivenDevices : public SerialDeviceSource {
- public:
-  GivenDevices() {
-    int fds[2];
-    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-      readEnd_.Reset(fds[0]);
-      writeEnd_.Reset(fds[1]);
-    }
-  }
-  std::vector<SerialDevice> List() override {
-    std::vector<SerialDevice> sorted = devices;
-    SortDevices(sorted);
-    return sorted;
-  }
-  int ChangeDescriptor() override { return watched ? readEnd_.Get() : -1; }
-  void TakeChanges() override {
-    char buffer[64];
-    while (read(readEnd_.Get(), buffer, sizeof buffer) > 0) {
-    }
-  }
-  void Announce(std::vector<SerialDevice> now) {
-    devices = std::move(now);
-    EXPECT_EQ(write(writeEnd_.Get(), "x", 1), 1);
-  }
-
-  std::vector<SerialDevice> devices;
-  bool watched = true;
-
- private:
-  UniqueFd readEnd_;
-  UniqueFd writeEnd_;
-};
 
 std::string LinkTarget(const std::string& path) {
   std::error_code error;
@@ -172,7 +138,7 @@ class AnschlussTest : public ::testing::Test {
   LinkedPty modem{ById()};
   LinkedPty uart{dir.Path("uart")};
   LinkedPty typed{dir.Path("typed")};
-  GivenDevices devices;
+  test::GivenDevices devices;
   bool told = false;
 };
 
