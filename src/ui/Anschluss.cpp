@@ -25,7 +25,8 @@
 namespace zv {
 namespace {
 
-enum Column { kDevice, kSerial, kName, kAccess, kColumns };
+// The name last: a by-id name is long, and what may be cut is its end.
+enum Column { kDevice, kSerial, kAccess, kName, kColumns };
 
 // Paths are bytes, taken as UTF-8 at the widget boundary.
 QString PathQ(const std::string& path) {
@@ -75,11 +76,11 @@ TAnschlussDlg::TAnschlussDlg(PortChoice choice, QWidget* parent)
   deviceList = new QTreeWidget(this);
   deviceList->setColumnCount(kColumns);
   deviceList->setHeaderLabels({ToQ(msg::ChooserDeviceColumn), ToQ(msg::ChooserSerialColumn),
-                               ToQ(msg::ChooserNameColumn), ToQ(msg::ChooserAccessColumn)});
+                               ToQ(msg::ChooserAccessColumn), ToQ(msg::ChooserNameColumn)});
   deviceList->setRootIsDecorated(false);
   deviceList->setItemsExpandable(false);
   deviceList->setUniformRowHeights(true);
-  deviceList->header()->setStretchLastSection(false);
+  deviceList->header()->setStretchLastSection(true);
   deviceList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   deviceList->setMinimumSize(560, 200);
   listLbl->setBuddy(deviceList);
@@ -217,8 +218,8 @@ void TAnschlussDlg::Refresh() {
     const bool allowed = access && access->remedy == AccessVerdict::Remedy::None;
     auto* item = new QTreeWidgetItem(
         isUsb ? usb : builtIn,
-        QStringList{PathQ(name), PathQ(d.serial), where,
-                    ToQ(allowed ? msg::ChooserAccessYes : msg::ChooserAccessNo)});
+        QStringList{PathQ(name), PathQ(d.serial),
+                    ToQ(allowed ? msg::ChooserAccessYes : msg::ChooserAccessNo), where});
     item->setData(kDevice, Qt::UserRole, PathQ(BindPath(d)));
     item->setData(kName, Qt::UserRole, PathQ(RealPath(d.node)));
     item->setToolTip(kName, PathQ(BindPath(d)));

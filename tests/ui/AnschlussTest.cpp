@@ -148,10 +148,10 @@ TEST_F(AnschlussTest, ListsUsbAndBuiltInPortsApartAsAPersonKnowsThem) {
   EXPECT_EQ(Lines(dlg.deviceList),
             (std::vector<std::string>{
                 "USB-Ger\xE4te",
-                "  Acme Modem 56k|0815|usb-Acme_Modem_56k_0815-if00 (" + modemName + ")|ja",
+                "  Acme Modem 56k|0815|ja|usb-Acme_Modem_56k_0815-if00 (" + modemName + ")",
                 "Eingebaute Schnittstellen",
-                "  " + uart.SlaveName().substr(uart.SlaveName().rfind('/') + 1) + "||" +
-                    uart.SlaveName() + "|ja"}));
+                "  " + uart.SlaveName().substr(uart.SlaveName().rfind('/') + 1) + "||ja|" +
+                    uart.SlaveName()}));
   // Without a COM1 the first device is offered, by its stable name.
   EXPECT_EQ(FromQ(dlg.pathEdit->text()), ById());
   EXPECT_EQ(Text(dlg.infoLbl), "Lesen und Schreiben erlaubt");
@@ -344,7 +344,7 @@ TEST_F(AnschlussTest, TellsTheGroupOfADeviceTheUserMayNotOpen) {
   PortChoice choice = Choice();
   choice.user = UserFacts{nobody->pw_uid, "nobody", {nobody->pw_gid}, {nobody->pw_gid}};
   const auto b = Choose(choice, [&](TAnschlussDlg& dlg) {
-    EXPECT_EQ(FromQ(dlg.deviceList->topLevelItem(0)->child(0)->text(3)), "nein");
+    EXPECT_EQ(FromQ(dlg.deviceList->topLevelItem(0)->child(0)->text(2)), "nein");
     EXPECT_EQ(Text(dlg.infoLbl), "Kein Zugriff auf " + ById() +
                                      ": lesen und schreiben darf die Gruppe dialout. Abhilfe: "
                                      "sudo usermod -aG dialout nobody, danach neu anmelden");
