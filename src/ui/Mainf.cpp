@@ -25,6 +25,7 @@
 #include "modem/EndSignals.h"
 #include "modem/Exchange.h"
 #include "ui/Anschluss.h"
+#include "ui/DialogOwner.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Glyphs.h"
 #include "ui/Headless.h"
@@ -105,7 +106,8 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), driver_(driver) {
   setWindowTitle(ToQ(msg::AppTitle));
   setFont(WindowFont());
-  resize(kOuterSize);
+  new OuterSize(*this, kOuterSize, OuterSize::Resizable);
+  SetDialogOwner(this);
 
   ListBox1 = new TListBox(this);
   ListBox1->setGeometry(24, 32, 409, 313);
@@ -173,10 +175,6 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
 TMainForm::~TMainForm() {
   VariableList.reset();
   FunctionList.reset();
-}
-
-void TMainForm::FitOuterSize() {
-  SetOuterSize(*this, kOuterSize);
 }
 
 void TMainForm::FormCreate() {
