@@ -19,6 +19,7 @@
 #include "core/ModemManager.h"
 #include "core/PortDevice.h"
 #include "devices/Permissions.h"
+#include "ui/DialogOwner.h"
 #include "ui/Glyphs.h"
 #include "ui/QtText.h"
 
@@ -291,7 +292,7 @@ void TAnschlussDlg::TellModemManager(const std::string& reached) {
 }
 
 std::optional<PortBinding> ChoosePortDevice(const PortChoice& choice, QWidget* parent) {
-  TAnschlussDlg dlg(choice, parent);
+  TAnschlussDlg dlg(choice, parent != nullptr ? parent : DialogOwner());
   dlg.exec();
   return dlg.Binding();
 }

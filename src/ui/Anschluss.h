@@ -66,7 +66,8 @@ class TAnschlussDlg : public QDialog {
   QSocketNotifier* watch_ = nullptr;
 };
 
-// Opens the chooser for choice.port and returns the binding written, nothing on cancel.
+// Opens the chooser for choice.port, owned by parent or else the dialogs' owner, and
+// returns the binding written, nothing on cancel.
 std::optional<PortBinding> ChoosePortDevice(const PortChoice& choice, QWidget* parent = nullptr);
 
 }  // namespace zv
