@@ -22,7 +22,11 @@ TEST(UdevSerialDevices, ListsDeviceFilesOfSerialHardwareOnly) {
       EXPECT_NE(d.node, virtualOne);
     EXPECT_EQ(d.node.rfind("/dev/pts/", 0), std::string::npos);
   }
-  devices.TakeChanges();  // nothing waiting: returns at once
+  // The monitor is made once, at the first asking; with nothing announced, taking the
+  // changes returns at once.
+  const int fd = devices.ChangeDescriptor();
+  EXPECT_EQ(devices.ChangeDescriptor(), fd);
+  devices.TakeChanges();
 }
 
 }  // namespace
