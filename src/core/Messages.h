@@ -196,6 +196,9 @@ inline constexpr const char* ChooserNotWatching =
     "udev meldet hier kein Ein- und Ausstecken: Die Liste wird bei jedem \xD6"
     "ffnen neu gelesen.";
 inline constexpr const char* ChooserAccessAllowed = "Lesen und Schreiben erlaubt";
+inline constexpr const char* ChooserConsole =
+    "%s ist die Systemkonsole: Das Programm \xF6"
+    "ffnet sie nie f\xFCr das Modem";
 // Batch mode's line for a port without a device, and its causes.
 inline constexpr const char* BatchNoDevice =
     "COM%s hat kein Ger\xE4t (%s); binden Sie eines mit: zi-virizadered --anschluss %s=GER\xC4T";

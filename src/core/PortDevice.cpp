@@ -59,6 +59,35 @@ PortDevice FindPortDevice(std::string_view programDir, int n) {
   return d;
 }
 
+bool IsSystemConsole(dev_t device, const std::string& consolesFile) {
+  for (const char* fixed : {"/dev/console", "/dev/tty0"}) {
+    struct stat st {};
+    if (::stat(fixed, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) return true;
+  }
+  // Each line names a console and ends in its device number: "ttyS0 -W- (EC p a) 4:64".
+  std::ifstream in(consolesFile);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string name;
+    std::string word;
+    std::string last;
+    words >> name;
+    while (words >> word) last = word;
+    unsigned major = 0;
+    unsigned minor = 0;
+    char colon = 0;
+    std::istringstream number(last);
+    if (number >> major >> colon >> minor && colon == ':' && makedev(major, minor) == device)
+      return true;
+    struct stat st {};
+    if (!name.empty() && ::stat(("/dev/" + name).c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+        st.st_rdev == device)
+      return true;
+  }
+  return false;
+}
+
 std::optional<LockHolder> FindLockHolder(const std::string& path, const std::string& locksFile) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;

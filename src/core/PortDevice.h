@@ -29,6 +29,10 @@ std::string PortEntry(std::string_view programDir, int n);
 // The device of port n (1 or more) for the program folder (with or without its final "/").
 PortDevice FindPortDevice(std::string_view programDir, int n);
 
+// Whether the character device numbered device is a system console: /dev/console,
+// /dev/tty0, or one that consolesFile lists. The modem line never opens one.
+bool IsSystemConsole(dev_t device, const std::string& consolesFile = "/proc/consoles");
+
 // A process that holds a lock on a file.
 struct LockHolder {
   pid_t pid = 0;

@@ -261,6 +261,10 @@ void TAnschlussDlg::ShowInfo() {
     infoLbl->setText(ToQ(BindingText(probe)));
     return;
   }
+  if (IsSystemConsole(st.st_rdev, choice_.consolesFile)) {
+    infoLbl->setText(ToQ(msg::Format(msg::ChooserConsole, Utf8ToCp1252(path))));
+    return;
+  }
   const std::optional<AccessVerdict> access = CheckAccess(path, choice_.user);
   const std::string text = access ? AccessText(path, *access, choice_.user) : std::string();
   infoLbl->setText(ToQ(text.empty() ? std::string(msg::ChooserAccessAllowed) : text));

@@ -27,10 +27,11 @@ struct PortChoice {
   std::string programDir;
   int port = 1;
   SerialDeviceSource* devices = nullptr;
-  UserFacts user;                     // whose access is told
-  std::string byIdDir = kSerialById;  // the stable names
-  std::string procDir = "/proc";      // where ModemManager is looked for
-  bool* modemManagerTold = nullptr;   // its notice comes once; null: every time
+  UserFacts user;                               // whose access is told
+  std::string byIdDir = kSerialById;            // the stable names
+  std::string procDir = "/proc";                // where ModemManager is looked for
+  std::string consolesFile = "/proc/consoles";  // the consoles, never a modem line
+  bool* modemManagerTold = nullptr;             // its notice comes once; null: every time
 };
 
 class TAnschlussDlg : public QDialog {

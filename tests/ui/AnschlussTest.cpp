@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -101,6 +102,7 @@ class AnschlussTest : public ::testing::Test {
     c.user = UserFacts{0, "root", {0}, {0}};
     c.byIdDir = dir.Path("by-id");
     c.procDir = dir.Path("proc");
+    c.consolesFile = dir.Path("consoles");
     c.modemManagerTold = &told;
     return c;
   }
@@ -278,6 +280,23 @@ TEST_F(AnschlussTest, TakesATypedPathAndRefusesOneThatIsNoDevice) {
   });
   ASSERT_TRUE(b.has_value());
   EXPECT_EQ(LinkTarget(Link()), typed.SlaveName());
+}
+
+// The system console is said for what it is: the modem line never opens it.
+TEST_F(AnschlussTest, SaysThatTheSystemConsoleIsNoModemLine) {
+  const std::string ptyName = uart.SlaveName().substr(5);  // "pts/N", as the kernel lists it
+  struct stat st {};
+  ASSERT_EQ(stat(uart.SlaveName().c_str(), &st), 0);
+  dir.Write("consoles", "tty0 -WU (EC p ) 4:1\n" + ptyName + " -W- (E p a) " +
+                            std::to_string(major(st.st_rdev)) + ":" +
+                            std::to_string(minor(st.st_rdev)) + "\n");
+  TAnschlussDlg dlg(Choice());
+  dlg.pathEdit->setText(ToQ(uart.SlaveName()));
+  EXPECT_EQ(Text(dlg.infoLbl), uart.SlaveName() +
+                                   " ist die Systemkonsole: Das Programm \xF6"
+                                   "ffnet sie nie f\xFCr das Modem");
+  dlg.pathEdit->setText(ToQ(dir.Path("typed")));
+  EXPECT_EQ(Text(dlg.infoLbl), "Lesen und Schreiben erlaubt");
 }
 
 // A file or a folder named COM1 is said and kept.
