@@ -55,9 +55,8 @@ std::string StableName(const std::string& device, const std::string& byIdDir) {
 }
 
 int WriteLink(const std::string& link, const std::string& target) {
-  const std::size_t slash = link.find_last_of('/');
-  const std::string temporary = (slash == std::string::npos ? "" : link.substr(0, slash + 1)) +
-                                "." + link.substr(slash + 1) + ".neu-" + std::to_string(getpid());
+  // Named as the launcher names its own, which removes what a killed process left.
+  const std::string temporary = link + ".neu-" + std::to_string(getpid());
   unlink(temporary.c_str());
   if (symlink(target.c_str(), temporary.c_str()) != 0) return errno;
   if (rename(temporary.c_str(), link.c_str()) != 0) {

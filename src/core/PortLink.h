@@ -20,8 +20,8 @@ inline constexpr const char* kSerialById = "/dev/serial/by-id";
 std::string StableName(const std::string& device, const std::string& byIdDir);
 
 // Makes link a symbolic link to target: a new link under a temporary name in the same
-// folder, renamed over whatever link is there, so that there is never a moment without
-// one. 0, or the system's error number; a failure leaves no temporary name behind.
+// folder ("COM1.neu-PID"), renamed over whatever link is there, so that there is never a moment
+// without one. 0, or the system's error number; a failure leaves no temporary name behind.
 int WriteLink(const std::string& link, const std::string& target);
 
 enum class BindStatus {

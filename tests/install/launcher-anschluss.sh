@@ -32,6 +32,15 @@ run --anlage=Keller --anschluss=1="$pts" -W1 S 4712
 check "binding with the program's parameters did not start it: $code $err" \
   grep -q '< ATDT4712' "$home/modemsim.log"
 
+# A port link's temporary name left by a killed process goes at the next start; one of a
+# process that still runs stays.
+as_user ln -s /dev/null "$keller/COM7.neu-999999999"
+as_user ln -s /dev/null "$keller/COM7.neu-$$"
+run --anlage Keller D 1
+check "a port link's leftover stayed" test ! -L "$keller/COM7.neu-999999999"
+check "a running process's temporary link went" test -L "$keller/COM7.neu-$$"
+as_user rm "$keller/COM7.neu-$$"
+
 # Refusals: exit 1, one line that says why, and not one link written or changed.
 as_user touch "$keller/COM4"
 as_user mkdir "$keller/COM5"
