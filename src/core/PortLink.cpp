@@ -72,7 +72,7 @@ PortBinding PlanBinding(std::string_view programDir, int port, const std::string
   PortBinding b;
   b.port = port;
   b.device = Absolute(device);
-  if (port < kFirstBindablePort || port > kLastBindablePort) {
+  if (port < FirstPort || port > LastPort) {
     b.status = BindStatus::BadPort;
     return b;
   }
@@ -126,8 +126,8 @@ std::string BindingText(const PortBinding& b) {
       return msg::Format(msg::BindWrittenReaching,
                          {n, Utf8ToCp1252(b.target), Utf8ToCp1252(b.reached)});
     case BindStatus::BadPort:
-      return msg::Format(msg::BindBadPort, {n, std::to_string(kFirstBindablePort),
-                                            std::to_string(kLastBindablePort)});
+      return msg::Format(msg::BindBadPort, {n, std::to_string(FirstPort),
+                                            std::to_string(LastPort)});
     case BindStatus::NoDevice:
       return msg::Format(msg::BindNoDevice, Utf8ToCp1252(b.device)) + reason;
     case BindStatus::NotCharDevice:

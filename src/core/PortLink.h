@@ -6,11 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace zv {
+#include "core/ComPort.h"
 
-// The port numbers a link is written for: the serial component keeps its port in 8 bits.
-inline constexpr int kFirstBindablePort = 1;
-inline constexpr int kLastBindablePort = 255;
+namespace zv {
 
 // Where udev keeps one name per serial device that stays the same across re-plugging.
 inline constexpr const char* kSerialById = "/dev/serial/by-id";
@@ -27,7 +25,7 @@ int WriteLink(const std::string& link, const std::string& target);
 enum class BindStatus {
   Ready,          // every check passed: WriteBinding may write it
   Written,        // the link now points at target
-  BadPort,        // the number is outside kFirstBindablePort..kLastBindablePort
+  BadPort,        // the number is outside FirstPort..LastPort (ComPort.h)
   NoDevice,       // the device does not exist (error: stat's)
   NotCharDevice,  // it exists but is no character device
   InTheWay,       // COMn is a file or a folder of its own, which is never replaced

@@ -9,6 +9,7 @@
 #include "comm/LineTrace.h"
 #include "comm/Wait.h"
 #include "comm/ZelComm.h"
+#include "core/ComPort.h"
 #include "core/Protocol.h"
 
 namespace zv {
@@ -18,7 +19,7 @@ namespace {
 std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings,
                                    TNotifyReceiveEvent onReceive, ExchangeOutcome& outcome) {
   auto comm = std::make_unique<TZelComm>(driver);
-  comm->SetPort(static_cast<std::uint8_t>(settings.Com));  // the port number is held in 8 bits
+  comm->SetPort(PortOf(settings.Com));
   comm->SetOnReceive(std::move(onReceive));
   outcome.port = comm->Port();
   const bool opened = comm->Open();
@@ -124,8 +125,8 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
 
 void ModemLink::HangUpNow(const TSettings& settings) {
   if (open_ != nullptr) open_->Close();
-  const std::int16_t id = driver_.OpenComm(PortName(static_cast<std::uint8_t>(settings.Com)),
-                                           kDefaultBufSize, kDefaultBufSize);
+  const std::int16_t id =
+      driver_.OpenComm(PortName(PortOf(settings.Com)), kDefaultBufSize, kDefaultBufSize);
   if (id < 0) return;
   const std::string_view line = protocol::HangUpLine;
   driver_.WriteComm(id, line.data(), static_cast<std::uint16_t>(line.size()));

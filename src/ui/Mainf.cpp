@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "comm/ZelComm.h"
+#include "core/ComPort.h"
 #include "core/Cp1252.h"
 #include "core/Errors.h"
 #include "core/Install.h"
@@ -98,6 +99,13 @@ void ReportPortNotOpened(const std::string& device, const std::string& reason) {
   const std::string line =
       msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(reason)});
   std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// A Com that names no port leaves the component without a reason to give.
+void ReportNoPort(std::int16_t com) {
+  const std::string line = msg::Format(
+      msg::NoPort, {std::to_string(com), std::to_string(FirstPort), std::to_string(LastPort)});
+  std::fprintf(stderr, "%s\n", Cp1252ToUtf8(line).c_str());
 }
 
 }  // namespace
@@ -218,6 +226,10 @@ void TMainForm::RunBatch() {
       const ExchangeOutcome outcome = SendQuiet(driver_, Settings, line, budget, CancelRequested);
       if (outcome.opened || reported) return;
       reported = true;
+      if (PortOf(Settings.Com) == 0) {
+        ReportNoPort(Settings.Com);
+        return;
+      }
       const std::string port = PortName(outcome.port);
       ReportPortNotOpened(outcome.device.empty() ? port : outcome.device, outcome.openError);
     };
@@ -241,7 +253,7 @@ void TMainForm::RunBatch() {
 }
 
 void TMainForm::ReportMissingDevice() {
-  const int port = static_cast<std::uint8_t>(Settings.Com);
+  const int port = PortOf(Settings.Com);
   if (port == 0) return;
   const PortDevice device = FindPortDevice(ProgramDir, port);
   const DeviceLack lack =
@@ -253,7 +265,7 @@ void TMainForm::ReportMissingDevice() {
 }
 
 std::optional<PortBinding> TMainForm::ChooseDevice(int port) {
-  if (Busy || port < kFirstBindablePort || port > kLastBindablePort) return std::nullopt;
+  if (Busy || port < FirstPort || port > LastPort) return std::nullopt;
   PortChoice choice;
   choice.programDir = ProgramDir;
   choice.port = port;

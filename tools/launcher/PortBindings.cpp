@@ -24,7 +24,7 @@ std::string Filled(const char* text, std::initializer_list<std::string_view> arg
   switch (b.status) {
     case BindStatus::BadPort:
       Fail(Filled(msg::BindBadPort,
-                  {"%s", std::to_string(kFirstBindablePort), std::to_string(kLastBindablePort)})
+                  {"%s", std::to_string(FirstPort), std::to_string(LastPort)})
                .c_str(),
            {request.number});
     case BindStatus::NoDevice:
