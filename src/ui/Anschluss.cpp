@@ -158,8 +158,6 @@ TAnschlussDlg::TAnschlussDlg(PortChoice choice, QWidget* parent)
   ShowInfo();
 }
 
-TAnschlussDlg::~TAnschlussDlg() = default;
-
 std::string TAnschlussDlg::Path() const {
   const QByteArray bytes = pathEdit->text().trimmed().toUtf8();
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));

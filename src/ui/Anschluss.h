@@ -4,7 +4,6 @@
 // now, and binds the port to the device chosen or typed, through core's BindPort.
 // Cancel changes nothing.
 #include <QDialog>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,7 +38,6 @@ class TAnschlussDlg : public QDialog {
 
  public:
   explicit TAnschlussDlg(PortChoice choice, QWidget* parent = nullptr);
-  ~TAnschlussDlg() override;
 
   QLabel* nowLbl;  // where COMn points now
   QTreeWidget* deviceList;
