@@ -34,15 +34,25 @@ std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings
     outcome.openError = comm->TakeLastError();
     if (outcome.openErrno == EWOULDBLOCK || outcome.openErrno == EBUSY)
       outcome.holder = FindLockHolder(outcome.device);
-    qCDebug(zvLine, trace::OpenFailed, static_cast<int>(comm->Port()), outcome.openError.c_str());
+    ZV_TRACE(trace::OpenFailed, static_cast<int>(comm->Port()), outcome.openError.c_str());
     return nullptr;
   }
   outcome.opened = true;
   return comm;
 }
 
+// The port of the exchange in progress, watched or quiet: only one runs at a time.
+TZelComm* inProgress = nullptr;
+
+struct InProgress {
+  explicit InProgress(TZelComm* comm) { inProgress = comm; }
+  ~InProgress() { inProgress = nullptr; }
+  InProgress(const InProgress&) = delete;
+  InProgress& operator=(const InProgress&) = delete;
+};
+
 void TraceWaitEnd(const char* reason, const EventWait& wait) {
-  qCDebug(zvLine, trace::WaitEnded, reason, static_cast<int>(wait.Elapsed()));
+  ZV_TRACE(trace::WaitEnded, reason, static_cast<int>(wait.Elapsed()));
 }
 
 void WriteLine(TZelComm& comm, std::string_view line, ExchangeOutcome& outcome) {
@@ -90,12 +100,8 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
       },
       outcome);
   if (!comm) return;
-  open_ = comm.get();
+  const InProgress exchange(comm.get());
   outcome_ = &outcome;
-  struct Release {
-    TZelComm*& open;
-    ~Release() { open = nullptr; }
-  } release{open_};
   displays_.showSent(line);
   WriteLine(*comm, line, outcome);
   outcome.writeError = comm->TakeLastError();
@@ -118,19 +124,34 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
       NoteEnd(outcome, WaitEnd::Cancel, wait);
     }
   }
+  if (end == trace::EndCancel && hangingUp_) end = trace::EndHangUp;
   TraceWaitEnd(end, wait);
   comm->Close();
   if (failure) std::rethrow_exception(failure);
 }
 
+void ModemLink::HangUp(const TSettings& settings, const bool& cancelRequested) {
+  // A single pass, as the cancel is already requested: the modem acts on "ATH" as it
+  // reads it, and waiting for its answer would only keep the window from being idle
+  // again; the close right after drops DTR, which hangs up a modem that follows DTR.
+  hangingUp_ = true;
+  struct Done {
+    bool& hangingUp;
+    ~Done() { hangingUp = false; }
+  } done{hangingUp_};
+  SendAndWatch(settings, protocol::HangUpLine, DialTime(settings, ""), cancelRequested);
+}
+
 void ModemLink::HangUpNow(const TSettings& settings) {
-  if (open_ != nullptr) open_->Close();
-  const std::int16_t id =
-      driver_.OpenComm(PortName(PortOf(settings.Com)), kDefaultBufSize, kDefaultBufSize);
-  if (id < 0) return;
+  if (inProgress != nullptr) inProgress->Close();
+  // The line as every exchange sets it (9600 bit/s, 8N1, no flow control), whatever
+  // another program left on the port.
+  TZelComm comm(driver_);
+  comm.SetPort(PortOf(settings.Com));
+  if (!comm.Open()) return;
   const std::string_view line = protocol::HangUpLine;
-  driver_.WriteComm(id, line.data(), static_cast<std::uint16_t>(line.size()));
-  driver_.CloseComm(id);
+  comm.WriteAtOnce(line.data(), static_cast<std::uint16_t>(line.size()));
+  comm.Close();
 }
 
 void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
@@ -157,6 +178,7 @@ ExchangeOutcome SendQuiet(CommDriver& driver, const TSettings& settings, std::st
   outcome.budget = budget;
   const auto comm = OpenPort(driver, settings, nullptr, outcome);
   if (!comm) return outcome;
+  const InProgress exchange(comm.get());
   WriteLine(*comm, line, outcome);
   outcome.writeError = comm->TakeLastError();
   EventWait wait(budget);
