@@ -1,5 +1,6 @@
 #include "core/PortDevice.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 namespace zv {
 namespace {
@@ -26,6 +28,18 @@ std::string ReadLink(const std::string& path, off_t size) {
   }
 }
 
+struct CloseDir {
+  void operator()(DIR* d) const { closedir(d); }
+};
+using DirHandle = std::unique_ptr<DIR, CloseDir>;
+
+LockHolder Holder(pid_t pid, const std::string& procDir) {
+  LockHolder holder{pid, {}};
+  std::ifstream comm(procDir + "/" + std::to_string(pid) + "/comm");
+  std::getline(comm, holder.name);
+  return holder;
+}
+
 }  // namespace
 
 std::string RealPath(const std::string& path) {
@@ -40,22 +54,25 @@ std::string PortEntry(std::string_view programDir, int n) {
   return own + "COM" + std::to_string(n);
 }
 
-PortDevice FindPortDevice(std::string_view programDir, int n) {
+PortDevice DescribeDevice(std::string path) {
   PortDevice d;
-  const std::string own = PortEntry(programDir, n);
+  d.path = std::move(path);
   struct stat st {};
-  if (lstat(own.c_str(), &st) == 0) {
-    d.path = own;
-    d.ownEntry = true;
-    if (S_ISLNK(st.st_mode)) {
-      d.target = ReadLink(own, st.st_size);
-      struct stat reached {};
-      d.dangling = ::stat(own.c_str(), &reached) != 0;
-    }
-  } else {
-    d.path = "/dev/ttyS" + std::to_string(n - 1);
+  if (lstat(d.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    d.target = ReadLink(d.path, st.st_size);
+    struct stat reached {};
+    d.dangling = ::stat(d.path.c_str(), &reached) != 0;
   }
   if (!d.dangling) d.resolved = RealPath(d.path);
+  return d;
+}
+
+PortDevice FindPortDevice(std::string_view programDir, int n) {
+  std::string own = PortEntry(programDir, n);
+  struct stat st {};
+  if (lstat(own.c_str(), &st) != 0) return DescribeDevice("/dev/ttyS" + std::to_string(n - 1));
+  PortDevice d = DescribeDevice(std::move(own));
+  d.ownEntry = true;
   return d;
 }
 
@@ -110,10 +127,33 @@ std::optional<LockHolder> FindLockHolder(const std::string& path, const std::str
         c2 != ':')
       continue;
     if (makedev(major, minor) != st.st_dev || inode != st.st_ino || pid <= 0) continue;
-    LockHolder holder{static_cast<pid_t>(pid), {}};
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::getline(comm, holder.name);
-    return holder;
+    return Holder(static_cast<pid_t>(pid), "/proc");
+  }
+  return std::nullopt;
+}
+
+std::optional<LockHolder> FindOpenHolder(const std::string& path, const std::string& procDir) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  const auto same = [&st](const struct stat& other) {
+    return S_ISCHR(st.st_mode) ? S_ISCHR(other.st_mode) && other.st_rdev == st.st_rdev
+                               : other.st_dev == st.st_dev && other.st_ino == st.st_ino;
+  };
+  const DirHandle proc(opendir(procDir.c_str()));
+  if (!proc) return std::nullopt;
+  while (const dirent* e = readdir(proc.get())) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    const std::string fdDir = procDir + "/" + e->d_name + "/fd";
+    const DirHandle fds(opendir(fdDir.c_str()));
+    if (!fds) continue;  // another user's process
+    while (const dirent* f = readdir(fds.get())) {
+      if (f->d_name[0] == '.') continue;
+      struct stat other {};
+      if (::stat((fdDir + "/" + f->d_name).c_str(), &other) == 0 && same(other))
+        return Holder(static_cast<pid_t>(pid), procDir);
+    }
   }
   return std::nullopt;
 }

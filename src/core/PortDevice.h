@@ -28,6 +28,9 @@ std::string PortEntry(std::string_view programDir, int n);
 
 // The device of port n (1 or more) for the program folder (with or without its final "/").
 PortDevice FindPortDevice(std::string_view programDir, int n);
+// What a device path is: where it leads when it is a link, and the device it reaches.
+// ownEntry stays false.
+PortDevice DescribeDevice(std::string path);
 
 // Whether the character device numbered device is a system console: /dev/console,
 // /dev/tty0, or one that consolesFile lists. The modem line never opens one.
@@ -43,5 +46,9 @@ struct LockHolder {
 // locksFile; nothing when no one does or it cannot be learned.
 std::optional<LockHolder> FindLockHolder(const std::string& path,
                                          const std::string& locksFile = "/proc/locks");
+// A process that has the device open (a port taken with TIOCEXCL has no lock), among
+// those whose descriptors this process may see under procDir; nothing when none is seen.
+std::optional<LockHolder> FindOpenHolder(const std::string& path,
+                                         const std::string& procDir = "/proc");
 
 }  // namespace zv

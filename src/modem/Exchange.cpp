@@ -32,8 +32,10 @@ std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings
   }
   if (!opened) {
     outcome.openError = comm->TakeLastError();
-    if (outcome.openErrno == EWOULDBLOCK || outcome.openErrno == EBUSY)
+    if (outcome.openErrno == EWOULDBLOCK || outcome.openErrno == EBUSY) {
       outcome.holder = FindLockHolder(outcome.device);
+      if (!outcome.holder) outcome.holder = FindOpenHolder(outcome.device);
+    }
     ZV_TRACE(trace::OpenFailed, static_cast<int>(comm->Port()), outcome.openError.c_str());
     return nullptr;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the function list, the run button with its two faces, the two
 // displays of the modem exchange and the two check boxes.
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -20,8 +21,11 @@ class QShortcut;
 namespace zv {
 
 class CommDriver;
-class SerialDeviceSource;
 class ModemLink;
+class SerialDeviceSource;
+class StartNotice;
+class StatusBar;
+class StatusLine;
 class TListBox;
 
 class TMainForm : public QWidget {
@@ -80,6 +84,9 @@ class TMainForm : public QWidget {
   QCheckBox* sortCB;
   QCheckBox* displayOnlyCb;
 
+  // Not a designed control: says what the program does and did, below the designed ones.
+  StatusBar* statusBar;
+
   BoundedText<limits::ReceiveLine> ReceiveLine;
   bool Busy = false;
 
@@ -104,6 +111,8 @@ class TMainForm : public QWidget {
   CommDriver& driver_;
   std::unique_ptr<ModemLink> modem_;
   RunEnd ending_;
+  std::unique_ptr<StatusLine> status_;
+  QPointer<StartNotice> notice_;  // from the modem's initialisation until the window shows
   QShortcut* escapeKey_;
   QShortcut* shiftedMnemonic_;
   bool abandoned_ = false;

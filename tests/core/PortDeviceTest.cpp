@@ -1,6 +1,7 @@
 // The device behind a port number, and who holds a device's lock.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -80,6 +81,32 @@ TEST_F(PortDeviceTest, NamesTheProcessThatHoldsTheLock) {
   std::getline(std::ifstream("/proc/self/comm"), name);
   EXPECT_EQ(holder->name, name);
   EXPECT_EQ(FindLockHolder(dir.Path("missing")), std::nullopt);
+}
+
+// A port taken with TIOCEXCL has no lock: the process that has it open is found.
+TEST_F(PortDeviceTest, NamesAProcessThatHasTheDeviceOpen) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  UniqueFd m(master), s(slave);
+  const std::string terminal = ttyname(slave);
+  const auto holder = FindOpenHolder(terminal);
+  ASSERT_TRUE(holder.has_value());
+  EXPECT_EQ(holder->pid, getpid());
+  // Through a folder laid out as /proc is: the link of a descriptor to the device.
+  ASSERT_EQ(mkdir(dir.Path("proc").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(dir.Path("proc/self").c_str(), 0700), 0);  // no number: not a process
+  ASSERT_EQ(mkdir(dir.Path("proc/4321").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(dir.Path("proc/4321/fd").c_str(), 0700), 0);
+  dir.Write("proc/4321/comm", "minicom\n");
+  dir.Write("other", "");
+  Link("proc/4321/fd/3", dir.Path("other"));
+  EXPECT_EQ(FindOpenHolder(terminal, dir.Path("proc")), std::nullopt);
+  Link("proc/4321/fd/4", terminal);
+  const auto listed = FindOpenHolder(terminal, dir.Path("proc"));
+  ASSERT_TRUE(listed.has_value());
+  EXPECT_EQ(listed->pid, 4321);
+  EXPECT_EQ(listed->name, "minicom");
+  EXPECT_EQ(FindOpenHolder(dir.Path("missing"), dir.Path("proc")), std::nullopt);
 }
 
 // Lines of another file, a waiter, and a line that is no lock are passed over.

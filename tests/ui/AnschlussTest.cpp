@@ -23,11 +23,19 @@
 
 #include "GivenDevices.h"
 #include "LinkedPty.h"
+#include "comm/FakeCommDriver.h"
+#include "comm/PosixCommDriver.h"
 #include "core/AtomicFile.h"
+#include "core/CommandLine.h"
 #include "core/Messages.h"
+#include "core/Shared.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "ui/Anschluss.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/Mainf.h"
 #include "ui/QtText.h"
+#include "ui/StatusLine.h"
 
 namespace zv {
 namespace {
@@ -400,6 +408,89 @@ TEST_F(AnschlussTest, SaysOnceThatModemManagerProbesTheModem) {
   EXPECT_TRUE(told);
   EXPECT_TRUE(bindUsb().empty());
   EXPECT_EQ(LinkTarget(Link()), ById());
+}
+
+// The status line offers the chooser exactly when the port has no device: a dangling
+// link, no link and no /dev/ttyS<n-1>, a built-in port without a UART (the driver's EIO),
+// a device gone (ENODEV, ENXIO); not for a device that is there but refused or held.
+class ChooserOfferTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetErrorBoxes(false); }
+  void Start(std::unique_ptr<CommDriver> commDriver, int com) {
+    form.reset();
+    driver = std::move(commDriver);
+    dir.Write("Dralvent.INI", "[Allgemein]\r\nCom=" + std::to_string(com) +
+                                  "\r\nModemInit=AT\r\nWaitModemInit=50\r\nWaitStart=0\r\n"
+                                  "WaitNumber=10\r\n[Funktionen]\r\nRuf=1\r\n");
+    ParseCommandLine({}, dir.Dir() + "/");
+    Settings = TSettings{};
+    form = std::make_unique<TMainForm>(dialogs, *driver);
+    form->Devices = &devices;
+    form->FormCreate();
+  }
+  bool Offered() const { return form->statusBar->ChooseButton()->isVisibleTo(form.get()); }
+
+  test::TempDir dir;
+  test::ScriptedDialogs dialogs;
+  test::GivenDevices devices;
+  std::unique_ptr<CommDriver> driver;
+  std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(ChooserOfferTest, ForEachWayThePortHasNoDevice) {
+  struct Case {
+    const char* name;
+    int error;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"no UART behind the built-in port", EIO, true}, {"a device gone", ENODEV, true},
+      {"nothing at the major number", ENXIO, true},    {"no permission", EACCES, false},
+      {"held by another program", EBUSY, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fake = std::make_unique<FakeCommDriver>();
+    fake->openResult = -1;
+    fake->lastOpen = {"/dev/ttyS3", c.error, false};
+    Start(std::move(fake), 4);
+    EXPECT_EQ(Offered(), c.offered) << FromQ(form->statusBar->currentMessage());
+  }
+  struct stat st {};
+  if (stat("/dev/ttyS98", &st) != 0) {
+    SCOPED_TRACE("no link and no /dev/ttyS98");
+    Start(std::make_unique<PosixCommDriver>(dir.Dir()), 99);
+    EXPECT_TRUE(Offered()) << FromQ(form->statusBar->currentMessage());
+  }
+  LinkedPty modem(dir.Path("COM1"));
+  ASSERT_TRUE(modem.Ready()) << modem.Error();
+  Start(std::make_unique<PosixCommDriver>(dir.Dir()), 1);
+  EXPECT_FALSE(Offered()) << FromQ(form->statusBar->currentMessage());
+}
+
+// Offered for a dangling link, the chooser binds the port, and the status line says so.
+TEST_F(ChooserOfferTest, TheOfferedChooserBindsThePort) {
+  LinkedPty modem(dir.Path("modem"));
+  ASSERT_TRUE(modem.Ready()) << modem.Error();
+  SerialDevice d;
+  d.node = modem.SlaveName();
+  devices.devices = {d};
+  ASSERT_EQ(symlink(dir.Path("gone").c_str(), dir.Path("COM2").c_str()), 0);
+  Start(std::make_unique<PosixCommDriver>(dir.Dir()), 2);
+  form->show();
+  ASSERT_TRUE(Offered()) << FromQ(form->statusBar->currentMessage());
+  EXPECT_EQ(FromQ(form->statusBar->ChooseButton()->text()), "Anschluss \x85");
+  QTimer::singleShot(0, qApp, [] {
+    auto* dlg = qobject_cast<TAnschlussDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(FromQ(dlg->windowTitle()), "Anschluss f\xFCr COM2");
+    dlg->deviceList->setCurrentItem(dlg->deviceList->topLevelItem(1)->child(0));
+    QTest::mouseClick(dlg->okBtn, Qt::LeftButton);
+  });
+  QTest::mouseClick(form->statusBar->ChooseButton(), Qt::LeftButton);
+  EXPECT_EQ(std::filesystem::read_symlink(dir.Path("COM2")).string(), modem.SlaveName());
+  EXPECT_EQ(FromQ(form->statusBar->currentMessage()), "COM2 zeigt jetzt auf " + modem.SlaveName());
+  EXPECT_FALSE(Offered());
 }
 
 }  // namespace
