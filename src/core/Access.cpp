@@ -17,6 +17,12 @@ bool Has(const std::vector<gid_t>& groups, gid_t g) {
   return std::find(groups.begin(), groups.end(), g) != groups.end();
 }
 
+bool Allows(unsigned bits) {
+  return (bits & kReadWrite) == kReadWrite;
+}
+
+}  // namespace
+
 std::string GroupName(gid_t g) {
   const group* entry = getgrgid(g);
   return entry != nullptr ? entry->gr_name : std::to_string(g);
@@ -27,29 +33,38 @@ std::string UserName(uid_t u) {
   return entry != nullptr ? entry->pw_name : std::to_string(u);
 }
 
-}  // namespace
+std::vector<uid_t> AclReadWriteUsers(const FileFacts& file) {
+  const unsigned mask = file.mask.value_or(kReadWrite | 1);
+  std::vector<uid_t> users;
+  for (const auto& [u, bits] : file.users)
+    if (Allows(bits & mask)) users.push_back(u);
+  return users;
+}
 
 AccessVerdict EvaluateAccess(const FileFacts& file, const UserFacts& user) {
+  if (user.uid == 0) return {};
+  return EvaluateRights(file, user);
+}
+
+AccessVerdict EvaluateRights(const FileFacts& file, const UserFacts& user) {
   AccessVerdict a;
-  if (user.uid == 0) return a;
   const unsigned mask = file.mask.value_or(kReadWrite | 1);
-  const auto allows = [](unsigned bits) { return (bits & kReadWrite) == kReadWrite; };
   // The entries that grant, in the order the kernel tries them; the first that matches
   // decides, except that any matching group may grant.
   std::vector<gid_t> granting;
-  if (allows(file.groupBits & mask)) granting.push_back(file.group);
+  if (Allows(file.groupBits & mask)) granting.push_back(file.group);
   for (const auto& [g, bits] : file.groups)
-    if (allows(bits & mask)) granting.push_back(g);
+    if (Allows(bits & mask)) granting.push_back(g);
   bool decided = false;
   bool allowed = false;
   if (user.uid == file.owner) {
     decided = true;
-    allowed = allows(file.ownerBits);
+    allowed = Allows(file.ownerBits);
   }
   for (const auto& [u, bits] : file.users) {
     if (decided || u != user.uid) continue;
     decided = true;
-    allowed = allows(bits & mask);
+    allowed = Allows(bits & mask);
   }
   if (!decided) {
     bool inAGroup = Has(user.session, file.group);
@@ -60,7 +75,7 @@ AccessVerdict EvaluateAccess(const FileFacts& file, const UserFacts& user) {
                             [&](gid_t g) { return Has(user.session, g); });
     }
   }
-  if (!decided) allowed = allows(file.otherBits);
+  if (!decided) allowed = Allows(file.otherBits);
   if (allowed) return a;
 
   // A group the login has already did not help: an entry of the user's own decided.
@@ -80,9 +95,9 @@ AccessVerdict EvaluateAccess(const FileFacts& file, const UserFacts& user) {
     return a;
   }
   a.remedy = AccessVerdict::Remedy::NoGroup;
-  if (allows(file.ownerBits)) a.users.push_back(file.owner);
+  if (Allows(file.ownerBits)) a.users.push_back(file.owner);
   for (const auto& [u, bits] : file.users)
-    if (allows(bits & mask) && u != file.owner) a.users.push_back(u);
+    if (Allows(bits & mask) && u != file.owner) a.users.push_back(u);
   return a;
 }
 

@@ -47,6 +47,16 @@ struct AccessVerdict {
 
 // What user may do with a file of these facts, by the POSIX ACL check; root may always.
 AccessVerdict EvaluateAccess(const FileFacts& file, const UserFacts& user);
+// The same check for a process that has no privilege over the file's rights: what
+// explains an open that was refused even though the process runs as root.
+AccessVerdict EvaluateRights(const FileFacts& file, const UserFacts& user);
+
+// The users the ACL names that may read and write, the mask applied.
+std::vector<uid_t> AclReadWriteUsers(const FileFacts& file);
+
+// A user's or a group's name, or its number where the database does not know it.
+std::string UserName(uid_t uid);
+std::string GroupName(gid_t gid);
 
 // The text that tells it for device, in Windows-1252; empty when access is allowed.
 std::string AccessText(const std::string& device, const AccessVerdict& access,

@@ -15,6 +15,7 @@
 #include "core/PortDevice.h"
 #include "core/Protocol.h"
 #include "core/Shared.h"
+#include "devices/Permissions.h"
 #include "ui/QtText.h"
 
 // Every message of the status line, for those who cannot look at the window (off unless
@@ -325,7 +326,7 @@ QString StatusLine::NotOpened(const ExchangeOutcome& o) {
   switch (o.openErrno) {
     case EACCES:
     case EPERM:
-      text += AccessRemedy(reached, ReadDeviceAccess(reached));
+      text += AccessRemedy(reached, ReadFileFacts(reached), CurrentUser());
       break;
     case EWOULDBLOCK:
     case EBUSY:
@@ -348,27 +349,31 @@ QString StatusLine::NotOpened(const ExchangeOutcome& o) {
   return text;
 }
 
-QString AccessRemedy(const std::string& device, const DeviceAccess& a) {
+QString AccessRemedy(const std::string& device, const std::optional<FileFacts>& file,
+                     const UserFacts& user) {
   const QString path = ShownPath(device);
-  if (!a.known) return T(msg::status::RemedyNoAccess).arg(path);
+  if (!file) return T(msg::status::RemedyNoAccess).arg(path);
+  const auto name = [](const std::string& n) { return Shown(QString::fromLocal8Bit(n.c_str())); };
+  // The open was refused, so no privilege stood above the rights: judge by them alone.
+  const AccessVerdict verdict = EvaluateRights(*file, user);
+  const bool byGroup = verdict.remedy == AccessVerdict::Remedy::JoinGroup ||
+                       verdict.remedy == AccessVerdict::Remedy::LogInAgain;
   QString text;
-  const QString groupName = a.groupName.empty()
-                                ? QString::number(a.group)
-                                : Shown(QString::fromLocal8Bit(a.groupName.c_str()));
-  if (a.owner == 0 && a.group == 0) {
+  if (file->owner == 0 && file->group == 0 && (!byGroup || verdict.group == 0)) {
     text = T(msg::status::RootOwned).arg(path);
-  } else if (a.group != 0 && a.groupMayUse && !a.inGroupListed) {
-    text = T(msg::status::RemedyGroup).arg(groupName);
-  } else if (a.group != 0 && a.groupMayUse && !a.inGroupNow) {
-    text = T(msg::status::RemedyLogin).arg(groupName);
+  } else if (verdict.remedy == AccessVerdict::Remedy::JoinGroup) {
+    text = T(msg::status::RemedyGroup).arg(name(GroupName(verdict.group)));
+  } else if (verdict.remedy == AccessVerdict::Remedy::LogInAgain) {
+    text = T(msg::status::RemedyLogin).arg(name(GroupName(verdict.group)));
   } else {
-    const QString owner = a.ownerName.empty() ? QString::number(a.owner)
-                                              : Shown(QString::fromLocal8Bit(a.ownerName.c_str()));
-    text = T(msg::status::RemedyRights).arg(path, owner, groupName, Rights(a.mode));
+    const mode_t mode = (file->ownerBits << 6) | (file->groupBits << 3) | file->otherBits;
+    text = T(msg::status::RemedyRights)
+               .arg(path, name(UserName(file->owner)), name(GroupName(file->group)), Rights(mode));
   }
-  if (!a.aclUsers.empty()) {
+  const std::vector<uid_t> aclUsers = AclReadWriteUsers(*file);
+  if (!aclUsers.empty()) {
     QStringList users;
-    for (const std::string& u : a.aclUsers) users << Shown(QString::fromLocal8Bit(u.c_str()));
+    for (const uid_t u : aclUsers) users << name(UserName(u));
     text += T(msg::status::AclUsers).arg(users.join(QStringLiteral(", ")));
   }
   return text;

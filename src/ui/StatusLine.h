@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/DeviceAccess.h"
+#include "core/Access.h"
 #include "modem/Outcome.h"
 
 namespace zv {
@@ -99,8 +99,10 @@ class StatusLine {
   std::string shownCommand_;
 };
 
-// The remedy for a device that this process may not open, from who may: the group to
-// join, a new login, the rights to mend, or a device udev has not finished with.
-QString AccessRemedy(const std::string& device, const DeviceAccess& access);
+// The remedy for a device that user's process could not open, from who may by the file's
+// rights (file: nothing when it cannot be examined): the group to join, a new login, the
+// rights to mend, or a device udev has not finished with.
+QString AccessRemedy(const std::string& device, const std::optional<FileFacts>& file,
+                     const UserFacts& user);
 
 }  // namespace zv

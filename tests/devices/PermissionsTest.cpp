@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/OtherUser.h"
 #include "devices/Permissions.h"
@@ -59,6 +61,32 @@ TEST_F(PermissionsTest, ReadsModeAndAcl) {
   EXPECT_EQ(ReadFileFacts(dir.Path("gone")), std::nullopt);
 }
 
+// The named users that may read and write, by name or, unknown to the database, by number;
+// the mask bounds them.
+TEST_F(PermissionsTest, NamesTheUsersTheAclLetsReadAndWrite) {
+  const auto nobody = test::Nobody();
+  if (!nobody) GTEST_SKIP() << "needs root to give files away";
+  struct Case {
+    const char* acl;
+    std::vector<uid_t> users;
+  };
+  const Case cases[] = {
+      {"u::rw-,u:nobody:rw-,u:4000321:rw-,g::rw-,m::rw-,o::---", {nobody->uid, 4000321}},
+      {"u::rw-,u:nobody:r--,u:4000321:rw-,g::rw-,m::rw-,o::---", {4000321}},
+      {"u::rw-,u:nobody:rw-,u:4000321:rw-,g::rw-,m::r--,o::---", {}},
+  };
+  for (const Case& c : cases) {
+    const auto facts = ReadFileFacts(File("acl", 0660, 0, c.acl));
+    ASSERT_TRUE(facts.has_value()) << c.acl;
+    EXPECT_EQ(AclReadWriteUsers(*facts), c.users) << c.acl;
+  }
+  const auto plain = ReadFileFacts(File("plain", 0660, 0));
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_TRUE(AclReadWriteUsers(*plain).empty());
+  EXPECT_EQ(UserName(4000321), "4000321");
+  EXPECT_EQ(UserName(nobody->uid), "nobody");
+}
+
 // As the user nobody, without supplementary groups: the group of a device it may not
 // open is named; an ACL that names it lets it in.
 TEST_F(PermissionsTest, TellsWhatTheUserMayDo) {
@@ -88,6 +116,25 @@ TEST_F(PermissionsTest, TellsWhatTheUserMayDo) {
   };
   EXPECT_EQ(*result, "nobody;" + code(Remedy::JoinGroup, dialoutId) + code(Remedy::None, 0) +
                          code(Remedy::None, 0) + "-;");
+}
+
+// The user nobody, whose login group is nogroup and who is in no other: that group is in
+// this login and in the database, dialout in neither.
+TEST_F(PermissionsTest, TellsTheGroupsOfTheLoginAndOfTheDatabase) {
+  const auto nobody = test::Nobody();
+  const group* dialout = getgrnam("dialout");
+  if (!nobody || dialout == nullptr) GTEST_SKIP() << "needs root, nobody and dialout";
+  const gid_t dialoutId = dialout->gr_gid;
+  const auto seen = test::RunAs(*nobody, [&] {
+    const UserFacts me = CurrentUser();
+    const auto has = [](const std::vector<gid_t>& groups, gid_t g) {
+      return std::find(groups.begin(), groups.end(), g) != groups.end() ? "+" : "-";
+    };
+    return std::string(has(me.session, nobody->gid)) + has(me.member, nobody->gid) +
+           has(me.session, dialoutId) + has(me.member, dialoutId);
+  });
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(*seen, "++--");
 }
 
 TEST(CurrentUser, HasTheProcesssIdentity) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -276,7 +278,8 @@ TEST_P(StatusErrnoTest, EachReasonComesWithItsRemedy) {
   const group* dialout = getgrnam("dialout");
   const gid_t gid = dialout != nullptr ? dialout->gr_gid : 20;
   if (c.device == nullptr) {
-    ASSERT_EQ(chown(device.c_str(), 0, gid), 0);
+    // Another user's, so that only the group could let the process in.
+    ASSERT_EQ(chown(device.c_str(), 4000321, gid), 0);
     ASSERT_EQ(chmod(device.c_str(), 0660), 0);
   }
   const group* g = getgrgid(gid);
@@ -322,55 +325,78 @@ INSTANTIATE_TEST_SUITE_P(
         ErrnoCase{"NoNumber", 0, false, ""}, ErrnoCase{"Console", 0, true, ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// The remedy for a refused open follows from who may use the device.
-TEST(AccessRemedyTest, FollowsFromOwnerGroupModeAndMembership) {
-  const auto access = [](uid_t owner, gid_t gid, const char* group, mode_t mode, bool now,
-                         bool listed) {
-    DeviceAccess a;
-    a.known = true;
-    a.owner = owner;
-    a.ownerName = owner == 0 ? "root" : "";
-    a.group = gid;
-    a.groupName = group;
-    a.mode = mode;
-    a.groupMayUse = (mode & 060) == 060;
-    a.inGroupNow = now;
-    a.inGroupListed = listed;
-    return a;
+// The remedy for a refused open follows from who may use the device by its mode and ACL:
+// the groups come from the group database, the user is one of the test's own.
+TEST(AccessRemedyTest, FollowsFromOwnerGroupModeAclAndMembership) {
+  // The database's entries live in one buffer: take each number before the next look-up.
+  const auto gidOf = [](const char* name) -> std::optional<gid_t> {
+    const group* g = getgrnam(name);
+    return g != nullptr ? std::optional<gid_t>(g->gr_gid) : std::nullopt;
+  };
+  const std::optional<gid_t> dialoutId = gidOf("dialout"), uucpId = gidOf("uucp"),
+                             ttyId = gidOf("tty");
+  const passwd* nobodyEntry = getpwnam("nobody");
+  if (!dialoutId || !uucpId || !ttyId || nobodyEntry == nullptr)
+    GTEST_SKIP() << "needs the groups dialout, uucp, tty and the user nobody";
+  const gid_t dialout = *dialoutId, uucp = *uucpId, tty = *ttyId;
+  const uid_t nobody = nobodyEntry->pw_uid;
+  constexpr uid_t kUnknownUser = 4000321;
+  constexpr gid_t kUnknownGroup = 4000322;
+  const auto file = [](uid_t owner, gid_t gid, mode_t mode) {
+    FileFacts f;
+    f.owner = owner;
+    f.group = gid;
+    f.ownerBits = (mode >> 6) & 7;
+    f.groupBits = (mode >> 3) & 7;
+    f.otherBits = mode & 7;
+    return f;
+  };
+  const auto user = [](std::vector<gid_t> session, std::vector<gid_t> member) {
+    return UserFacts{1000, "ich", std::move(session), std::move(member)};
   };
   const std::string rights = ". Abhilfe: Lese- und Schreibrecht für /dev/ttyUSB0 verschaffen ";
+  const std::string rootOwned =
+      ". /dev/ttyUSB0 gehört noch root:root: ein eben angestecktes Gerät bekommt seine Rechte "
+      "erst nach einem Moment, gleich noch einmal versuchen";
+  FileFacts acl = file(0, 0, 0600);
+  acl.users = {{nobody, 6}, {kUnknownUser, 6}};
+  acl.mask = 6;
+  FileFacts masked = acl;  // the mask takes the write right from the named users
+  masked.mask = 4;
+  FileFacts aclGroup = file(0, 0, 0600);
+  aclGroup.groups = {{dialout, 6}};
+  aclGroup.mask = 6;
   struct Case {
     const char* what;
-    DeviceAccess access;
+    std::optional<FileFacts> file;
+    UserFacts user;
     std::string remedy;
   };
-  DeviceAccess acl = access(0, 0, "root", 0600, false, false);
-  acl.aclUsers = {"anna", "1234"};
-  DeviceAccess unnamed = access(1000, 77, "", 0600, false, false);
   const Case cases[] = {
-      {"not in the group", access(0, 20, "dialout", 0660, false, false),
+      {"not in the group", file(0, dialout, 0660), user({}, {}),
        ". Abhilfe: der Gruppe dialout beitreten (sudo usermod -aG dialout $USER) und neu anmelden"},
-      {"joined, not logged in anew", access(0, 986, "uucp", 0660, false, true),
+      {"joined, not logged in anew", file(0, uucp, 0660), user({}, {uucp}),
        ". Abhilfe: neu anmelden (der Benutzer steht schon in der Gruppe uucp, sie gilt erst nach "
        "einer neuen Anmeldung)"},
-      {"in the group, which may not write", access(0, 20, "dialout", 0640, true, true),
+      {"in the group, which may not write", file(0, dialout, 0640), user({dialout}, {dialout}),
        rights + "(Besitzer root, Gruppe dialout, Rechte rw-r-----)"},
-      {"in the group and still refused", access(0, 20, "dialout", 0660, true, true),
+      {"in the group and still refused", file(0, dialout, 0660), user({dialout}, {dialout}),
        rights + "(Besitzer root, Gruppe dialout, Rechte rw-rw----)"},
-      {"a group that may not use it", access(0, 5, "tty", 0620, false, false),
+      {"a group that may not use it", file(0, tty, 0620), user({}, {}),
        rights + "(Besitzer root, Gruppe tty, Rechte rw--w----)"},
-      {"unnamed owner and group", unnamed, rights + "(Besitzer 1000, Gruppe 77, Rechte rw-------)"},
-      {"root's alone, udev not done", access(0, 0, "root", 0600, false, false),
-       ". /dev/ttyUSB0 gehört noch root:root: ein eben angestecktes Gerät bekommt seine Rechte "
-       "erst nach einem Moment, gleich noch einmal versuchen"},
-      {"an access list", acl,
-       ". /dev/ttyUSB0 gehört noch root:root: ein eben angestecktes Gerät bekommt seine Rechte "
-       "erst nach einem Moment, gleich noch einmal versuchen. Die Zugriffsliste des Geräts "
-       "lässt nur anna, 1234 zu"},
-      {"unknown", DeviceAccess{}, ". Abhilfe: Lese- und Schreibrecht für /dev/ttyUSB0 verschaffen"},
+      {"unnamed owner and group", file(kUnknownUser, kUnknownGroup, 0600), user({}, {}),
+       rights + "(Besitzer 4000321, Gruppe 4000322, Rechte rw-------)"},
+      {"root's alone, udev not done", file(0, 0, 0600), user({}, {}), rootOwned},
+      {"an access list", acl, user({}, {}),
+       rootOwned + ". Die Zugriffsliste des Geräts lässt nur nobody, 4000321 zu"},
+      {"an access list's mask", masked, user({}, {}), rootOwned},
+      {"a group the access list names", aclGroup, user({}, {}),
+       ". Abhilfe: der Gruppe dialout beitreten (sudo usermod -aG dialout $USER) und neu anmelden"},
+      {"unknown", std::nullopt, user({}, {}),
+       ". Abhilfe: Lese- und Schreibrecht für /dev/ttyUSB0 verschaffen"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(AccessRemedy("/dev/ttyUSB0", c.access).toStdString(), c.remedy) << c.what;
+    EXPECT_EQ(AccessRemedy("/dev/ttyUSB0", c.file, c.user).toStdString(), c.remedy) << c.what;
 }
 
 TEST(ShownTest, EscapesControlCharactersAndCutsInTheMiddle) {
