@@ -294,6 +294,8 @@ void StatusLine::ShowNotOpened(const ExchangeOutcome& o) {
 }
 
 QString StatusLine::PortAndDevice(std::uint8_t port, const std::string& device) {
+  // A driver that names no device (a test's) leaves the port alone.
+  if (device.empty()) return PortLabel(port);
   const PortDevice d = DescribeDevice(device);
   return PortLabel(port) + T(msg::status::Arrow) +
          ShownPath(d.resolved.empty() ? device : d.resolved);

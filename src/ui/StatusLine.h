@@ -80,7 +80,7 @@ class StatusLine {
 
   // "Modem wird initialisiert … (COM1 → /dev/ttyUSB0)"
   static QString Starting(std::uint8_t port);
-  // "COM1 → /dev/ttyUSB0": the port and the device it reaches.
+  // "COM1 → /dev/ttyUSB0": the port and the device it reaches; "COM1" without a device.
   static QString PortAndDevice(std::uint8_t port, const std::string& device);
   // The port failure with its reason and remedy.
   static QString NotOpened(const ExchangeOutcome& o);

@@ -195,6 +195,26 @@ TEST_F(StatusLineTest, ADanglingLinkSaysWhereItLeadsAndHowToBindADevice) {
 }
 
 // A Com whose low 8 bits are 0 names no port: nothing is opened.
+// A driver that names no device: the port stands alone, with no arrow to nothing.
+TEST_F(StatusLineTest, APortWithoutANamedDeviceStandsAlone) {
+  struct Case {
+    const char* what;
+    const char* answer;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"ready", "OK\r\n", "Modem bereit \\(COM1\\): ATE0 → OK nach " + kSeconds + " s"},
+      {"silent", "", "Modem antwortet nicht: kein OK in 1,1 s \\(COM1\\)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto fake = std::make_unique<FakeCommDriver>();
+    fake->answer = [&c](std::string_view) { return std::string(c.answer); };
+    Start(std::move(fake), Profile(0));
+    ExpectStatus(c.status);
+  }
+}
+
 TEST_F(StatusLineTest, AComThatNamesNoPortSaysSo) {
   std::string profile = Profile(0);
   profile.replace(profile.find("Com=1"), 5, "Com=256");
