@@ -55,8 +55,8 @@ std::string StableName(const std::string& device, const std::string& byIdDir) {
 }
 
 int WriteLink(const std::string& link, const std::string& target) {
-  // Named as the launcher names its own, which removes what a killed process left.
-  const std::string temporary = link + ".neu-" + std::to_string(getpid());
+  // The launcher removes what a killed process left under such names.
+  const std::string temporary = link + std::string(kTemporaryLinkMark) + std::to_string(getpid());
   unlink(temporary.c_str());
   if (symlink(target.c_str(), temporary.c_str()) != 0) return errno;
   if (rename(temporary.c_str(), link.c_str()) != 0) {

@@ -17,6 +17,9 @@ inline constexpr const char* kSerialById = "/dev/serial/by-id";
 // is one of them, else the first such link in name order; empty when there is none.
 std::string StableName(const std::string& device, const std::string& byIdDir);
 
+// What a temporary link's name adds to the link's, before the writing process's id.
+inline constexpr std::string_view kTemporaryLinkMark = ".neu-";
+
 // Makes link a symbolic link to target: a new link under a temporary name in the same
 // folder ("COM1.neu-PID"), renamed over whatever link is there, so that there is never a moment
 // without one. 0, or the system's error number; a failure leaves no temporary name behind.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/Messages.h"
+#include "core/PortLink.h"
 #include "launcher/LauncherMessage.h"
 
 namespace zv::launcher {
@@ -23,7 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kTemporaryMark = ".neu-";
 // The links that the launcher makes, and so the only names of its temporary links.
 constexpr std::string_view kOwnLinks[] = {kProgramLinkName, kProfilesLinkName};
 
@@ -67,18 +67,10 @@ std::string UserName(uid_t uid) {
   Fail(msg::LauncherNoFolder, {path.string()}, statError);
 }
 
-// A new link under a temporary name, renamed over the old: never a moment without one.
+// Written as the program's port links are: never a moment without one.
 void PlaceLink(const fs::path& link, const fs::path& target) {
-  const std::string temporary =
-      link.string() + std::string(kTemporaryMark) + std::to_string(getpid());
-  unlink(temporary.c_str());
-  if (symlink(target.c_str(), temporary.c_str()) != 0)
-    Fail(msg::LauncherNoLink, {link.string()}, errno);
-  if (rename(temporary.c_str(), link.c_str()) != 0) {
-    const int error = errno;
-    unlink(temporary.c_str());
+  if (const int error = WriteLink(link.string(), target.string()))
     Fail(msg::LauncherNoLink, {link.string()}, error);
-  }
 }
 
 // The link's lstat, false when there is nothing at that name.
@@ -102,8 +94,9 @@ std::optional<long> TemporaryLinksProcess(std::string_view name) {
   std::vector<std::string_view> owners(std::begin(kOwnLinks), std::end(kOwnLinks));
   if (const std::size_t port = PortLinkName(name)) owners.push_back(name.substr(0, port));
   for (const std::string_view own : owners) {
-    if (!name.starts_with(own) || !name.substr(own.size()).starts_with(kTemporaryMark)) continue;
-    const std::string_view digits = name.substr(own.size() + kTemporaryMark.size());
+    if (!name.starts_with(own) || !name.substr(own.size()).starts_with(kTemporaryLinkMark))
+      continue;
+    const std::string_view digits = name.substr(own.size() + kTemporaryLinkMark.size());
     if (digits.empty() || digits.size() > 10) return std::nullopt;
     long pid = 0;
     for (const char c : digits) {
