@@ -2,11 +2,6 @@
 // An X server of the test's own (Xvfb on a free display number) with a light window
 // manager (openbox) that draws real frames, at the dpi that desktops announce to Qt
 // (the resource Xft.dpi); both stopped, socket and lock removed, when the object goes.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -15,43 +10,22 @@
 #include <string>
 #include <thread>
 
+#include "support/DisplayServer.h"
 #include "support/TempDir.h"
 
 namespace zv::test {
 
 class VirtualDesktop {
  public:
-  explicit VirtualDesktop(int dpi) {
-    int numberPipe[2];
-    if (pipe2(numberPipe, O_CLOEXEC) != 0) return;
-    const std::string fd = std::to_string(numberPipe[1]);
-    xvfb_ = Spawn([&] {
-      fcntl(numberPipe[1], F_SETFD, 0);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset",
-            "-screen", "0", "1024x768x24", nullptr);
-    });
-    close(numberPipe[1]);
-    std::string number;
-    char c = 0;
-    pollfd p{numberPipe[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) == 1 && read(numberPipe[0], &c, 1) == 1 && c != '\n') number += c;
-    close(numberPipe[0]);
-    if (number.empty()) return;
-    const std::string display = ":" + number;
+  explicit VirtualDesktop(int dpi) : x_({"-noreset", "-screen", "0", "1024x768x24"}) {
+    if (!x_.Started()) return;
     // openbox keeps its settings and log in folders of the test's own.
-    openbox_ = Spawn([&] {
-      setenv("DISPLAY", display.c_str(), 1);
-      setenv("HOME", home_.Dir().c_str(), 1);
-      setenv("XDG_CONFIG_HOME", home_.Path("config").c_str(), 1);
-      setenv("XDG_CACHE_HOME", home_.Path("cache").c_str(), 1);
-      execl("/usr/bin/openbox", "openbox", "--sm-disable", nullptr);
-    });
+    openbox_.Start({"/usr/bin/openbox", "--sm-disable"}, {{"DISPLAY", x_.Display()},
+                                                          {"HOME", home_.Dir()},
+                                                          {"XDG_CONFIG_HOME", home_.Path("config")},
+                                                          {"XDG_CACHE_HOME", home_.Path("cache")}});
     const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
-    if (openbox_ > 0 && AwaitWindowManager(display, resources)) display_ = display;
-  }
-  ~VirtualDesktop() {
-    Stop(openbox_);
-    Stop(xvfb_);
+    if (openbox_.Running() && AwaitWindowManager(x_.Display(), resources)) display_ = x_.Display();
   }
   VirtualDesktop(const VirtualDesktop&) = delete;
   VirtualDesktop& operator=(const VirtualDesktop&) = delete;
@@ -60,35 +34,6 @@ class VirtualDesktop {
   const std::string& Display() const { return display_; }
 
  private:
-  template <class Exec>
-  static pid_t Spawn(Exec exec) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-      dup2(devNull, STDOUT_FILENO);
-      dup2(devNull, STDERR_FILENO);
-      exec();
-      _exit(127);
-    }
-    return pid;
-  }
-
-  // Polite first, so that the server removes its socket and lock; killed after a while.
-  static void Stop(pid_t& pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (waitpid(pid, nullptr, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    pid = -1;
-  }
-
   // The window manager announces itself on the root window (_NET_SUPPORTING_WM_CHECK);
   // the resources go there too, for every client that connects later.
   static bool AwaitWindowManager(const std::string& display, const std::string& resources) {
@@ -115,9 +60,10 @@ class VirtualDesktop {
     return false;
   }
 
+  // Ended in turn: the window manager, the server, the window manager's folders.
   TempDir home_;
-  pid_t xvfb_ = -1;
-  pid_t openbox_ = -1;
+  XServer x_;
+  ServerProcess openbox_;
   std::string display_;
 };
 

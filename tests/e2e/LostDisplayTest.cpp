@@ -6,6 +6,7 @@
 
 #include "ErrPipe.h"
 #include "Program.h"
+#include "support/DisplayServer.h"
 #include "support/ModemSim.h"
 #include "support/TempDir.h"
 
@@ -13,105 +14,6 @@ namespace zv {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A display server as a child of its own process group, stopped with its clients when
-// the object goes or the test ends it.
-class DisplayServer {
- public:
-  DisplayServer() = default;
-  virtual ~DisplayServer() { Stop(); }
-  DisplayServer(const DisplayServer&) = delete;
-  DisplayServer& operator=(const DisplayServer&) = delete;
-
-  // What the program needs in its environment to reach it; empty when none started.
-  virtual std::vector<std::pair<std::string, std::optional<std::string>>> Env() const = 0;
-  bool Started() const { return started_; }
-
-  // The server dies as a crashed one would, without a word to its clients.
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(-pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- protected:
-  // Starts argv with its output to /dev/null; keep is a descriptor the child keeps.
-  void Spawn(std::vector<std::string> argv,
-             const std::vector<std::pair<std::string, std::string>>& env, int keep = -1) {
-    if (access(argv[0].c_str(), X_OK) != 0) return;
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      setpgid(0, 0);
-      const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-      dup2(devNull, STDOUT_FILENO);
-      dup2(devNull, STDERR_FILENO);
-      if (keep >= 0) fcntl(keep, F_SETFD, 0);
-      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-      execv(args[0], args.data());
-      _exit(127);
-    }
-    if (pid_ > 0) setpgid(pid_, pid_);
-  }
-
-  bool started_ = false;
-  pid_t pid_ = -1;
-};
-
-// Xvfb on a free display number.
-class X11Server : public DisplayServer {
- public:
-  X11Server() {
-    int numberPipe[2];
-    if (pipe2(numberPipe, O_CLOEXEC) != 0) return;
-    Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(numberPipe[1]), "-nolisten", "tcp"}, {},
-          numberPipe[1]);
-    close(numberPipe[1]);
-    std::string number;
-    char c = 0;
-    pollfd p{numberPipe[0], POLLIN, 0};
-    while (pid_ > 0 && poll(&p, 1, 5000) == 1 && read(numberPipe[0], &c, 1) == 1 && c != '\n')
-      number += c;
-    close(numberPipe[0]);
-    started_ = !number.empty();
-    name_ = ":" + number;
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> Env() const override {
-    return {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", name_}, {"WAYLAND_DISPLAY", std::nullopt}};
-  }
-
- private:
-  std::string name_;
-};
-
-// weston's headless backend, its socket in a runtime folder of the test's own.
-class WaylandServer : public DisplayServer {
- public:
-  WaylandServer() {
-    chmod(runtime_.Dir().c_str(), 0700);
-    Spawn({"/usr/bin/weston", "--backend=headless-backend.so", "--socket=zv-test", "--no-config",
-           "--idle-time=0"},
-          {{"XDG_RUNTIME_DIR", runtime_.Dir()}});
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    struct stat st {};
-    while (pid_ > 0 && std::chrono::steady_clock::now() < end &&
-           ::stat(runtime_.Path("zv-test").c_str(), &st) != 0)
-      std::this_thread::sleep_for(10ms);
-    started_ = pid_ > 0 && S_ISSOCK(st.st_mode);
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> Env() const override {
-    return {{"QT_QPA_PLATFORM", "wayland"},
-            {"XDG_RUNTIME_DIR", runtime_.Dir()},
-            {"WAYLAND_DISPLAY", "zv-test"},
-            {"DISPLAY", std::nullopt}};
-  }
-
- private:
-  test::TempDir runtime_;
-};
 
 enum class Server { X11, Wayland };
 
@@ -124,11 +26,11 @@ class LostDisplayTest : public ::testing::TestWithParam<LostCase> {};
 
 TEST_P(LostDisplayTest, TheModemInitialisationHangsUpBeforeTheProcessEnds) {
   const LostCase c = GetParam();
-  std::unique_ptr<DisplayServer> server;
+  std::unique_ptr<test::DisplayServer> server;
   if (c.server == Server::X11)
-    server = std::make_unique<X11Server>();
+    server = std::make_unique<test::XServer>();
   else
-    server = std::make_unique<WaylandServer>();
+    server = std::make_unique<test::WaylandServer>();
   ASSERT_TRUE(server->Started()) << "the display server did not start";
   test::ProgramCopy program;
   // The initialisation waits long for an answer that never comes.
@@ -152,7 +54,7 @@ TEST_P(LostDisplayTest, TheModemInitialisationHangsUpBeforeTheProcessEnds) {
   bool lost = false;
   launch.whileRunning = [&](pid_t) {
     if (!lost && !sim.Received().empty()) {
-      server->Stop();
+      server->Crash();
       lost = true;
     }
   };

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "Program.h"
-#include "VirtualDisplay.h"
 #include "core/AtomicFile.h"
+#include "support/DisplayServer.h"
 #include "support/ModemSim.h"
 
 namespace zv {
@@ -50,7 +50,7 @@ std::string LinkTarget(const std::string& link) {
 class WindowStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (display.Name().empty()) GTEST_SKIP() << "no Xvfb";
+    if (display.Display().empty()) GTEST_SKIP() << "no Xvfb";
     program.Dir().Write("Dralvent.INI",
                         "[Allgemein]\r\nName=Linie\r\nCom=1\r\nModemInit=ATE0\r\nWaitStart=0\r\n"
                         "WaitNumber=100\r\n[Funktionen]\r\nRuf=12\r\n");
@@ -65,7 +65,7 @@ class WindowStartTest : public ::testing::Test {
     launch.cwd = program.Dir().Dir();
     launch.user = user;
     launch.env = {{"QT_QPA_PLATFORM", "xcb"},
-                  {"DISPLAY", display.Name()},
+                  {"DISPLAY", display.Display()},
                   {"LC_ALL", "C.UTF-8"},
                   {"XDG_RUNTIME_DIR", std::nullopt},
                   {"QT_LOGGING_RULES", "zv.start=true;zv.status=true"}};
@@ -81,7 +81,7 @@ class WindowStartTest : public ::testing::Test {
     return TraceLines(r.err);
   }
 
-  test::VirtualDisplay display;
+  test::XServer display;
   test::ProgramCopy program;
 };
 

@@ -1,0 +1,163 @@
+#pragma once
+// Display servers of a test's own: Xvfb on a free display number, weston's headless
+// backend, each a child in a process group of its own with its output to /dev/null.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace zv::test {
+
+// What a program needs in its environment to reach a server; nullopt removes a variable.
+using DisplayEnv = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// A server process, ended with its own children when the object goes.
+class ServerProcess {
+ public:
+  ServerProcess() = default;
+  ~ServerProcess() { End(); }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // Starts argv; env is set in the child only, keep is a descriptor the child keeps.
+  void Start(std::vector<std::string> argv,
+             const std::vector<std::pair<std::string, std::string>>& env = {}, int keep = -1) {
+    if (access(argv[0].c_str(), X_OK) != 0) return;
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+      dup2(devNull, STDOUT_FILENO);
+      dup2(devNull, STDERR_FILENO);
+      if (keep >= 0) fcntl(keep, F_SETFD, 0);
+      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    if (pid_ > 0) setpgid(pid_, pid_);
+  }
+
+  bool Running() const { return pid_ > 0; }
+
+  // Dies as a crashed server would, without a word to its clients.
+  void Crash() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  // Polite first, so that a server removes its socket and lock; killed after a while.
+  void End() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        Crash();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+class DisplayServer {
+ public:
+  DisplayServer() = default;
+  virtual ~DisplayServer() = default;
+  DisplayServer(const DisplayServer&) = delete;
+  DisplayServer& operator=(const DisplayServer&) = delete;
+
+  virtual DisplayEnv Env() const = 0;
+  bool Started() const { return started_; }
+  // The server dies as a crashed one would.
+  void Crash() { process_.Crash(); }
+
+ protected:
+  bool started_ = false;
+  ServerProcess process_;
+};
+
+// Xvfb on a free display number, which it writes to a pipe once it takes connections
+// (-displayfd); extra: further arguments, such as the screen's size.
+class XServer : public DisplayServer {
+ public:
+  explicit XServer(const std::vector<std::string>& extra = {}) {
+    int numberPipe[2];
+    if (pipe2(numberPipe, O_CLOEXEC) != 0) return;
+    std::vector<std::string> argv = {"/usr/bin/Xvfb", "-displayfd", std::to_string(numberPipe[1]),
+                                     "-nolisten", "tcp"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    process_.Start(std::move(argv), {}, numberPipe[1]);
+    close(numberPipe[1]);
+    std::string number;
+    char c = 0;
+    pollfd p{numberPipe[0], POLLIN, 0};
+    while (process_.Running() && poll(&p, 1, 10000) == 1 && read(numberPipe[0], &c, 1) == 1 &&
+           c != '\n')
+      number += c;
+    close(numberPipe[0]);
+    started_ = !number.empty();
+    if (started_) display_ = ":" + number;
+  }
+
+  // ":N"; empty when none started.
+  const std::string& Display() const { return display_; }
+  DisplayEnv Env() const override {
+    return {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display_}, {"WAYLAND_DISPLAY", std::nullopt}};
+  }
+
+ private:
+  std::string display_;
+};
+
+// weston's headless backend, its socket in a runtime folder of the test's own.
+class WaylandServer : public DisplayServer {
+ public:
+  WaylandServer() {
+    using namespace std::chrono_literals;
+    chmod(runtime_.Dir().c_str(), 0700);
+    process_.Start({"/usr/bin/weston", "--backend=headless-backend.so", "--socket=zv-test",
+                    "--no-config", "--idle-time=0"},
+                   {{"XDG_RUNTIME_DIR", runtime_.Dir()}});
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    struct stat st {};
+    while (process_.Running() && std::chrono::steady_clock::now() < end &&
+           ::stat(runtime_.Path("zv-test").c_str(), &st) != 0)
+      std::this_thread::sleep_for(10ms);
+    started_ = process_.Running() && S_ISSOCK(st.st_mode);
+  }
+  // Ended before its runtime folder goes.
+  ~WaylandServer() override { process_.End(); }
+
+  DisplayEnv Env() const override {
+    return {{"QT_QPA_PLATFORM", "wayland"},
+            {"XDG_RUNTIME_DIR", runtime_.Dir()},
+            {"WAYLAND_DISPLAY", "zv-test"},
+            {"DISPLAY", std::nullopt}};
+  }
+
+ private:
+  TempDir runtime_;
+};
+
+}  // namespace zv::test
