@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/LostDisplay.h"
-#include "comm/PosixCommDriver.h"
+#include "comm/RoutingCommDriver.h"
 #include "core/CommandLine.h"
 #include "core/Cp1252.h"
 #include "core/Errors.h"
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   zv::HeadlessDialogs headlessDialogs;
   zv::UserDialogs& dialogs =
       headless ? static_cast<zv::UserDialogs&>(headlessDialogs) : windowDialogs;
-  zv::PosixCommDriver driver(zv::ProgramDir);
+  zv::RoutingCommDriver driver(zv::ProgramDir, zv::CancelRequested);
   zv::TMainForm form(dialogs, driver);
   zv::EndSignals endSignals([&form] { form.CancelBySignal(); });
   form.EndSignalWatch = &endSignals;

@@ -17,6 +17,7 @@ inline constexpr const char* Sent = "sent %s";
 inline constexpr const char* Received = "received %s";
 inline constexpr const char* WaitEnded = "wait ended: %s after %d ms";
 inline constexpr const char* Close = "close %s";
+inline constexpr const char* Lost = "lost %s: %s";
 inline constexpr const char* EndOk = "OK";
 inline constexpr const char* EndTimeOut = "time-out";
 inline constexpr const char* EndCancel = "cancel";
