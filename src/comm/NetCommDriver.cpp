@@ -36,8 +36,8 @@ constexpr auto kReceiveGather = 1ms;
 constexpr std::size_t kReceiveHold = 16384;
 constexpr auto kTransmitLookMost = 1000ms;
 constexpr auto kCloseDrain = 2s;
-// A raw stream has no handshake: a server that allows one connection at a time refuses
-// the next by closing it at once, which this long after the connect is waited for.
+// A server that allows one connection at a time refuses the next by closing it at once,
+// which this long after the connect is waited for (a raw stream has no handshake).
 constexpr std::int32_t kRefusalSettleMs = 200;
 
 struct Speed {
@@ -151,6 +151,7 @@ struct NetCommDriver::Port {
   int fd = -1;
   std::string name;  // the address text
   std::optional<telnet::Client> telnet;
+  bool heard = false;  // the far side has sent something
   bool lost = false;
   std::string lossReason;
   std::string unsent;  // bytes as they go over, not yet taken by the socket
@@ -260,6 +261,7 @@ struct NetCommDriver::Port {
       const std::size_t room = std::min(sizeof buf, kReceiveHold - received.size());
       const ssize_t r = ::recv(fd, buf, room, 0);
       if (r > 0) {
+        heard = true;
         const std::string_view bytes(buf, static_cast<std::size_t>(r));
         if (telnet) {
           std::vector<telnet::ComPortAnswer> answers;
@@ -347,13 +349,14 @@ struct NetCommDriver::Port {
     transmitPause = std::min(transmitPause * 2, kTransmitLookMost);
   }
 
-  // Sends the settings that differ from those asked for last.
+  // Sends the settings that differ from those asked for last; all of them after the
+  // client's opening at an open.
   void Ask(const DCB& dcb, bool all) {
     if (!telnet) {
       asked = inEffect = dcb;
       return;
     }
-    std::string requests;
+    std::string requests = all ? telnet->Opening() : std::string();
     if (all || BitsPerSecond(dcb.BaudRate) != BitsPerSecond(asked.BaudRate))
       requests += telnet::ComPortRequest(telnet::SET_BAUDRATE,
                                          telnet::Value32(BitsPerSecond(dcb.BaudRate)));
@@ -529,20 +532,20 @@ std::int16_t NetCommDriver::OpenComm(std::string_view name, std::uint16_t, std::
   QObject::connect(&p->transmitLook, &QTimer::timeout, &p->transmitLook,
                    [p] { p->LookAtTransmitQueue(); });
 
+  // A server that refuses says so in words and closes at once. It speaks first on
+  // Telnet, and what we sent before its words were read would reset the connection and
+  // lose them; a raw stream is given the same moment to be refused.
+  EventWait settle(kRefusalSettleMs);
+  await(settle, [p] { return p->lost || (p->telnet && p->heard); });
+  if (!p->lost && p->Held() > 0) await(settle, [p] { return p->lost; });
   // The component's settings, on the far side at every open: 9600 8N1, no flow control.
-  const DCB line{};
   Waited how = Waited::Done;
-  if (p->telnet) {
-    p->Send(p->telnet->Opening());
-    p->Ask(line, true);
+  if (!p->lost) p->Ask(DCB{}, true);
+  if (!p->lost && p->telnet) {
     constexpr unsigned all = (1u << telnet::SET_BAUDRATE) | (1u << telnet::SET_DATASIZE) |
                              (1u << telnet::SET_PARITY) | (1u << telnet::SET_STOPSIZE) |
                              (1u << telnet::SET_CONTROL);
     how = await(wait, [p] { return p->lost || (p->answered & all) == all; });
-  } else {
-    p->Ask(line, true);
-    EventWait settle(kRefusalSettleMs);
-    await(settle, [p] { return p->lost; });
   }
   if (p->lost) {
     const std::string words = Words(std::string_view(p->received).substr(p->receivedAt));

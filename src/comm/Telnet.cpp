@@ -21,10 +21,14 @@ std::string Command(std::uint8_t verb, std::uint8_t option) {
 }  // namespace
 
 std::string Client::Opening() {
-  willSent_[COM_PORT_OPTION] = true;
-  willSent_[BINARY] = true;
+  std::string out;
+  for (const std::uint8_t option : {COM_PORT_OPTION, BINARY}) {
+    if (!willSent_[option]) out += Command(WILL, option);
+    willSent_[option] = true;
+  }
+  if (!doSent_[BINARY]) out += Command(DO, BINARY);
   doSent_[BINARY] = true;
-  return Command(WILL, COM_PORT_OPTION) + Command(WILL, BINARY) + Command(DO, BINARY);
+  return out;
 }
 
 // Answers only what changes the state, so that two sides never answer each other forever.

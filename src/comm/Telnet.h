@@ -49,7 +49,8 @@ struct ComPortAnswer {
 // replies the negotiation needs come out. Data to send is escaped through Escape.
 class Client {
  public:
-  // The client's opening: WILL COM-PORT-OPTION, WILL BINARY, DO BINARY.
+  // The client's opening: WILL COM-PORT-OPTION, WILL BINARY, DO BINARY, less what the
+  // negotiation has said already.
   std::string Opening();
 
   // Takes received bytes (a command may be split across calls): appends the data to

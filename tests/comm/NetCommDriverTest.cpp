@@ -1,0 +1,280 @@
+// The network driver against the real serial port server (ser2net) on 127.0.0.1, with
+// modemsim's pseudo-terminal as the server's device, through both of its accepters.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QTimer>
+#include <chrono>
+#include <string>
+
+#include "Pump.h"
+#include "comm/LineTrace.h"
+#include "comm/NetCommDriver.h"
+#include "comm/RoutingCommDriver.h"
+#include "comm/ZelComm.h"
+#include "support/ModemSim.h"
+#include "support/Ser2net.h"
+#include "support/TempDir.h"
+
+namespace zv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PumpUntil;
+
+// The modem answers "O<FF>K", so that an answer's 0xFF has to come through.
+const char* const kOk = "O\xFFK";
+
+// A modem behind the server; the server starts the device at 300 bit/s with two stop bits,
+// so that whatever a Telnet open changes shows (a pseudo-terminal holds speed and stop
+// bits, but always 8 data bits without parity).
+class ServedModem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.Ready());
+    ASSERT_TRUE(server.Ready());
+  }
+
+  // Everything the driver has received on the port until the text is in it.
+  std::string ReceiveUntil(std::int16_t id, std::string_view text) {
+    std::string got;
+    PumpUntil(
+        [&] {
+          char buf[256];
+          const int n = driver.ReadComm(id, buf, sizeof buf);
+          if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+          return got.find(text) != std::string::npos || n < 0;
+        },
+        5s);
+    return got;
+  }
+
+  termios DeviceLine() const {
+    termios tio{};
+    const int fd = ::open(dir.Path("modem").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(tcgetattr(fd, &tio), 0);
+    ::close(fd);
+    return tio;
+  }
+
+  test::TempDir dir;
+  test::ModemSim sim{dir.Dir(), {"--ok-text", kOk}, "modem"};
+  test::Ser2net server{dir.Dir(), dir.Path("modem"), "300n82"};
+  bool cancel = false;
+  NetCommDriver driver{cancel, 3000ms};
+};
+
+struct Accepter {
+  const char* name;
+  bool telnet;
+};
+const Accepter kAccepters[] = {{"tcp", false}, {"rfc2217", true}};
+
+class EitherAccepter : public ServedModem, public ::testing::WithParamInterface<Accepter> {
+ protected:
+  std::string Address() const {
+    return GetParam().telnet ? server.TelnetAddress() : server.TcpAddress();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Accepters, EitherAccepter, ::testing::ValuesIn(kAccepters),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_P(EitherAccepter, ALineWithFFGoesOverAndAnAnswerWithFFComesBack) {
+  const std::int16_t id = driver.OpenComm(Address(), 2048, 2048);
+  ASSERT_GE(id, 0) << driver.OpenRefusal();
+  const std::string line = "AT\xFF\rAT\r";
+  ASSERT_EQ(driver.WriteComm(id, line.data(), static_cast<std::uint16_t>(line.size())),
+            static_cast<int>(line.size()));
+  const std::string answer = std::string("\r\n") + kOk + "\r\n";
+  const std::string got = ReceiveUntil(id, answer);
+  EXPECT_EQ(got.rfind(answer), got.size() - answer.size()) << trace::Quoted(got);
+  EXPECT_EQ(got.find(line), 0u) << trace::Quoted(got);
+  EXPECT_EQ(driver.CloseComm(id), 0);
+  EXPECT_EQ(test::Texts(sim.AwaitReceived(2, 2s)), (std::vector<std::string>{"AT\xFF", "AT"}));
+}
+
+TEST_P(EitherAccepter, TheLastLineWrittenBeforeTheCloseArrives) {
+  for (const char* line : {"ATH\r", "ATZ\r"}) {
+    const std::int16_t id = driver.OpenComm(Address(), 2048, 2048);
+    ASSERT_GE(id, 0) << driver.OpenRefusal();
+    ASSERT_EQ(driver.WriteComm(id, line, 4), 4);
+    EXPECT_EQ(driver.CloseComm(id), 0);
+  }
+  EXPECT_EQ(test::Texts(sim.AwaitReceived(2, 2s)), (std::vector<std::string>{"ATH", "ATZ"}));
+}
+
+TEST_P(EitherAccepter, ASecondConnectionIsRefusedLikeAPortHeldByAnotherProgram) {
+  const std::int16_t first = driver.OpenComm(Address(), 2048, 2048);
+  ASSERT_GE(first, 0) << driver.OpenRefusal();
+  EXPECT_EQ(driver.OpenComm(Address(), 2048, 2048), IE_OPEN);
+  EXPECT_NE(driver.OpenRefusal().find("Device is already open."), std::string::npos)
+      << driver.OpenRefusal();
+  EXPECT_NE(driver.OpenRefusal().find("in use"), std::string::npos) << driver.OpenRefusal();
+  EXPECT_EQ(driver.CloseComm(first), 0);
+  const std::int16_t again = driver.OpenComm(Address(), 2048, 2048);
+  EXPECT_GE(again, 0) << driver.OpenRefusal();
+  driver.CloseComm(again);
+}
+
+TEST_P(EitherAccepter, AServerStoppedDuringAWaitLeavesThePortLostUntilItIsClosed) {
+  const std::int16_t id = driver.OpenComm(Address(), 2048, 2048);
+  ASSERT_GE(id, 0) << driver.OpenRefusal();
+  int events = 0;
+  NotifyWindow window([&](std::uint32_t, std::uintptr_t, std::intptr_t lParam) {
+    if (lParam == CN_EVENT) events |= driver.GetCommEventMask(id, 0xFFFF);
+    return std::intptr_t{0};
+  });
+  driver.SetCommEventMask(id, EV_ERR | EV_RXCHAR);
+  driver.EnableCommNotification(id, &window, 512, 512);
+  server.Stop();
+  PumpUntil([&] { return (events & EV_ERR) != 0; }, 5s);
+  EXPECT_TRUE(events & EV_ERR);
+  EXPECT_FALSE(driver.LossReason(id).empty());
+  // Sticky: every call fails, and the quiet loop is not woken again and again.
+  const int passes = PumpUntil([] { return false; }, 100ms);
+  EXPECT_LT(passes, 40);
+  COMSTAT stat;
+  EXPECT_EQ(driver.GetCommError(id, stat), CE_IOE);
+  char c = 0;
+  EXPECT_EQ(driver.ReadComm(id, &c, 1), -1);
+  EXPECT_EQ(driver.WriteComm(id, "AT\r", 3), -1);
+  DCB dcb;
+  EXPECT_EQ(driver.GetCommState(id, dcb), -1);
+  EXPECT_EQ(driver.GetCommError(id, stat), CE_IOE);
+  EXPECT_EQ(driver.CloseComm(id), 0);
+  EXPECT_EQ(driver.CloseComm(id), -1);
+}
+
+TEST_F(ServedModem, ATelnetOpenSets9600EightNoneOneWithoutFlowControlOnTheFarSide) {
+  const std::int16_t id = driver.OpenComm(server.TelnetAddress(), 2048, 2048);
+  ASSERT_GE(id, 0) << driver.OpenRefusal();
+  const termios tio = DeviceLine();
+  EXPECT_EQ(cfgetospeed(&tio), B9600);
+  EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_EQ(tio.c_iflag & (IXON | IXOFF), 0u);
+  DCB dcb;
+  ASSERT_EQ(driver.GetCommState(id, dcb), 0);
+  EXPECT_EQ(dcb.BaudRate, CBR_9600);
+  EXPECT_EQ(dcb.ByteSize, 8);
+  EXPECT_EQ(dcb.Parity, NOPARITY);
+  EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+  EXPECT_EQ(dcb.Flags & (fOutxCtsFlow | fRtsflow | fOutX | fInX), 0);
+  // A change goes over while the port is open, and the far side's answer is what it reports.
+  dcb.BaudRate = CBR_2400;
+  dcb.StopBits = TWOSTOPBITS;
+  ASSERT_EQ(driver.SetCommState(dcb), 0);
+  DCB now;
+  PumpUntil([&] { return driver.GetCommState(id, now) == 0 && now.StopBits == TWOSTOPBITS; }, 3s);
+  EXPECT_EQ(now.BaudRate, CBR_2400);
+  EXPECT_EQ(now.StopBits, TWOSTOPBITS);
+  const termios changed = DeviceLine();
+  EXPECT_EQ(cfgetospeed(&changed), B2400);
+  EXPECT_EQ(changed.c_cflag & CSTOPB, static_cast<tcflag_t>(CSTOPB));
+  driver.CloseComm(id);
+}
+
+TEST_F(ServedModem, ARawOpenLeavesTheLineAsTheServerSetsIt) {
+  const std::int16_t id = driver.OpenComm(server.TcpAddress(), 2048, 2048);
+  ASSERT_GE(id, 0) << driver.OpenRefusal();
+  const termios tio = DeviceLine();
+  EXPECT_EQ(cfgetospeed(&tio), B300);
+  EXPECT_EQ(tio.c_cflag & CSTOPB, static_cast<tcflag_t>(CSTOPB));
+  driver.CloseComm(id);
+}
+
+TEST_F(ServedModem, AComponentOnABoundPortTalksThroughTheProgramsDriver) {
+  ASSERT_EQ(symlink(server.TelnetAddress().c_str(), dir.Path("COM3").c_str()), 0);
+  RoutingCommDriver routing(dir.Dir(), cancel);
+  EXPECT_EQ(routing.DevicePath("COM3:"), server.TelnetAddress());
+  EXPECT_EQ(routing.DevicePath("COM4:"), "/dev/ttyS3");
+  std::string got;
+  TZelComm comm(routing);
+  comm.SetPort(3);
+  comm.SetOnReceive(test::CollectInto(got));
+  ASSERT_TRUE(comm.Open()) << comm.TakeLastError();
+  comm.Write("AT\r", 3);
+  PumpUntil([&] { return got.find(kOk) != std::string::npos; }, 5s);
+  EXPECT_EQ(got, std::string("AT\r\r\n") + kOk + "\r\n");
+  comm.Close();
+}
+
+// Opens that fail, each with its reason and within its bound.
+class Unreachable : public ::testing::Test {
+ protected:
+  bool cancel = false;
+  NetCommDriver driver{cancel, 1000ms};
+};
+
+// A socket that listens and never accepts: the connect succeeds, nothing ever answers.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 4);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~SilentListener() { ::close(fd_); }
+  std::string Address(const char* scheme) const {
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(Unreachable, APortWhereNothingListensIsRefused) {
+  const std::string address = "tcp://127.0.0.1:" + std::to_string(test::FreePort());
+  EXPECT_EQ(driver.OpenComm(address, 2048, 2048), IE_HARDWARE);
+  EXPECT_EQ(driver.OpenRefusal(), "Connection refused by " + address + ": nothing listens there.");
+}
+
+TEST_F(Unreachable, AnUnknownHostIsNotFound) {
+  EXPECT_EQ(driver.OpenComm("rfc2217://no-such-host.invalid:7012", 2048, 2048), IE_BADID);
+  EXPECT_EQ(driver.OpenRefusal().rfind("Host not found: no-such-host.invalid (", 0), 0u)
+      << driver.OpenRefusal();
+}
+
+TEST_F(Unreachable, WhatIsNoAddressIsNotOpened) {
+  EXPECT_EQ(driver.OpenComm("COM1:", 2048, 2048), IE_BADID);
+  EXPECT_NE(driver.OpenRefusal().find("Not a network address"), std::string::npos);
+}
+
+TEST_F(Unreachable, ASilentFarSideEndsATelnetOpenWhenTheBudgetIsSpent) {
+  const SilentListener silent;
+  EXPECT_EQ(driver.OpenComm(silent.Address("rfc2217"), 2048, 2048), IE_HARDWARE);
+  EXPECT_EQ(driver.OpenRefusal(), "No answer to the line settings from " +
+                                      silent.Address("rfc2217") + " within 1000 ms.");
+  // A raw stream has no handshake: a silent line is a quiet modem.
+  const std::int16_t id = driver.OpenComm(silent.Address("tcp"), 2048, 2048);
+  EXPECT_GE(id, 0) << driver.OpenRefusal();
+  driver.CloseComm(id);
+}
+
+TEST_F(Unreachable, ACancelDuringTheAttemptEndsItButOneBeforeItDoesNot) {
+  const SilentListener silent;
+  NetCommDriver patient(cancel, 60000ms);
+  QTimer::singleShot(50, [this] { cancel = true; });
+  EXPECT_LT(patient.OpenComm(silent.Address("rfc2217"), 2048, 2048), 0);
+  EXPECT_EQ(patient.OpenRefusal(), "Connection to " + silent.Address("rfc2217") + " cancelled.");
+  // The hang-up after a cancel opens with the request still standing.
+  const std::int16_t id = patient.OpenComm(silent.Address("tcp"), 2048, 2048);
+  EXPECT_GE(id, 0) << patient.OpenRefusal();
+  patient.CloseComm(id);
+}
+
+}  // namespace
+}  // namespace zv
