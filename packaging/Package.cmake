@@ -28,7 +28,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt loads the SVG icon engine and image plugin (libqsvgicon.so, libqsvg.so) at run time;
 # dpkg-shlibdeps sees only linked libraries, so the package that holds them is named here.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
-# The German texts of Qt's own dialogs.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# The German texts of Qt's own dialogs; Qt's Wayland platform, for sessions without X11.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
-#include <QScreen>
-#include <QTimer>
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +23,7 @@
 #include "core/Shared.h"
 #include "core/StringList.h"
 #include "modem/EndSignals.h"
+#include "ui/DesignDpi.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Headless.h"
 #include "ui/Mainf.h"
@@ -84,6 +83,7 @@ int main(int argc, char** argv) {
   char programName[] = "zi-virizadered";
   int qtArgc = 1;
   char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : programName, nullptr};
+  zv::KeepDesignDpi();
   QApplication app(qtArgc, qtArgv);
   const bool headless = zv::IsHeadless();
   // On the window and on every box; Qt's SVG engine draws it only when a window shows it.
@@ -131,10 +131,7 @@ int main(int argc, char** argv) {
   // Without a display the error is on stderr, and no window could go on from it.
   if (headless && !created) return 1;
 
-  if (const QScreen* screen = form.screen())
-    form.move(screen->availableGeometry().center() - form.rect().center());
   zv::TraceFirstPaint(form);
   form.show();
-  QTimer::singleShot(0, &form, &zv::TMainForm::FitOuterSize);
   return app.exec();
 }

@@ -12,4 +12,9 @@ namespace zv {
 // nothing of it can move a terminal's cursor or name a path that does not exist.
 std::string EscapeBytes(std::string_view bytes);
 
+// The same for a name a person reads, such as a file path: a well-formed UTF-8 sequence
+// of a printable character beyond ASCII stays as it is, so "Büro" reads as it is
+// written; C1 controls and the bytes of a malformed sequence are escaped one by one.
+std::string EscapeName(std::string_view bytes);
+
 }  // namespace zv

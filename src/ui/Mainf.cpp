@@ -21,6 +21,7 @@
 #include "core/Template.h"
 #include "modem/EndSignals.h"
 #include "modem/Exchange.h"
+#include "ui/DialogOwner.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Glyphs.h"
 #include "ui/Headless.h"
@@ -101,7 +102,8 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), driver_(driver) {
   setWindowTitle(ToQ(msg::AppTitle));
   setFont(WindowFont());
-  resize(kOuterSize);
+  new OuterSize(*this, kOuterSize, OuterSize::Resizable);
+  SetDialogOwner(this);
 
   ListBox1 = new TListBox(this);
   ListBox1->setGeometry(24, 32, 409, 313);
@@ -169,10 +171,6 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
 TMainForm::~TMainForm() {
   VariableList.reset();
   FunctionList.reset();
-}
-
-void TMainForm::FitOuterSize() {
-  SetOuterSize(*this, kOuterSize);
 }
 
 void TMainForm::FormCreate() {

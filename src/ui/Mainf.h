@@ -34,8 +34,6 @@ class TMainForm : public QWidget {
   // is true afterwards.
   void FormCreate();
   bool StartupAbandoned() const { return abandoned_; }
-  // Gives the shown window its designed outer size, once its frame is known.
-  void FitOuterSize();
 
   void FillFunctionList(bool sorted);
   // A press of the run button: starts a run, or cancels the run in progress. A run's

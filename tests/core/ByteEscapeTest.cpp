@@ -35,6 +35,36 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"Utf8UmlautByByte", "B\xC3\xBCro", R"(B\xC3\xBCro)"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+class EscapeNameTest : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapeNameTest, KeepsPrintableUtf8AndEscapesTheRest) {
+  EXPECT_EQ(EscapeName(GetParam().bytes), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, EscapeNameTest,
+    ::testing::Values(EscapeCase{"UmlautsStay", "/home/B\xC3\xBCro/\xC3\x84rger",
+                                 "/home/B\xC3\xBCro/\xC3\x84rger"},
+                      EscapeCase{"NoBreakSpaceIsFirstKept", "\xC2\xA0", "\xC2\xA0"},
+                      EscapeCase{"ThreeAndFourBytes", "\xE2\x82\xAC \xF0\x9F\x93\x9E",
+                                 "\xE2\x82\xAC \xF0\x9F\x93\x9E"},
+                      EscapeCase{"AsciiRulesAsBefore", "a\"\\\r\x1B[2J", R"(a\"\\\r\x1B[2J)"},
+                      EscapeCase{"C1ControlEscaped",
+                                 "\xC2\x9B"
+                                 "1m",
+                                 R"(\xC2\x9B1m)"},
+                      EscapeCase{"LoneHighByte", "B\xFCro", R"(B\xFCro)"},
+                      EscapeCase{"CutSequence", "\xC3", R"(\xC3)"},
+                      EscapeCase{"LeadWithoutContinuation",
+                                 "\xC3"
+                                 "A",
+                                 R"(\xC3A)"},
+                      EscapeCase{"Overlong", "\xC0\xAF\xE0\x80\xAF", R"(\xC0\xAF\xE0\x80\xAF)"},
+                      EscapeCase{"Surrogate", "\xED\xA0\x80", R"(\xED\xA0\x80)"},
+                      EscapeCase{"BeyondUnicode", "\xF4\x90\x80\x80", R"(\xF4\x90\x80\x80)"},
+                      EscapeCase{"LastCodePointKept", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // No byte string is shown like another, and nothing shown can move a terminal's cursor.
 TEST(ByteEscapeTest, EveryByteAloneAndAfterABackslashShowsApartAndPrintable) {
   std::set<std::string> seen;

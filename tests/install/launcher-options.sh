@@ -77,8 +77,9 @@ check "a refusal, help or version made something" test ! -e "$home/frisch"
 check "a refusal, help or version changed the installations" test "$snapshot" = "$(tree_state "$home")"
 check "a refusal, help or version reached a modem" test "$before" = "$(logs)"
 
-# Names and paths in messages: every byte outside printable ASCII escaped as the line
-# trace escapes it, umlauts too; the line stays valid UTF-8 without a control byte.
+# Names and paths in messages: umlauts as they are, every other byte outside printable
+# ASCII escaped as the line trace escapes it; the line stays valid UTF-8 without a
+# control byte.
 shown() {
   check "$1: not escaped: $err" grep -qF -- "$2" <<<"$err"
   check "$1: raw control bytes: $err" test -z "$(LC_ALL=C grep '[[:cntrl:]]' <<<"$err")"
@@ -86,7 +87,7 @@ shown() {
 }
 run --anlage $'B\xc3\xbcro\e[2J/\xff'
 check "a bad name with odd bytes was not refused: $code" test "$code" -eq 1
-shown "a bad name" '"B\xC3\xBCro\x1B[2J/\xFF"'
+shown "a bad name" '"Büro\x1B[2J/\xFF"'
 run --$'\e]0;x\a\x9b'
 check "an option with odd bytes was not refused: $code" test "$code" -eq 1
 shown "an unknown option" '"--\x1B]0;x\x07\x9B"'
@@ -94,5 +95,5 @@ odd=$home/$'B\xc3\xbcro\e[31m\xfe\xc2\x9b'
 as_user touch "$odd"
 run XDG_DATA_HOME="$odd" D 1
 check "a data folder that is a file was not refused: $code" test "$code" -eq 1
-shown "a path" "\"$home/B\\xC3\\xBCro\\x1B[31m\\xFE\\xC2\\x9B"
+shown "a path" "\"$home/Büro\\x1B[31m\\xFE\\xC2\\x9B"
 finish

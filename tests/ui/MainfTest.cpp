@@ -525,8 +525,9 @@ TEST_F(MainFormTest, ShownWindowHasItsDesignedOuterSize) {
   Create();
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  form->FitOuterSize();
-  EXPECT_EQ(form->frameGeometry().size(), QSize(600, 420));
+  // Once the platform has told the frame.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().size() == QSize(600, 420); }))
+      << form->frameGeometry().width() << " x " << form->frameGeometry().height();
   EXPECT_NE(form->size(), QSize(600, 420));  // the platform gave it a frame
 }
 
