@@ -205,6 +205,41 @@ TEST_F(ServedModem, AComponentOnABoundPortTalksThroughTheProgramsDriver) {
   comm.Close();
 }
 
+// Each accepter with a server of its own: one that has just closed its device refuses
+// the other accepter's connection for a moment.
+class ServedModemOverIPv6 : public ::testing::TestWithParam<Accepter> {
+ protected:
+  test::TempDir dir;
+  test::ModemSim sim{dir.Dir(), {}, "modem"};
+  test::Ser2net server{dir.Dir(), dir.Path("modem"), "9600n81", true};
+  bool cancel = false;
+  NetCommDriver driver{cancel};
+};
+
+INSTANTIATE_TEST_SUITE_P(Accepters, ServedModemOverIPv6, ::testing::ValuesIn(kAccepters),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_P(ServedModemOverIPv6, AnAddressInBracketsIsReached) {
+  ASSERT_TRUE(sim.Ready());
+  ASSERT_TRUE(server.Ready());
+  const std::string address = GetParam().telnet ? server.TelnetAddress() : server.TcpAddress();
+  ASSERT_NE(address.find("[::1]:"), std::string::npos) << address;
+  const std::int16_t id = driver.OpenComm(address, 2048, 2048);
+  ASSERT_GE(id, 0) << driver.OpenRefusal();
+  ASSERT_EQ(driver.WriteComm(id, "AT\r", 3), 3);
+  std::string got;
+  PumpUntil(
+      [&] {
+        char buf[64];
+        const int n = driver.ReadComm(id, buf, sizeof buf);
+        if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+        return got.find("OK\r\n") != std::string::npos || n < 0;
+      },
+      5s);
+  EXPECT_EQ(got, "AT\r\r\nOK\r\n");
+  driver.CloseComm(id);
+}
+
 // Opens that fail, each with its reason and within its bound.
 class Unreachable : public ::testing::Test {
  protected:

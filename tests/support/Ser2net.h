@@ -1,5 +1,5 @@
 #pragma once
-// The serial port server as a child process: ser2net on 127.0.0.1 with one accepter of
+// The serial port server as a child process: ser2net on 127.0.0.1 (or ::1) with one accepter of
 // each kind (a raw tcp one and a telnet(rfc2217) one) on free ports, both onto the one
 // device, its output in DIR/ser2net.out. Stopped when the object goes, on every path.
 #include <fcntl.h>
@@ -18,30 +18,47 @@
 
 namespace zv::test {
 
-// A TCP port on 127.0.0.1 that nothing listens on right now.
-inline int FreePort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
+// The loopback address of a family, 127.0.0.1 or ::1, with a port.
+struct Loopback {
+  explicit Loopback(bool ipv6, int port = 0) : v6(ipv6) {
+    if (v6) {
+      a6.sin6_family = AF_INET6;
+      a6.sin6_addr = in6addr_loopback;
+      a6.sin6_port = htons(static_cast<std::uint16_t>(port));
+    } else {
+      a4.sin_family = AF_INET;
+      a4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a4.sin_port = htons(static_cast<std::uint16_t>(port));
+    }
+  }
+  sockaddr* Address() {
+    return v6 ? reinterpret_cast<sockaddr*>(&a6) : reinterpret_cast<sockaddr*>(&a4);
+  }
+  socklen_t Length() const { return v6 ? sizeof a6 : sizeof a4; }
+  int Port() const { return ntohs(v6 ? a6.sin6_port : a4.sin_port); }
+
+  bool v6;
+  sockaddr_in a4{};
+  sockaddr_in6 a6{};
+};
+
+// A TCP port on the loopback address that nothing listens on right now.
+inline int FreePort(bool v6 = false) {
+  Loopback a(v6);
+  const int s = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  socklen_t len = a.Length();
   int port = 0;
-  if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
+  if (s >= 0 && ::bind(s, a.Address(), a.Length()) == 0 && ::getsockname(s, a.Address(), &len) == 0)
+    port = a.Port();
   if (s >= 0) ::close(s);
   return port;
 }
 
 // True when something listens on the port (it cannot be bound any more).
-inline bool Listening(int port) {
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool taken =
-      ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno == EADDRINUSE;
+inline bool Listening(bool v6, int port) {
+  Loopback a(v6, port);
+  const int s = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool taken = ::bind(s, a.Address(), a.Length()) != 0 && errno == EADDRINUSE;
   ::close(s);
   return taken;
 }
@@ -50,15 +67,18 @@ class Ser2net {
  public:
   // line: the device's settings in ser2net's words ("9600n81"), which the raw accepter
   // keeps and the telnet one starts from.
-  Ser2net(const std::string& dir, const std::string& device, const std::string& line = "9600n81")
-      : tcpPort_(FreePort()), telnetPort_(FreePort()) {
-    while (telnetPort_ == tcpPort_) telnetPort_ = FreePort();
+  Ser2net(const std::string& dir, const std::string& device, const std::string& line = "9600n81",
+          bool v6 = false)
+      : v6_(v6), tcpPort_(FreePort(v6)), telnetPort_(FreePort(v6)) {
+    while (telnetPort_ == tcpPort_) telnetPort_ = FreePort(v6);
+    const char* host = v6 ? "::1" : "127.0.0.1";
     const std::string config = dir + "/ser2net.yaml";
     std::ofstream(config) << "connection: &raw\n"
-                          << "  accepter: tcp,127.0.0.1," << tcpPort_ << "\n"
+                          << "  accepter: tcp," << host << "," << tcpPort_ << "\n"
                           << "  connector: serialdev," << device << "," << line << ",local\n"
                           << "connection: &telnet\n"
-                          << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << telnetPort_ << "\n"
+                          << "  accepter: telnet(rfc2217),tcp," << host << "," << telnetPort_
+                          << "\n"
                           << "  connector: serialdev," << device << "," << line << ",local\n";
     std::vector<std::string> args = {"/usr/sbin/ser2net", "-n", "-u", "-c", config, "-P",
                                      dir + "/ser2net.pid"};
@@ -86,11 +106,13 @@ class Ser2net {
   Ser2net(const Ser2net&) = delete;
   Ser2net& operator=(const Ser2net&) = delete;
 
-  bool Ready() const { return pid_ > 0 && Listening(tcpPort_) && Listening(telnetPort_); }
+  bool Ready() const { return pid_ > 0 && Listening(v6_, tcpPort_) && Listening(v6_, telnetPort_); }
   int TcpPort() const { return tcpPort_; }
   int TelnetPort() const { return telnetPort_; }
-  std::string TcpAddress() const { return "tcp://127.0.0.1:" + std::to_string(tcpPort_); }
-  std::string TelnetAddress() const { return "rfc2217://127.0.0.1:" + std::to_string(telnetPort_); }
+  std::string TcpAddress() const { return "tcp://" + Host() + ":" + std::to_string(tcpPort_); }
+  std::string TelnetAddress() const {
+    return "rfc2217://" + Host() + ":" + std::to_string(telnetPort_);
+  }
 
   // Stops it with SIGTERM, with SIGKILL when it does not end within 3 s.
   void Stop() {
@@ -109,6 +131,9 @@ class Ser2net {
   }
 
  private:
+  std::string Host() const { return v6_ ? "[::1]" : "127.0.0.1"; }
+
+  bool v6_;
   int tcpPort_;
   int telnetPort_;
   pid_t pid_ = -1;
