@@ -4,6 +4,7 @@
 
 #include "Program.h"
 #include "support/ModemSim.h"
+#include "support/Ser2net.h"
 
 namespace zv {
 namespace {
@@ -76,6 +77,37 @@ TEST(LostDisplayTest, TheModemInitialisationHangsUpBeforeTheProcessEnds) {
   ASSERT_TRUE(lost);
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_NE(r.err.find("The X11 connection broke"), std::string::npos) << r.err;
+  EXPECT_EQ(test::Texts(sim.AwaitReceived(2, std::chrono::seconds(2))),
+            (std::vector<std::string>{"ATE0", "ATH"}));
+}
+
+TEST(LostDisplayTest, AModemBehindSer2netHangsUpBeforeTheProcessEnds) {
+  VirtualDisplay display;
+  if (display.Name().empty()) GTEST_SKIP() << "no Xvfb";
+  test::ProgramCopy program;
+  program.Dir().Write("Dralvent.INI",
+                      "[Allgemein]\r\nCom=1\r\nModemInit=ATE0\r\nWaitStart=20000\r\n");
+  const test::ModemSim sim(program.Dir().Dir(), {"--silent"}, "modem");
+  test::Ser2net server(program.Dir().Dir(), program.Dir().Path("modem"));
+  ASSERT_TRUE(sim.Ready());
+  ASSERT_TRUE(server.Ready());
+  ASSERT_EQ(symlink(server.TelnetAddress().c_str(), program.Dir().Path("COM1").c_str()), 0);
+  test::Launch launch;
+  launch.argv0 = program.Program();
+  launch.cwd = program.Dir().Dir();
+  launch.env = {
+      {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display.Name()}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+  bool lost = false;
+  launch.whileRunning = [&](pid_t) {
+    if (!lost && !sim.Received().empty()) {
+      display.Stop();
+      lost = true;
+    }
+  };
+  const test::RunResult r = test::RunProcess(launch, std::chrono::seconds(15));
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_TRUE(lost);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_EQ(test::Texts(sim.AwaitReceived(2, std::chrono::seconds(2))),
             (std::vector<std::string>{"ATE0", "ATH"}));
 }
