@@ -247,30 +247,6 @@ class Unreachable : public ::testing::Test {
   NetCommDriver driver{cancel, 1000ms};
 };
 
-// A socket that listens and never accepts: the connect succeeds, nothing ever answers.
-class SilentListener {
- public:
-  SilentListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 4);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
-  ~SilentListener() { ::close(fd_); }
-  std::string Address(const char* scheme) const {
-    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 TEST_F(Unreachable, APortWhereNothingListensIsRefused) {
   const std::string address = "tcp://127.0.0.1:" + std::to_string(test::FreePort());
   EXPECT_EQ(driver.OpenComm(address, 2048, 2048), IE_HARDWARE);
@@ -289,7 +265,7 @@ TEST_F(Unreachable, WhatIsNoAddressIsNotOpened) {
 }
 
 TEST_F(Unreachable, ASilentFarSideEndsATelnetOpenWhenTheBudgetIsSpent) {
-  const SilentListener silent;
+  const test::SilentListener silent;
   EXPECT_EQ(driver.OpenComm(silent.Address("rfc2217"), 2048, 2048), IE_HARDWARE);
   EXPECT_EQ(driver.OpenRefusal(), "No answer to the line settings from " +
                                       silent.Address("rfc2217") + " within 1000 ms.");
@@ -300,7 +276,7 @@ TEST_F(Unreachable, ASilentFarSideEndsATelnetOpenWhenTheBudgetIsSpent) {
 }
 
 TEST_F(Unreachable, ACancelDuringTheAttemptEndsItButOneBeforeItDoesNot) {
-  const SilentListener silent;
+  const test::SilentListener silent;
   NetCommDriver patient(cancel, 60000ms);
   QTimer::singleShot(50, [this] { cancel = true; });
   EXPECT_LT(patient.OpenComm(silent.Address("rfc2217"), 2048, 2048), 0);

@@ -1,7 +1,9 @@
 #pragma once
-// The serial port server as a child process: ser2net on 127.0.0.1 (or ::1) with one accepter of
-// each kind (a raw tcp one and a telnet(rfc2217) one) on free ports, both onto the one
-// device, its output in DIR/ser2net.out. Stopped when the object goes, on every path.
+// The far sides of network ports for the tests: the serial port server as a child
+// process, ser2net on 127.0.0.1 (or ::1) with one accepter of each kind (a raw tcp one and
+// a telnet(rfc2217) one) on free ports, both onto the one device, its output in
+// DIR/ser2net.out, stopped when the object goes on every path; and a far side that
+// never answers.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -62,6 +64,40 @@ inline bool Listening(bool v6, int port) {
   ::close(s);
   return taken;
 }
+
+// A socket on 127.0.0.1 that listens and never answers: a connect succeeds, and nothing
+// ever comes back.
+class SilentListener {
+ public:
+  SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
+    Loopback a(false);
+    socklen_t len = a.Length();
+    ::bind(fd_, a.Address(), a.Length());
+    ::listen(fd_, 8);
+    ::getsockname(fd_, a.Address(), &len);
+    port_ = a.Port();
+  }
+  ~SilentListener() {
+    for (int c : accepted_) ::close(c);
+    ::close(fd_);
+  }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+
+  std::string Address(const char* scheme) const {
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
+  }
+  // How many connections have come so far.
+  int Connections() {
+    for (int c; (c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) accepted_.push_back(c);
+    return static_cast<int>(accepted_.size());
+  }
+
+ private:
+  int fd_;
+  int port_ = 0;
+  std::vector<int> accepted_;
+};
 
 class Ser2net {
  public:
