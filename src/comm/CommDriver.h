@@ -17,6 +17,8 @@
 //   looks at without keeping an idle port's event loop busy.
 // - Lost state: a device that goes away (end of file, EIO, hang-up) stays lost, sticky:
 //   every call on it fails until it is closed; it never turns into "no data yet".
+// - Open: a driver that has to wait for its device (a connection over the network) runs
+//   the event loop meanwhile, bounded by its own budget; handlers may run.
 // - Close: lets the bytes already written go out, within a deadline, then releases the
 //   device as it was found.
 #include <cstdint>

@@ -39,6 +39,12 @@ constexpr auto kCloseDrain = 2s;
 // A server that allows one connection at a time refuses the next by closing it at once,
 // which this long after the connect is waited for (a raw stream has no handshake).
 constexpr std::int32_t kRefusalSettleMs = 200;
+// A server may still be closing a connection of ours this long after we closed it, and
+// refuse the next one as a port in use; it is asked again after a pause.
+constexpr auto kOwnCloseLingers = 3s;
+constexpr std::int32_t kReaskPauseMs = 50;
+
+constexpr std::uint16_t kFlowFlags = fOutxCtsFlow | fRtsflow | fOutX | fInX;
 
 struct Speed {
   std::uint16_t code;
@@ -239,8 +245,7 @@ struct NetCommDriver::Port {
         if (value == telnet::CONTROL_HARDWARE) flow = fOutxCtsFlow | fRtsflow;
         // Values above 3 ask about or set DTR, RTS and BREAK; they say nothing of flow.
         if (value <= telnet::CONTROL_HARDWARE)
-          inEffect.Flags = static_cast<std::uint16_t>(
-              (inEffect.Flags & ~(fOutxCtsFlow | fRtsflow | fOutX | fInX)) | flow);
+          inEffect.Flags = static_cast<std::uint16_t>((inEffect.Flags & ~kFlowFlags) | flow);
         break;
       }
       default:
@@ -373,9 +378,10 @@ struct NetCommDriver::Port {
       requests += telnet::ComPortRequest(
           telnet::SET_CONTROL, std::string(1, static_cast<char>(ControlValue(dcb.Flags))));
     asked = dcb;
+    // The flag bits the far side knows nothing of are as asked; its flow control is what
+    // it answers.
     inEffect.Flags =
-        static_cast<std::uint16_t>((dcb.Flags & ~(fOutxCtsFlow | fRtsflow | fOutX | fInX)) |
-                                   (inEffect.Flags & (fOutxCtsFlow | fRtsflow | fOutX | fInX)));
+        static_cast<std::uint16_t>((dcb.Flags & ~kFlowFlags) | (inEffect.Flags & kFlowFlags));
     if (!requests.empty()) Send(requests);
   }
 
@@ -421,99 +427,155 @@ NetCommDriver::Port* NetCommDriver::Find(std::int16_t id) const {
   return ports_[static_cast<std::size_t>(id)].get();
 }
 
-std::int16_t NetCommDriver::OpenComm(std::string_view name, std::uint16_t, std::uint16_t) {
-  openRefusal_.clear();
-  const auto address = ParsePortAddress(name);
-  if (!address) {
-    openRefusal_ = "Not a network address: " + trace::Quoted(name);
-    return IE_BADID;
-  }
-  const std::string where = address->Text();
-  std::size_t slot = 0;
-  while (slot < ports_.size() && ports_[slot]) ++slot;
-  if (slot > 0x3FFF) return IE_MEMORY;
-
-  // The budget and a cancel that comes meanwhile bound every step; the event loop runs.
-  const bool cancelledBefore = cancelRequested_;
-  EventWait wait(static_cast<std::int32_t>(connectBudget_.count()));
+// One open's budget and the cancel that may end it; the event loop runs while it waits.
+class NetCommDriver::Attempt {
+ public:
   enum class Waited { Done, TimeUp, Cancelled };
-  auto await = [&](EventWait& w, const std::function<bool()>& done) {
+
+  Attempt(const bool& cancelRequested, std::chrono::milliseconds budget, std::string where)
+      : cancelRequested_(cancelRequested),
+        cancelledBefore_(cancelRequested),
+        budget_(budget),
+        wait_(static_cast<std::int32_t>(budget.count())),
+        where_(std::move(where)) {}
+
+  const std::string& Where() const { return where_; }
+  bool TimeUp() const { return wait_.TimeUp(); }
+
+  // Until done holds, the budget (or the shorter wait given) is spent, or a cancel came:
+  // a request that stood before the open began (the hang-up after a cancel) is none.
+  Waited Await(const std::function<bool()>& done, EventWait* shorter = nullptr) {
+    EventWait& w = shorter != nullptr ? *shorter : wait_;
     for (;;) {
       w.Pass();
       if (done()) return Waited::Done;
-      if (cancelRequested_ && !cancelledBefore) return Waited::Cancelled;
-      if (w.TimeUp()) return Waited::TimeUp;
+      if (cancelRequested_ && !cancelledBefore_) return Waited::Cancelled;
+      if (w.TimeUp() || wait_.TimeUp()) return Waited::TimeUp;
     }
-  };
-  const std::string budgetText = std::to_string(connectBudget_.count()) + " ms";
-  auto notWaited = [&](Waited how, const char* what) {
-    openRefusal_ = how == Waited::Cancelled
-                       ? "Connection to " + where + " cancelled."
-                       : std::string(what) + " " + where + " within " + budgetText + ".";
-    qCDebug(zvLine, trace::Lost, where.c_str(), openRefusal_.c_str());
-    return how == Waited::Cancelled ? IE_DEFAULT : IE_HARDWARE;
-  };
+  }
 
-  const auto lookup = StartLookup(address->host, address->port);
+  // The refusal of a wait that did not end by itself, and its code.
+  std::int16_t NotWaited(Waited how, const char* what, std::string& refusal) const {
+    refusal = how == Waited::Cancelled ? "Connection to " + where_ + " cancelled."
+                                       : std::string(what) + " " + where_ + " within " +
+                                             std::to_string(budget_.count()) + " ms.";
+    qCDebug(zvLine, trace::Lost, where_.c_str(), refusal.c_str());
+    return how == Waited::Cancelled ? IE_DEFAULT : IE_HARDWARE;
+  }
+
+ private:
+  const bool& cancelRequested_;
+  const bool cancelledBefore_;
+  std::chrono::milliseconds budget_;
+  EventWait wait_;
+  std::string where_;
+};
+
+std::int16_t NetCommDriver::Resolve(const PortAddress& address, Attempt& attempt,
+                                    std::vector<sockaddr_storage>& found,
+                                    std::vector<socklen_t>& lengths) {
+  const auto lookup = StartLookup(address.host, address.port);
   {
     QSocketNotifier woken(lookup->wake, QSocketNotifier::Read);
-    const Waited looked = await(wait, [&] { return lookup->done.load(std::memory_order_acquire); });
-    if (looked != Waited::Done) return notWaited(looked, "No address for");
+    const auto looked = attempt.Await([&] { return lookup->done.load(std::memory_order_acquire); });
+    if (looked != Attempt::Waited::Done)
+      return attempt.NotWaited(looked, "No address for", openRefusal_);
   }
   if (lookup->error != 0 || lookup->found.empty()) {
-    openRefusal_ = "Host not found: " + address->host + " (" + gai_strerror(lookup->error) + ")";
+    openRefusal_ = "Host not found: " + address.host + " (" + gai_strerror(lookup->error) + ")";
     return IE_BADID;
   }
+  found = lookup->found;
+  lengths = lookup->lengths;
+  return 0;
+}
 
-  int fd = -1;
+std::int16_t NetCommDriver::Connect(const std::vector<sockaddr_storage>& found,
+                                    const std::vector<socklen_t>& lengths, Attempt& attempt,
+                                    int& fd) {
   int lastError = 0;
-  for (std::size_t i = 0; i < lookup->found.size() && fd < 0; ++i) {
-    const auto* sa = reinterpret_cast<const sockaddr*>(&lookup->found[i]);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const auto* sa = reinterpret_cast<const sockaddr*>(&found[i]);
     const int s = ::socket(sa->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (s < 0) {
       lastError = errno;
       continue;
     }
-    if (::connect(s, sa, lookup->lengths[i]) != 0 && errno != EINPROGRESS) {
+    if (::connect(s, sa, lengths[i]) != 0 && errno != EINPROGRESS) {
       lastError = errno;
       ::close(s);
       continue;
     }
-    QSocketNotifier connected(s, QSocketNotifier::Write);
     int error = 0;
-    const Waited reached = await(wait, [&] {
-      pollfd out{s, POLLOUT, 0};
-      if (poll(&out, 1, 0) <= 0) return false;
-      socklen_t len = sizeof error;
-      getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len);
-      return true;
-    });
-    if (reached != Waited::Done) {
-      ::close(s);
-      return notWaited(reached, "No connection to");
+    auto reached = Attempt::Waited::Done;
+    {
+      // Gone before its descriptor may be closed.
+      QSocketNotifier connected(s, QSocketNotifier::Write);
+      reached = attempt.Await([&] {
+        pollfd out{s, POLLOUT, 0};
+        if (poll(&out, 1, 0) <= 0) return false;
+        socklen_t len = sizeof error;
+        getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len);
+        return true;
+      });
     }
-    if (error != 0) {
-      lastError = error;
+    if (reached != Attempt::Waited::Done) {
       ::close(s);
-      continue;
+      return attempt.NotWaited(reached, "No connection to", openRefusal_);
     }
-    fd = s;
+    if (error == 0) {
+      const int on = 1;
+      setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      fd = s;
+      return 0;
+    }
+    lastError = error;
+    ::close(s);
   }
-  if (fd < 0) {
-    openRefusal_ = lastError == ECONNREFUSED
-                       ? "Connection refused by " + where + ": nothing listens there."
-                       : "No connection to " + where + ": " + SystemText(lastError);
-    return lastError == ECONNREFUSED ? IE_HARDWARE : PosixCommDriver::OpenFailureCode(lastError);
+  if (lastError == ECONNREFUSED) {
+    openRefusal_ = "Connection refused by " + attempt.Where() + ": nothing listens there.";
+    return IE_HARDWARE;
   }
-  const int on = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  openRefusal_ = "No connection to " + attempt.Where() + ": " + SystemText(lastError);
+  return PosixCommDriver::OpenFailureCode(lastError);
+}
 
+std::int16_t NetCommDriver::Handshake(Port& port, Attempt& attempt) {
+  Port* p = &port;
+  // A server that refuses says so in words and closes at once. It speaks first on
+  // Telnet, and what we sent before its words were read would reset the connection and
+  // lose them; a raw stream is given the same moment to be refused.
+  EventWait settle(kRefusalSettleMs);
+  attempt.Await([p] { return p->lost || (p->telnet && p->heard); }, &settle);
+  if (!p->lost && p->Held() > 0) attempt.Await([p] { return p->lost; }, &settle);
+  // The component's settings, on the far side at every open: 9600 8N1, no flow control.
+  auto how = Attempt::Waited::Done;
+  if (!p->lost) p->Ask(DCB{}, true);
+  if (!p->lost && p->telnet) {
+    constexpr unsigned all = (1u << telnet::SET_BAUDRATE) | (1u << telnet::SET_DATASIZE) |
+                             (1u << telnet::SET_PARITY) | (1u << telnet::SET_STOPSIZE) |
+                             (1u << telnet::SET_CONTROL);
+    how = attempt.Await([p] { return p->lost || (p->answered & all) == all; });
+  }
+  if (p->lost) {
+    const std::string words = Words(std::string_view(p->received).substr(p->receivedAt));
+    const bool inUse = SaysInUse(words);
+    openRefusal_ = inUse ? std::string("Device is already open. ") : std::string();
+    openRefusal_ += attempt.Where() + " closed the connection" +
+                    (words.empty() ? std::string(".") : ": \"" + words + "\"");
+    return inUse ? IE_OPEN : IE_HARDWARE;
+  }
+  if (how != Attempt::Waited::Done)
+    return attempt.NotWaited(how, "No answer to the line settings from", openRefusal_);
+  return 0;
+}
+
+std::unique_ptr<NetCommDriver::Port> NetCommDriver::MakePort(int fd, const PortAddress& address) {
   auto port = std::make_unique<Port>();
   Port* p = port.get();
-  p->id = static_cast<std::int16_t>(slot);
   p->fd = fd;
-  p->name = where;
-  if (address->kind == PortAddress::Kind::Rfc2217) p->telnet.emplace();
+  p->name = address.Text();
+  if (address.kind == PortAddress::Kind::Rfc2217) p->telnet.emplace();
   p->readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
   QObject::connect(p->readable.get(), &QSocketNotifier::activated, p->readable.get(), [p] {
     p->Take();
@@ -531,35 +593,47 @@ std::int16_t NetCommDriver::OpenComm(std::string_view name, std::uint16_t, std::
                    [p] { p->ReportReceived(); });
   QObject::connect(&p->transmitLook, &QTimer::timeout, &p->transmitLook,
                    [p] { p->LookAtTransmitQueue(); });
+  return port;
+}
 
-  // A server that refuses says so in words and closes at once. It speaks first on
-  // Telnet, and what we sent before its words were read would reset the connection and
-  // lose them; a raw stream is given the same moment to be refused.
-  EventWait settle(kRefusalSettleMs);
-  await(settle, [p] { return p->lost || (p->telnet && p->heard); });
-  if (!p->lost && p->Held() > 0) await(settle, [p] { return p->lost; });
-  // The component's settings, on the far side at every open: 9600 8N1, no flow control.
-  Waited how = Waited::Done;
-  if (!p->lost) p->Ask(DCB{}, true);
-  if (!p->lost && p->telnet) {
-    constexpr unsigned all = (1u << telnet::SET_BAUDRATE) | (1u << telnet::SET_DATASIZE) |
-                             (1u << telnet::SET_PARITY) | (1u << telnet::SET_STOPSIZE) |
-                             (1u << telnet::SET_CONTROL);
-    how = await(wait, [p] { return p->lost || (p->answered & all) == all; });
+std::int16_t NetCommDriver::OpenComm(std::string_view name, std::uint16_t, std::uint16_t) {
+  openRefusal_.clear();
+  const auto address = ParsePortAddress(name);
+  if (!address) {
+    openRefusal_ = "Not a network address: " + trace::Quoted(name);
+    return IE_BADID;
   }
-  if (p->lost) {
-    const std::string words = Words(std::string_view(p->received).substr(p->receivedAt));
-    const bool inUse = SaysInUse(words);
-    openRefusal_ = inUse ? std::string("Device is already open. ") : std::string();
-    openRefusal_ += where + " closed the connection" +
-                    (words.empty() ? std::string(".") : ": \"" + words + "\"");
-    return inUse ? IE_OPEN : IE_HARDWARE;
+  std::size_t slot = 0;
+  while (slot < ports_.size() && ports_[slot]) ++slot;
+  if (slot > 0x3FFF) return IE_MEMORY;
+
+  Attempt attempt(cancelRequested_, connectBudget_, address->Text());
+  std::vector<sockaddr_storage> found;
+  std::vector<socklen_t> lengths;
+  if (const std::int16_t code = Resolve(*address, attempt, found, lengths); code < 0) return code;
+  for (;;) {
+    int fd = -1;
+    if (const std::int16_t code = Connect(found, lengths, attempt, fd); code < 0) return code;
+    auto port = MakePort(fd, *address);
+    const std::int16_t code = Handshake(*port, attempt);
+    if (code == 0) {
+      port->id = static_cast<std::int16_t>(slot);
+      if (slot == ports_.size()) ports_.emplace_back();
+      ports_[slot] = std::move(port);
+      qCDebug(zvLine, trace::Open, attempt.Where().c_str());
+      return static_cast<std::int16_t>(slot);
+    }
+    // The server may still be closing the connection we closed a moment ago (each line
+    // has a connection of its own): then it is asked again, within the budget.
+    const auto closed = closedAt_.find(attempt.Where());
+    if (code != IE_OPEN || closed == closedAt_.end() ||
+        Clock::now() - closed->second > kOwnCloseLingers)
+      return code;
+    port.reset();
+    EventWait pause(kReaskPauseMs);
+    const auto paused = attempt.Await([] { return false; }, &pause);
+    if (paused == Attempt::Waited::Cancelled || attempt.TimeUp()) return code;
   }
-  if (how != Waited::Done) return notWaited(how, "No answer to the line settings from");
-  if (slot == ports_.size()) ports_.emplace_back();
-  ports_[slot] = std::move(port);
-  qCDebug(zvLine, trace::Open, where.c_str());
-  return static_cast<std::int16_t>(slot);
 }
 
 int NetCommDriver::CloseComm(std::int16_t id) {
@@ -572,6 +646,7 @@ int NetCommDriver::CloseComm(std::int16_t id) {
   p->writable->setEnabled(false);
   p->Drain();
   qCDebug(zvLine, trace::Close, p->name.c_str());
+  closedAt_[p->name] = Clock::now();
   ports_[static_cast<std::size_t>(id)].reset();
   return 0;
 }

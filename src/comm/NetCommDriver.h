@@ -11,7 +11,9 @@
 //   bits, no parity, one stop bit and no flow control at every open and waits until the
 //   far side has answered each. A far side that closes the connection right away with
 //   words of a port in use (the server allows one connection at a time) is a port held by
-//   another program, IE_OPEN. Every failure leaves its reason in OpenRefusal.
+//   another program, IE_OPEN; shortly after a close of our own it is asked again, since
+//   the server may still be closing that connection. Every failure leaves its reason in
+//   OpenRefusal.
 // - Telnet: IAC is doubled in what is sent and taken out of what is received; BINARY is
 //   asked for both ways, and while the far side refuses it a lone CR travels as CR NUL.
 // - Notifiers: a QSocketNotifier for reading while the hold has room, one for writing
@@ -21,7 +23,10 @@
 // - Close: what was written goes out, then our side of the stream is shut and what the
 //   far side still sends is read until it closes too, all within 2 s; a close with
 //   unread bytes would reset the connection and could lose the last line.
+#include <sys/socket.h>
+
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +35,8 @@
 #include "comm/CommDriver.h"
 
 namespace zv {
+
+struct PortAddress;
 
 // How long an open may take: name lookup, connect and the answers to the line settings.
 inline constexpr std::chrono::milliseconds kConnectBudget{5000};
@@ -62,12 +69,22 @@ class NetCommDriver : public CommDriver {
 
  private:
   struct Port;
+  class Attempt;
   Port* Find(std::int16_t id) const;
+  // The steps of an open; each leaves its reason in openRefusal_ when it fails.
+  std::int16_t Resolve(const PortAddress& address, Attempt& attempt,
+                       std::vector<sockaddr_storage>& found, std::vector<socklen_t>& lengths);
+  std::int16_t Connect(const std::vector<sockaddr_storage>& found,
+                       const std::vector<socklen_t>& lengths, Attempt& attempt, int& fd);
+  static std::unique_ptr<Port> MakePort(int fd, const PortAddress& address);
+  std::int16_t Handshake(Port& port, Attempt& attempt);
 
   const bool& cancelRequested_;
   std::chrono::milliseconds connectBudget_;
   std::string openRefusal_;
   std::vector<std::unique_ptr<Port>> ports_;  // indexed by device id; null when free
+  // When each address was last closed by us.
+  std::map<std::string, std::chrono::steady_clock::time_point> closedAt_;
 };
 
 }  // namespace zv

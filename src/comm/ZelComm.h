@@ -143,6 +143,7 @@ class TZelComm {
   const TNotifyTransmitLowEvent& OnTransmitLow() const { return onTransmitLow_; }
   void SetOnTransmitLow(TNotifyTransmitLowEvent handler) { onTransmitLow_ = std::move(handler); }
 
+  // A driver may run pending events while it opens (a port over the network connects).
   bool Open();
   void Close();
   // Runs pending events while it waits for room in the transmit queue, at least once:

@@ -3,13 +3,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <QTimer>
 #include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Pump.h"
 #include "comm/LineTrace.h"
@@ -246,6 +250,54 @@ class Unreachable : public ::testing::Test {
   bool cancel = false;
   NetCommDriver driver{cancel, 1000ms};
 };
+
+// A server that is still closing our last connection when the next one comes: it refuses
+// that one as a port in use, and takes the one after.
+TEST_F(Unreachable, ARefusalRightAfterOurOwnCloseIsAskedAgain) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  test::Loopback a(false);
+  socklen_t len = a.Length();
+  ASSERT_EQ(::bind(listener, a.Address(), a.Length()), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, a.Address(), &len), 0);
+  std::vector<std::string> heard;
+  // Each step waits a bounded time, so that a driver that never asks again ends the test.
+  std::thread server([&] {
+    auto accept = [listener] {
+      pollfd p{listener, POLLIN, 0};
+      return poll(&p, 1, 5000) == 1 ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    };
+    auto readToEnd = [](int c) {
+      std::string got;
+      char buf[256];
+      pollfd p{c, POLLIN, 0};
+      for (ssize_t n; poll(&p, 1, 5000) == 1 && (n = ::read(c, buf, sizeof buf)) > 0;)
+        got.append(buf, static_cast<std::size_t>(n));
+      ::close(c);
+      return got;
+    };
+    const int first = accept();
+    if (first < 0) return;
+    heard.push_back(readToEnd(first));
+    const int refused = accept();
+    if (refused < 0) return;
+    const std::string words = "Port already in use\r\n";
+    [[maybe_unused]] const ssize_t n = ::write(refused, words.data(), words.size());
+    ::close(refused);
+    const int taken = accept();
+    if (taken >= 0) heard.push_back(readToEnd(taken));
+  });
+  const std::string address = "tcp://127.0.0.1:" + std::to_string(a.Port());
+  for (const char* line : {"ATE0\r", "ATH\r"}) {
+    const std::int16_t id = driver.OpenComm(address, 2048, 2048);
+    EXPECT_GE(id, 0) << driver.OpenRefusal();
+    driver.WriteComm(id, line, static_cast<std::uint16_t>(std::strlen(line)));
+    driver.CloseComm(id);
+  }
+  server.join();
+  ::close(listener);
+  EXPECT_EQ(heard, (std::vector<std::string>{"ATE0\r", "ATH\r"}));
+}
 
 TEST_F(Unreachable, APortWhereNothingListensIsRefused) {
   const std::string address = "tcp://127.0.0.1:" + std::to_string(test::FreePort());

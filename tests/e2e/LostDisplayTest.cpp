@@ -109,7 +109,8 @@ TEST(LostDisplayTest, AModemBehindSer2netHangsUpBeforeTheProcessEnds) {
   ASSERT_TRUE(lost);
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_EQ(test::Texts(sim.AwaitReceived(2, std::chrono::seconds(2))),
-            (std::vector<std::string>{"ATE0", "ATH"}));
+            (std::vector<std::string>{"ATE0", "ATH"}))
+      << r.err;
 }
 
 }  // namespace
