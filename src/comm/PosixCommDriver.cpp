@@ -182,8 +182,7 @@ struct PosixCommDriver::Port {
       }
     }
     if (received.size() > before)
-      qCDebug(zvLine, trace::Received,
-              trace::Quoted(std::string_view(received).substr(before)).c_str());
+      ZV_TRACE(trace::Received, trace::Quoted(std::string_view(received).substr(before)).c_str());
     if (lost) return;
     Record(LineErrorEvents());
     if (received.size() > before) Arrived();
@@ -473,7 +472,7 @@ std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std
                    [p] { p->LookAtTransmitQueue(); });
   QObject::connect(&p->lineWatch, &QTimer::timeout, &p->lineWatch, [p] { p->WatchLines(); });
   ports_[slot] = std::move(port);
-  qCDebug(zvLine, trace::Open, path.c_str());
+  ZV_TRACE(trace::Open, trace::Escaped(path).c_str());
   return static_cast<std::int16_t>(slot);
 }
 
@@ -494,7 +493,7 @@ int PosixCommDriver::CloseComm(std::int16_t id) {
   ioctl(p->fd, TIOCNXCL);
   tcsetattr(p->fd, TCSANOW, &p->found);
   ::close(p->fd);
-  qCDebug(zvLine, trace::Close, p->path.c_str());
+  ZV_TRACE(trace::Close, trace::Escaped(p->path).c_str());
   ports_[static_cast<std::size_t>(id)].reset();
   return 0;
 }
@@ -649,7 +648,7 @@ int PosixCommDriver::WriteComm(std::int16_t id, const void* buffer, std::uint16_
   p->unsent.append(static_cast<const char*>(buffer), count);
   p->FlushUnsent();
   if (p->lost) return -1;
-  qCDebug(zvLine, trace::Sent, trace::Quoted({static_cast<const char*>(buffer), count}).c_str());
+  ZV_TRACE(trace::Sent, trace::Quoted({static_cast<const char*>(buffer), count}).c_str());
   p->txWatch = true;
   p->txEmptyWatch = true;
   p->transmitPause = std::chrono::milliseconds(1);

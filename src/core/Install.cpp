@@ -35,7 +35,7 @@ int Copy(const std::string& source, const std::string& target) {
 
 bool FileExists(const std::string& path) {
   struct stat st {};
-  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return stat(path.c_str(), &st) == 0;
 }
 
 std::uint16_t CopyProfile(const std::string& source, const std::string& target) {

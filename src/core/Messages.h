@@ -28,6 +28,11 @@ inline constexpr const char* ListIndexError =
 inline constexpr const char* UnknownCommand = "Unbekannter Befehl:";
 inline constexpr const char* NoProgramDir = "Programmverzeichnis nicht gefunden";
 inline constexpr const char* CannotWrite = "Kann nicht nach %s schreiben";
+inline constexpr const char* CannotReadProfile = "Profil %s kann nicht gelesen werden: %s";
+// What stands at a profile's path instead of a file, as the reason it cannot be read.
+inline constexpr const char* IsAFifo = "eine benannte Pipe (FIFO), keine Datei";
+inline constexpr const char* IsADevice = "ein Ger\xE4t, keine Datei";
+inline constexpr const char* IsASocket = "ein Socket, keine Datei";
 inline constexpr const char* InformCaption = "Information";
 inline constexpr const char* ConfirmCaption = "Best\xE4tigen";
 inline constexpr const char* AppErrorCaption = "Anwendungsfehler";
@@ -61,6 +66,8 @@ inline constexpr const char* PortInitial = "1";
 inline constexpr const char* PortNotOpened =
     "Nichts gesendet: %s kann nicht ge\xF6"
     "ffnet werden (%s)";
+inline constexpr const char* NoPort =
+    "Nichts gesendet: Com=%s nennt keine Schnittstelle (%s bis %s)";
 inline constexpr const char* OutOfMemory = "Zu wenig Arbeitsspeicher";
 // The captions of the windows and their controls.
 inline constexpr const char* OkButton = "O&K";

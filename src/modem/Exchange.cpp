@@ -7,6 +7,7 @@
 #include "comm/LineTrace.h"
 #include "comm/Wait.h"
 #include "comm/ZelComm.h"
+#include "core/ComPort.h"
 #include "core/Protocol.h"
 
 namespace zv {
@@ -16,18 +17,28 @@ namespace {
 std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings,
                                    TNotifyReceiveEvent onReceive, std::string& whyNot) {
   auto comm = std::make_unique<TZelComm>(driver);
-  comm->SetPort(static_cast<std::uint8_t>(settings.Com));  // the port number is held in 8 bits
+  comm->SetPort(PortOf(settings.Com));
   comm->SetOnReceive(std::move(onReceive));
   if (!comm->Open()) {
     whyNot = comm->TakeLastError();
-    qCDebug(zvLine, trace::OpenFailed, static_cast<int>(comm->Port()), whyNot.c_str());
+    ZV_TRACE(trace::OpenFailed, static_cast<int>(comm->Port()), whyNot.c_str());
     return nullptr;
   }
   return comm;
 }
 
+// The port of the exchange in progress, watched or quiet: only one runs at a time.
+TZelComm* inProgress = nullptr;
+
+struct InProgress {
+  explicit InProgress(TZelComm* comm) { inProgress = comm; }
+  ~InProgress() { inProgress = nullptr; }
+  InProgress(const InProgress&) = delete;
+  InProgress& operator=(const InProgress&) = delete;
+};
+
 void TraceWaitEnd(const char* reason, const EventWait& wait) {
-  qCDebug(zvLine, trace::WaitEnded, reason, static_cast<int>(wait.Elapsed()));
+  ZV_TRACE(trace::WaitEnded, reason, static_cast<int>(wait.Elapsed()));
 }
 
 void WriteLine(TZelComm& comm, std::string_view line) {
@@ -57,11 +68,7 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
       },
       whyNot);
   if (!comm) return;
-  open_ = comm.get();
-  struct Release {
-    TZelComm*& open;
-    ~Release() { open = nullptr; }
-  } release{open_};
+  const InProgress exchange(comm.get());
   displays_.showSent(line);
   WriteLine(*comm, line);
   displays_.showResponse(comm->TakeLastError());
@@ -79,19 +86,34 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
       end = trace::EndCancel;
     }
   }
+  if (end == trace::EndCancel && hangingUp_) end = trace::EndHangUp;
   TraceWaitEnd(end, wait);
   comm->Close();
   if (failure) std::rethrow_exception(failure);
 }
 
+void ModemLink::HangUp(const TSettings& settings, const bool& cancelRequested) {
+  // A single pass, as the cancel is already requested: the modem acts on "ATH" as it
+  // reads it, and waiting for its answer would only keep the window from being idle
+  // again; the close right after drops DTR, which hangs up a modem that follows DTR.
+  hangingUp_ = true;
+  struct Done {
+    bool& hangingUp;
+    ~Done() { hangingUp = false; }
+  } done{hangingUp_};
+  SendAndWatch(settings, protocol::HangUpLine, DialTime(settings, ""), cancelRequested);
+}
+
 void ModemLink::HangUpNow(const TSettings& settings) {
-  if (open_ != nullptr) open_->Close();
-  const std::int16_t id = driver_.OpenComm(PortName(static_cast<std::uint8_t>(settings.Com)),
-                                           kDefaultBufSize, kDefaultBufSize);
-  if (id < 0) return;
+  if (inProgress != nullptr) inProgress->Close();
+  // The line as every exchange sets it (9600 bit/s, 8N1, no flow control), whatever
+  // another program left on the port.
+  TZelComm comm(driver_);
+  comm.SetPort(PortOf(settings.Com));
+  if (!comm.Open()) return;
   const std::string_view line = protocol::HangUpLine;
-  driver_.WriteComm(id, line.data(), static_cast<std::uint16_t>(line.size()));
-  driver_.CloseComm(id);
+  comm.WriteAtOnce(line.data(), static_cast<std::uint16_t>(line.size()));
+  comm.Close();
 }
 
 void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
@@ -115,6 +137,7 @@ std::optional<std::string> SendQuiet(CommDriver& driver, const TSettings& settin
   std::string whyNot;
   const auto comm = OpenPort(driver, settings, nullptr, whyNot);
   if (!comm) return whyNot;
+  const InProgress exchange(comm.get());
   WriteLine(*comm, line);
   EventWait wait(budget);
   const char* end = nullptr;

@@ -33,14 +33,19 @@ class ModemLink {
   // Handlers may run; none of them may release this object.
   void SendAndWatch(const TSettings& settings, std::string_view line, std::int32_t budget,
                     const bool& cancelRequested);
+  // The hang-up of a run: "ATH" watched, in a single pass since cancelRequested is set;
+  // traced as the hang-up it is.
+  void HangUp(const TSettings& settings, const bool& cancelRequested);
   // The receive handler: answer lines, ended by CR, go to the response display.
   void CommReceive(TZelComm& sender, std::uint16_t count);
   // The hang-up line, written at once without the event loop, for an end that leaves no
-  // time for an exchange (the display is gone): the exchange's port is closed first.
+  // time for an exchange (the display is gone): the port of the exchange in progress,
+  // watched or quiet, is closed first, then the port is opened and set as for every
+  // exchange.
   void HangUpNow(const TSettings& settings);
 
  private:
-  TZelComm* open_ = nullptr;  // the port of the watched exchange in progress
+  bool hangingUp_ = false;  // the watched exchange in progress is the hang-up
   CommDriver& driver_;
   Displays displays_;
   BoundedText<limits::ReceiveLine>& receiveLine_;

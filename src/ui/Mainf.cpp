@@ -12,14 +12,15 @@
 #include <cstdio>
 
 #include "comm/ZelComm.h"
+#include "core/ComPort.h"
 #include "core/Cp1252.h"
+#include "core/Diagnostics.h"
 #include "core/Errors.h"
 #include "core/Install.h"
 #include "core/Messages.h"
 #include "core/Protocol.h"
 #include "core/Shared.h"
 #include "core/Template.h"
-#include "modem/EndSignals.h"
 #include "modem/Exchange.h"
 #include "ui/DialogOwner.h"
 #include "ui/ErrorDisplay.h"
@@ -91,15 +92,29 @@ void SetDisplayText(QLabel* label, std::string_view text) {
 
 // One line on standard error: the device (bytes as they are) and the component's reason.
 void ReportPortNotOpened(const std::string& device, const std::string& reason) {
-  const std::string line =
-      msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(reason)});
-  std::fprintf(stderr, "%s\n", line.c_str());
+  diag::WriteLine(msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(reason)}));
+}
+
+// Closes the box a run shows, so that an ending run goes on to its hang-up at once.
+void CloseRunBox() {
+  if (QWidget* box = QApplication::activeModalWidget()) box->close();
+}
+
+// A Com that names no port leaves the component without a reason to give.
+void ReportNoPort(std::int16_t com) {
+  const std::string line = msg::Format(
+      msg::NoPort, {std::to_string(com), std::to_string(FirstPort), std::to_string(LastPort)});
+  diag::WriteLine(Cp1252ToUtf8(line));
 }
 
 }  // namespace
 
 TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
-    : QWidget(parent), dialogs_(dialogs), driver_(driver) {
+    : QWidget(parent),
+      dialogs_(dialogs),
+      driver_(driver),
+      ending_({CloseRunBox, [this] { modem_->HangUpNow(Settings); },
+               [this] { QTimer::singleShot(0, this, &QWidget::close); }}) {
   setWindowTitle(ToQ(msg::AppTitle));
   setFont(WindowFont());
   new OuterSize(*this, kOuterSize, OuterSize::Resizable);
@@ -192,13 +207,12 @@ void TMainForm::FormCreate() {
 
 void TMainForm::InteractiveStart() {
   FillFunctionList(sortCB->isChecked());
-  {
-    const EndSignals::Run run(EndSignalWatch);
-    SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
-                 DialTime(Settings, Settings.ModemInit));
-    // A signal ends the program: the modem hangs up first, in a single pass.
-    if (run.Signalled()) SendAndWatch(protocol::HangUpLine, DialTime(Settings, ""));
-  }
+  ending_.Carry(
+      [this] {
+        SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
+                     DialTime(Settings, Settings.ModemInit));
+      },
+      [this] { modem_->HangUp(Settings, CancelRequested); }, RunEnd::HangUp::WhenEnded);
   Text title(FromQ(windowTitle()));
   title += msg::TitleSeparator;
   title += Settings.Name;
@@ -214,15 +228,22 @@ void TMainForm::RunBatch() {
       const auto failure = SendQuiet(driver_, Settings, line, budget, CancelRequested);
       if (!failure || reported) return;
       reported = true;
-      const std::string port = PortName(static_cast<std::uint8_t>(Settings.Com));
+      if (PortOf(Settings.Com) == 0) {
+        ReportNoPort(Settings.Com);
+        return;
+      }
+      const std::string port = PortName(PortOf(Settings.Com));
       ReportPortNotOpened(PortDevice ? PortDevice(port) : port, *failure);
     };
     // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
-    const EndSignals::Run run(EndSignalWatch);
-    send(std::string(Settings.ModemInit) + protocol::CR, Settings.WaitModemInit);
-    const std::int32_t wait = WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
-    if (!run.Signalled()) send(DialLine(Settings, BatchCommand), wait);
-    send(protocol::HangUpLine, DialTime(Settings, ""));
+    ending_.Carry(
+        [&] {
+          send(std::string(Settings.ModemInit) + protocol::CR, Settings.WaitModemInit);
+          const std::int32_t wait =
+              WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
+          if (!ending_.Ended()) send(DialLine(Settings, BatchCommand), wait);
+        },
+        [&] { send(protocol::HangUpLine, DialTime(Settings, "")); }, RunEnd::HangUp::Always);
   } else if (BatchMode == 'D') {
     if (Headless) {
       std::printf("%s\n%s\n", msg::SendCommand, Cp1252ToUtf8(BatchCommand).c_str());
@@ -266,7 +287,7 @@ void TMainForm::SetBtnClick() {
   // Every press asks the wait in progress to end. During a run (the press came from a
   // handler nested in its wait) that is all a press does; an idle press clears the
   // request again just before it sends.
-  CancelRequested = true;
+  ending_.Cancel();
   if (Busy) return;
 
   const int index =
@@ -278,28 +299,24 @@ void TMainForm::SetBtnClick() {
   ShowRunningFace();
   CancelRequested = false;
   Busy = true;
-  // A signal cancels the run; it ends the program once the run has hung up.
-  const EndSignals::Run run(EndSignalWatch);
   // Whatever ends the run, the modem is hung up and the window comes back idle.
-  struct Finish {
-    TMainForm* form;
-    const std::string& caption;
-    ~Finish() {
-      Guarded([this] { form->HangUp(); });
-      form->Busy = false;
-      form->ShowIdleFace(caption);
-      if (form->closeAfterRun_) QTimer::singleShot(0, form, &QWidget::close);
-    }
-  } finish{this, saved};
-
-  if (displayOnly) {
-    Text text(FunctionName(*FunctionList, index));
-    text += protocol::CR;
-    text += command;
-    dialogs_.Inform(text);
-  } else {
-    SendAndWatch(DialLine(Settings, command), DialTime(Settings, command));
-  }
+  ending_.Carry(
+      [&] {
+        if (displayOnly) {
+          Text text(FunctionName(*FunctionList, index));
+          text += protocol::CR;
+          text += command;
+          dialogs_.Inform(text);
+        } else {
+          SendAndWatch(DialLine(Settings, command), DialTime(Settings, command));
+        }
+      },
+      [&] {
+        Guarded([this] { HangUp(); });
+        Busy = false;
+        ShowIdleFace(saved);
+      },
+      RunEnd::HangUp::Always);
 }
 
 void TMainForm::ListBox1DblClick() {
@@ -338,27 +355,17 @@ void TMainForm::SendAndWatch(std::string_view line, std::int32_t budget) {
 
 void TMainForm::HangUp() {
   CancelRequested = true;
-  if (Busy) SendAndWatch(protocol::HangUpLine, DialTime(Settings, ""));
+  if (Busy) modem_->HangUp(Settings, CancelRequested);
   Busy = false;
-}
-
-void TMainForm::CancelBySignal() {
-  CancelRequested = true;
-  if (QWidget* box = QApplication::activeModalWidget()) box->close();
-}
-
-void TMainForm::HangUpNow() {
-  modem_->HangUpNow(Settings);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   // The end of the program waits until a run in progress has hung up.
-  if (Busy) {
-    closeAfterRun_ = true;
+  if (ending_.Close()) {
+    event->accept();
+  } else {
     event->ignore();
-    return;
   }
-  event->accept();
 }
 
 }  // namespace zv

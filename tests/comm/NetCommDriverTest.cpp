@@ -100,7 +100,8 @@ TEST_P(EitherAccepter, ALineWithFFGoesOverAndAnAnswerWithFFComesBack) {
   EXPECT_EQ(got.rfind(answer), got.size() - answer.size()) << trace::Quoted(got);
   EXPECT_EQ(got.find(line), 0u) << trace::Quoted(got);
   EXPECT_EQ(driver.CloseComm(id), 0);
-  EXPECT_EQ(test::Texts(sim.AwaitReceived(2, 2s)), (std::vector<std::string>{"AT\xFF", "AT"}));
+  // modemsim logs a byte from 0x7F on escaped.
+  EXPECT_EQ(test::Texts(sim.AwaitReceived(2, 2s)), (std::vector<std::string>{"AT\\xFF", "AT"}));
 }
 
 TEST_P(EitherAccepter, TheLastLineWrittenBeforeTheCloseArrives) {

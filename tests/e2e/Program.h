@@ -43,6 +43,7 @@ struct Launch {
   int cwdDir = -1;  // instead of cwd when set
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
   std::function<void(pid_t)> whileRunning;  // called every few milliseconds
+  int errFd = -1;  // the child's standard error instead of a pipe into RunResult::err
 };
 
 // Runs it to its end, killed after timeout; its output, exit code and time.
@@ -63,7 +64,7 @@ inline RunResult RunProcess(const Launch& launch, std::chrono::milliseconds time
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     dup2(outPipe[1], STDOUT_FILENO);
-    dup2(errPipe[1], STDERR_FILENO);
+    dup2(launch.errFd >= 0 ? launch.errFd : errPipe[1], STDERR_FILENO);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const rlimit noCore{0, 0};  // a signal that dumps core leaves no file behind
     setrlimit(RLIMIT_CORE, &noCore);
@@ -85,6 +86,11 @@ inline RunResult RunProcess(const Launch& launch, std::chrono::milliseconds time
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
+  if (launch.errFd >= 0) {
+    close(errPipe[0]);
+    fds[1].fd = -1;
+    open = 1;
+  }
   while (open > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
@@ -183,6 +184,22 @@ TEST_F(ExchangeTest, TraceShowsWhyEachWaitEnded) {
   ExpectWaitEnd(lines[3], "time-out", 101);
 }
 
+// The hang-up's single pass is traced as the hang-up, a cancelled exchange as a cancel,
+// also right after a hang-up.
+TEST_F(ExchangeTest, TraceTellsTheHangUpFromACancel) {
+  test::TraceCapture trace(true);
+  cancel = true;
+  link.HangUp(settings, cancel);
+  Watch("ATDT1\r", 5000);
+  link.HangUp(settings, cancel);
+  EXPECT_EQ(driver.written, "ATH\rATDT1\rATH\r");
+  const auto& lines = test::TraceCapture::Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  ExpectWaitEnd(lines[0], "hang-up", 0);
+  ExpectWaitEnd(lines[1], "cancel", 0);
+  ExpectWaitEnd(lines[2], "hang-up", 0);
+}
+
 TEST_F(ExchangeTest, TraceShowsAPortThatDidNotOpenWatchedOrQuiet) {
   driver.openResult = -1;
   settings.Com = 3;
@@ -259,6 +276,90 @@ TEST(SendQuietTest, LinesWrittenJustBeforeAReopenAllArrive) {
   for (ssize_t n; (n = ::read(pty.Master(), buf, sizeof buf)) > 0;)
     got.append(buf, static_cast<std::size_t>(n));
   EXPECT_EQ(got, expected);
+}
+
+// The real driver; it notes the line settings in force when the hang-up line is written.
+class LineSettingsDriver : public PosixCommDriver {
+ public:
+  LineSettingsDriver(const std::string& dir, int slave) : PosixCommDriver(dir), slave_(slave) {}
+  int WriteComm(std::int16_t id, const void* buffer, std::uint16_t count) override {
+    if (std::string_view(static_cast<const char*>(buffer), count) == "ATH\r")
+      hangUpSettings = tcgetattr(slave_, &seen) == 0;
+    return PosixCommDriver::WriteComm(id, buffer, count);
+  }
+  bool hangUpSettings = false;
+  termios seen{};
+
+ private:
+  int slave_;
+};
+
+class HangUpNowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(pty.Ready()) << pty.Error();
+    settings.Com = 1;
+  }
+
+  // What the modem's side has received.
+  std::string Received() const {
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = ::read(pty.Master(), buf, sizeof buf)) > 0;)
+      got.append(buf, static_cast<std::size_t>(n));
+    return got;
+  }
+
+  QTemporaryDir dir;
+  LinkedPty pty{dir.path().toStdString() + "/COM1"};
+  LineSettingsDriver driver{dir.path().toStdString(), pty.Slave()};
+  TSettings settings;
+  BoundedText<limits::ReceiveLine> receiveLine;
+  ModemLink link{driver,
+                 {[](std::string_view) {}, [](std::string_view) {}, [] { return std::string(); }},
+                 receiveLine};
+};
+
+// Whatever another program left on the line (2400 bit/s, 7E2, RTS/CTS and XON/XOFF
+// here), the hang-up goes out at 9600 bit/s, 8N1, without flow control.
+TEST_F(HangUpNowTest, SetsTheLineAsEveryExchangeDoes) {
+  termios left{};
+  ASSERT_EQ(tcgetattr(pty.Slave(), &left), 0);
+  cfsetspeed(&left, B2400);
+  left.c_cflag = (left.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB | CRTSCTS;
+  left.c_iflag |= IXON | IXOFF;
+  ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &left), 0);
+  link.HangUpNow(settings);
+  EXPECT_EQ(Received(), "ATH\r");
+  ASSERT_TRUE(driver.hangUpSettings);
+  const termios& seen = driver.seen;
+  EXPECT_EQ(cfgetospeed(&seen), static_cast<speed_t>(B9600));
+  EXPECT_EQ(cfgetispeed(&seen), static_cast<speed_t>(B9600));
+  EXPECT_EQ(seen.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(seen.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_EQ(seen.c_iflag & (IXON | IXOFF), 0u);
+}
+
+// During an exchange its port is closed first, so that the hang-up's own open succeeds.
+TEST_F(HangUpNowTest, ClosesThePortOfTheExchangeInProgressWatchedOrQuiet) {
+  bool cancel = false;
+  const std::pair<const char*, std::function<void()>> exchanges[] = {
+      {"watched", [&] { link.SendAndWatch(settings, "ATDT1\r", 5000, cancel); }},
+      {"quiet", [&] { SendQuiet(driver, settings, "ATDT1\r", 5000, cancel); }},
+  };
+  for (const auto& [name, exchange] : exchanges) {
+    SCOPED_TRACE(name);
+    cancel = false;
+    driver.hangUpSettings = false;
+    QTimer::singleShot(50, [&] {
+      link.HangUpNow(settings);
+      cancel = true;
+    });
+    exchange();
+    EXPECT_EQ(Received(), "ATDT1\rATH\r");
+    EXPECT_TRUE(driver.hangUpSettings);
+  }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The main window on the offscreen platform, with scripted dialogs and a fake modem.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -306,6 +309,60 @@ TEST_F(MainFormTest, ClosingDuringARunEndsOnlyAfterTheHangUp) {
   EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
   QTest::qWait(50);
   EXPECT_FALSE(form->isVisible());
+}
+
+// The caption and text of the next error box, which its OK button closes.
+struct ErrorBox {
+  std::string caption;
+  std::string text;
+};
+void AnswerErrorBox(ErrorBox& seen) {
+  QTimer::singleShot(0, qApp, [&seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) {
+      ADD_FAILURE() << "no error box";
+      return;
+    }
+    seen = {FromQ(box->windowTitle()), FromQ(box->text())};
+    box->buttons().front()->click();
+  });
+}
+
+// A profile that is there but cannot be read is an error, not an empty profile: at the
+// start nothing is sent, and a later read keeps what the window has.
+TEST_F(MainFormTest, UnreadableProfileIsAnErrorAtTheStartAndNothingIsSent) {
+  ParseCommandLine({}, dir.Dir() + "/");
+  Settings = TSettings{};
+  ASSERT_EQ(mkdir(dir.Path("Dralvent.INI").c_str(), 0755), 0);
+  form = std::make_unique<TMainForm>(dialogs, driver);
+  SetErrorBoxes(true);
+  ErrorBox box;
+  AnswerErrorBox(box);
+  EXPECT_FALSE(Guarded([this] { form->FormCreate(); }));
+  SetErrorBoxes(false);
+  EXPECT_EQ(box.caption, ApplicationTitle());
+  EXPECT_EQ(box.text,
+            "Profil " + dir.Path("Dralvent.INI") + " kann nicht gelesen werden: Is a directory");
+  EXPECT_TRUE(driver.calls.empty());
+  EXPECT_TRUE(dialogs.calls.empty());
+  EXPECT_EQ(form->ListBox1->count(), 0);
+  EXPECT_EQ(FromQ(form->windowTitle()), "ZI-Virizadered");
+}
+
+TEST_F(MainFormTest, ProfileThatBecomesUnreadableKeepsListAndSettingsOnACheckBoxClick) {
+  Create();
+  ASSERT_EQ(unlink(dir.Path("Dralvent.INI").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.Path("Dralvent.INI").c_str(), 0644), 0);
+  SetErrorBoxes(true);
+  ErrorBox box;
+  AnswerErrorBox(box);
+  QTest::mouseClick(form->sortCB, Qt::LeftButton);
+  SetErrorBoxes(false);
+  EXPECT_EQ(box.text, "Profil " + dir.Path("Dralvent.INI") +
+                          " kann nicht gelesen werden: eine benannte Pipe (FIFO), keine Datei");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Umleitung ein", "Nacht", "Anklopfen"}));
+  EXPECT_EQ(Settings.Name, "Demo");
+  EXPECT_EQ(Settings.WaitStart, 100);
 }
 
 TEST_F(MainFormTest, ErrorWhileSendingStillReturnsTheWindowToIdle) {
