@@ -459,7 +459,6 @@ class NetCommDriver::Attempt {
     refusal = how == Waited::Cancelled ? "Connection to " + where_ + " cancelled."
                                        : std::string(what) + " " + where_ + " within " +
                                              std::to_string(budget_.count()) + " ms.";
-    qCDebug(zvLine, trace::Lost, where_.c_str(), refusal.c_str());
     return how == Waited::Cancelled ? IE_DEFAULT : IE_HARDWARE;
   }
 

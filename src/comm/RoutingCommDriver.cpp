@@ -1,7 +1,5 @@
 #include "comm/RoutingCommDriver.h"
 
-#include "core/PortAddress.h"
-
 namespace zv {
 
 RoutingCommDriver::RoutingCommDriver(std::string programDir, const bool& cancelRequested,
@@ -10,15 +8,19 @@ RoutingCommDriver::RoutingCommDriver(std::string programDir, const bool& cancelR
       local_(std::move(programDir)),
       network_(cancelRequested, connectBudget) {}
 
+std::optional<PortAddress> RoutingCommDriver::Binding(std::string_view name) const {
+  const int n = PosixCommDriver::PortNumber(name);
+  return n >= 1 ? BoundAddress(programDir_, n) : std::nullopt;
+}
+
 std::string RoutingCommDriver::DevicePath(std::string_view name) const {
-  if (const auto address = BoundAddress(programDir_, PosixCommDriver::PortNumber(name)))
-    return address->Text();
+  if (const auto address = Binding(name)) return address->Text();
   return local_.DevicePath(name);
 }
 
 std::int16_t RoutingCommDriver::OpenComm(std::string_view name, std::uint16_t inQueue,
                                          std::uint16_t outQueue) {
-  if (const auto address = BoundAddress(programDir_, PosixCommDriver::PortNumber(name))) {
+  if (const auto address = Binding(name)) {
     lastOpen_ = &network_;
     const std::int16_t id = network_.OpenComm(address->Text(), inQueue, outQueue);
     return id < 0 ? id : static_cast<std::int16_t>(id + kNetworkIds);

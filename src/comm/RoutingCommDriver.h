@@ -2,11 +2,13 @@
 // The program's driver: a port bound to a network address (its COMn link names one, see
 // core/PortAddress.h) goes to NetCommDriver, every other port to PosixCommDriver, as
 // before. Device ids of the network driver are given out from kNetworkIds on.
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "comm/NetCommDriver.h"
 #include "comm/PosixCommDriver.h"
+#include "core/PortAddress.h"
 
 namespace zv {
 
@@ -36,6 +38,8 @@ class RoutingCommDriver : public CommDriver {
   std::string OpenRefusal() const override { return lastOpen_->OpenRefusal(); }
 
  private:
+  // The address a name "COMn:" is bound to.
+  std::optional<PortAddress> Binding(std::string_view name) const;
   // The driver of an id, and the id as that driver knows it.
   CommDriver& DriverOf(std::int16_t& id);
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "LinkedPty.h"
 #include "Pump.h"
 #include "comm/LineTrace.h"
 #include "comm/NetCommDriver.h"
@@ -199,6 +200,9 @@ TEST_F(ServedModem, AComponentOnABoundPortTalksThroughTheProgramsDriver) {
   RoutingCommDriver routing(dir.Dir(), cancel);
   EXPECT_EQ(routing.DevicePath("COM3:"), server.TelnetAddress());
   EXPECT_EQ(routing.DevicePath("COM4:"), "/dev/ttyS3");
+  // A name of no port is never a binding, whatever links the folder holds.
+  ASSERT_EQ(symlink(server.TelnetAddress().c_str(), dir.Path("COM0").c_str()), 0);
+  for (const char* name : {"COM0:", "COM:", "LPT1:"}) EXPECT_EQ(routing.DevicePath(name), "");
   std::string got;
   TZelComm comm(routing);
   comm.SetPort(3);
@@ -208,6 +212,38 @@ TEST_F(ServedModem, AComponentOnABoundPortTalksThroughTheProgramsDriver) {
   PumpUntil([&] { return got.find(kOk) != std::string::npos; }, 5s);
   EXPECT_EQ(got, std::string("AT\r\r\n") + kOk + "\r\n");
   comm.Close();
+}
+
+TEST_F(ServedModem, ALocalAndANetworkPortAreOpenAtOnceEachOnItsOwnDriver) {
+  LinkedPty local(dir.Path("COM1"));
+  ASSERT_TRUE(local.Ready()) << local.Error();
+  ASSERT_EQ(symlink(server.TcpAddress().c_str(), dir.Path("COM2").c_str()), 0);
+  RoutingCommDriver routing(dir.Dir(), cancel);
+  const std::int16_t one = routing.OpenComm("COM1:", 2048, 2048);
+  const std::int16_t two = routing.OpenComm("COM2:", 2048, 2048);
+  ASSERT_GE(one, 0) << routing.OpenRefusal();
+  ASSERT_GE(two, 0) << routing.OpenRefusal();
+  EXPECT_NE(one, two);
+  ASSERT_EQ(routing.WriteComm(one, "local", 5), 5);
+  ASSERT_EQ(routing.WriteComm(two, "ATZ\r", 4), 4);
+  std::string atLocal;
+  PumpUntil(
+      [&] {
+        char buf[16];
+        const ssize_t n = ::read(local.Master(), buf, sizeof buf);
+        if (n > 0) atLocal.append(buf, static_cast<std::size_t>(n));
+        return atLocal.size() >= 5;
+      },
+      2s);
+  EXPECT_EQ(atLocal, "local");
+  DCB dcb;
+  ASSERT_EQ(routing.GetCommState(two, dcb), 0);
+  EXPECT_EQ(dcb.Id, two);
+  EXPECT_EQ(routing.SetCommState(dcb), 0);
+  EXPECT_EQ(routing.CloseComm(two), 0);
+  EXPECT_EQ(routing.CloseComm(one), 0);
+  EXPECT_EQ(routing.CloseComm(two), -1);
+  EXPECT_EQ(test::Texts(sim.AwaitReceived(1, 2s)), (std::vector<std::string>{"ATZ"}));
 }
 
 // Each accepter with a server of its own: one that has just closed its device refuses
