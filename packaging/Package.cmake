@@ -27,7 +27,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt loads the SVG icon engine and image plugin (libqsvgicon.so, libqsvg.so) at run time;
 # dpkg-shlibdeps sees only linked libraries, so the package that holds them is named here.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+# The designed fonts' metric twins (Liberation Sans, Liberation Mono), without which the
+# windows' captions would be cut.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-liberation2")
 # The German texts of Qt's own dialogs; Qt's Wayland platform, for sessions without X11.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -116,10 +116,6 @@ int main(int argc, char** argv) {
   zv::EndSignals endSignals([&form](int signal) { form.Ending().Signalled(signal); });
   const zv::LostDisplayHook lostDisplay(messages, [&form] { form.Ending().DisplayLost(); });
   form.Headless = headless;
-  form.PortDevice = [&driver](const std::string& name) {
-    const std::string device = driver.DevicePath(name);
-    return device.empty() ? name : device;
-  };
   bool created = false;
   try {
     created = zv::Guarded([&] { form.FormCreate(); });

@@ -597,11 +597,13 @@ std::unique_ptr<NetCommDriver::Port> NetCommDriver::MakePort(int fd, const PortA
 
 std::int16_t NetCommDriver::OpenComm(std::string_view name, std::uint16_t, std::uint16_t) {
   openRefusal_.clear();
+  lastOpen_ = OpenAttempt{};
   const auto address = ParsePortAddress(name);
   if (!address) {
     openRefusal_ = "Not a network address: " + trace::Quoted(name);
     return IE_BADID;
   }
+  lastOpen_.device = address->Text();
   std::size_t slot = 0;
   while (slot < ports_.size() && ports_[slot]) ++slot;
   if (slot > 0x3FFF) return IE_MEMORY;

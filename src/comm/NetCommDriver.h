@@ -63,6 +63,8 @@ class NetCommDriver : public CommDriver {
   int EnableCommNotification(std::int16_t id, NotifyWindow* window, std::uint16_t rxFullCount,
                              std::uint16_t txLowCount) override;
   std::string OpenRefusal() const override { return openRefusal_; }
+  // The address tried, with no system error number: the refusal says why.
+  OpenAttempt LastOpen() const override { return lastOpen_; }
 
   // Why the port's connection was lost; empty while it is not.
   std::string LossReason(std::int16_t id) const;
@@ -82,6 +84,7 @@ class NetCommDriver : public CommDriver {
   const bool& cancelRequested_;
   std::chrono::milliseconds connectBudget_;
   std::string openRefusal_;
+  OpenAttempt lastOpen_;
   std::vector<std::unique_ptr<Port>> ports_;  // indexed by device id; null when free
   // When each address was last closed by us.
   std::map<std::string, std::chrono::steady_clock::time_point> closedAt_;

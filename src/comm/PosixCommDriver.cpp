@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "comm/LineTrace.h"
+#include "core/PortDevice.h"
 
 namespace zv {
 
@@ -347,12 +348,7 @@ int PosixCommDriver::PortNumber(std::string_view name) {
 std::string PosixCommDriver::DevicePath(std::string_view name) const {
   const int n = PortNumber(name);
   if (n < 1) return {};
-  std::string own = programDir_;
-  if (!own.empty() && own.back() != '/') own += '/';
-  own += "COM" + std::to_string(n);
-  struct stat st {};
-  if (lstat(own.c_str(), &st) == 0) return own;
-  return "/dev/ttyS" + std::to_string(n - 1);
+  return FindPortDevice(programDir_, n).path;
 }
 
 std::int16_t PosixCommDriver::OpenFailureCode(int error) {
@@ -411,25 +407,34 @@ bool PosixCommDriver::IsConsole(dev_t device) const {
 
 std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std::uint16_t) {
   openRefusal_.clear();
+  lastOpen_ = OpenAttempt{};
   const std::string path = DevicePath(name);
   if (path.empty()) return IE_BADID;
+  lastOpen_.device = path;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && IsConsole(st.st_rdev)) {
     openRefusal_ = commtext::SystemConsole;
+    lastOpen_.console = true;
     return IE_BADID;
   }
   std::size_t slot = 0;
   while (slot < ports_.size() && ports_[slot]) ++slot;
   if (slot > 0x7FFF) return IE_MEMORY;
+  // The error number goes with the code: the code alone cannot tell a missing permission
+  // from a busy line.
+  auto failed = [this](int error) {
+    lastOpen_.error = error;
+    return OpenFailureCode(error);
+  };
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return OpenFailureCode(errno);
+  if (fd < 0) return failed(errno);
   auto fail = [fd](std::int16_t code) {
     ::close(fd);
     return code;
   };
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(OpenFailureCode(errno));
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(failed(errno));
   termios found{};
-  if (tcgetattr(fd, &found) != 0) return fail(OpenFailureCode(errno));
+  if (tcgetattr(fd, &found) != 0) return fail(failed(errno));
   termios tio = found;
   cfmakeraw(&tio);
   tio.c_cflag |= CLOCAL | CREAD;
@@ -437,6 +442,7 @@ std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std
   tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
   if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+    lastOpen_.error = errno;
     tcsetattr(fd, TCSANOW, &found);
     return fail(IE_DEFAULT);
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The communications driver over termios. "COMn:" is <program directory>/COMn when that
-// exists (a link to a serial device or a pseudo-terminal), else /dev/ttyS<n-1>.
+// exists (a link to a serial device or a pseudo-terminal), else /dev/ttyS<n-1>
+// (core/PortDevice.h).
 // Notifications are posted from the Qt event loop of the thread that opened the port.
 //
 // Principles of operation
@@ -65,6 +66,7 @@ class PosixCommDriver : public CommDriver {
   int EnableCommNotification(std::int16_t id, NotifyWindow* window, std::uint16_t rxFullCount,
                              std::uint16_t txLowCount) override;
   std::string OpenRefusal() const override { return openRefusal_; }
+  OpenAttempt LastOpen() const override { return lastOpen_; }
 
  private:
   struct Port;
@@ -74,6 +76,7 @@ class PosixCommDriver : public CommDriver {
   std::string programDir_;
   std::string consolesFile_;
   std::string openRefusal_;
+  OpenAttempt lastOpen_;
   std::vector<std::unique_ptr<Port>> ports_;  // indexed by device id; null when free
 };
 

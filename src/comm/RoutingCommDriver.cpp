@@ -1,5 +1,7 @@
 #include "comm/RoutingCommDriver.h"
 
+#include "core/PortDevice.h"
+
 namespace zv {
 
 RoutingCommDriver::RoutingCommDriver(std::string programDir, const bool& cancelRequested,
@@ -10,7 +12,7 @@ RoutingCommDriver::RoutingCommDriver(std::string programDir, const bool& cancelR
 
 std::optional<PortAddress> RoutingCommDriver::Binding(std::string_view name) const {
   const int n = PosixCommDriver::PortNumber(name);
-  return n >= 1 ? BoundAddress(programDir_, n) : std::nullopt;
+  return n >= 1 ? FindPortDevice(programDir_, n).address : std::nullopt;
 }
 
 std::string RoutingCommDriver::DevicePath(std::string_view name) const {

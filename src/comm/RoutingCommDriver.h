@@ -1,6 +1,6 @@
 #pragma once
 // The program's driver: a port bound to a network address (its COMn link names one, see
-// core/PortAddress.h) goes to NetCommDriver, every other port to PosixCommDriver, as
+// core/PortDevice.h) goes to NetCommDriver, every other port to PosixCommDriver, as
 // before. Device ids of the network driver are given out from kNetworkIds on.
 #include <optional>
 #include <string>
@@ -36,6 +36,7 @@ class RoutingCommDriver : public CommDriver {
   int EnableCommNotification(std::int16_t id, NotifyWindow* window, std::uint16_t rxFullCount,
                              std::uint16_t txLowCount) override;
   std::string OpenRefusal() const override { return lastOpen_->OpenRefusal(); }
+  OpenAttempt LastOpen() const override { return lastOpen_->LastOpen(); }
 
  private:
   // The address a name "COMn:" is bound to.

@@ -1,9 +1,5 @@
 #include "core/PortAddress.h"
 
-#include <unistd.h>
-
-#include <vector>
-
 namespace zv {
 
 namespace {
@@ -82,17 +78,6 @@ std::optional<PortAddress> ParsePortAddress(std::string_view text) {
   address.host = std::string(host);
   address.port = *number;
   return address;
-}
-
-std::optional<PortAddress> BoundAddress(const std::string& programDir, int port) {
-  std::string link = programDir;
-  if (!link.empty() && link.back() != '/') link += '/';
-  link += "COM" + std::to_string(port);
-  // An address is short; a longer target is a path, whatever it says.
-  std::vector<char> target(256);
-  const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
-  return ParsePortAddress(std::string_view(target.data(), static_cast<std::size_t>(n)));
 }
 
 }  // namespace zv

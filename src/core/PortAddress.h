@@ -2,7 +2,8 @@
 // A port bound to a network address instead of a device: "tcp://HOST:PORT" (a raw byte
 // stream) or "rfc2217://HOST:PORT" (Telnet with the COM port option). An IPv6 address
 // stands in brackets: "rfc2217://[::1]:7012". The binding is the installation's COMn
-// symbolic link whose target is that text; nothing else (no profile) names an address.
+// symbolic link whose target is that text (core/PortDevice.h finds it); nothing else (no
+// profile) names an address.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,9 +24,5 @@ struct PortAddress {
 // The address a text names, nothing when it names none: an unknown scheme, an empty
 // host, a port outside 1..65535, a blank or control byte anywhere.
 std::optional<PortAddress> ParsePortAddress(std::string_view text);
-
-// The address that <programDir>/COM<port> is bound to, nothing when that is no symbolic
-// link or its target is no address (a device, a dangling link).
-std::optional<PortAddress> BoundAddress(const std::string& programDir, int port);
 
 }  // namespace zv

@@ -1,5 +1,7 @@
 #include "modem/Exchange.h"
 
+#include <cerrno>
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -13,17 +15,31 @@
 namespace zv {
 namespace {
 
-// The opened port, or null with the component's text of why not in whyNot, traced.
+// The opened port, or null with the component's text of why not in the outcome, traced.
 std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings,
-                                   TNotifyReceiveEvent onReceive, std::string& whyNot) {
+                                   TNotifyReceiveEvent onReceive, ExchangeOutcome& outcome) {
   auto comm = std::make_unique<TZelComm>(driver);
   comm->SetPort(PortOf(settings.Com));
   comm->SetOnReceive(std::move(onReceive));
-  if (!comm->Open()) {
-    whyNot = comm->TakeLastError();
-    ZV_TRACE(trace::OpenFailed, static_cast<int>(comm->Port()), whyNot.c_str());
+  outcome.port = comm->Port();
+  const bool opened = comm->Open();
+  // Port 0 makes no driver call, so the driver's last attempt would be another's.
+  if (outcome.port != 0) {
+    const OpenAttempt attempt = driver.LastOpen();
+    outcome.device = attempt.device;
+    outcome.openErrno = opened ? 0 : attempt.error;
+    outcome.console = !opened && attempt.console;
+  }
+  if (!opened) {
+    outcome.openError = comm->TakeLastError();
+    if (outcome.openErrno == EWOULDBLOCK || outcome.openErrno == EBUSY) {
+      outcome.holder = FindLockHolder(outcome.device);
+      if (!outcome.holder) outcome.holder = FindOpenHolder(outcome.device);
+    }
+    ZV_TRACE(trace::OpenFailed, static_cast<int>(comm->Port()), outcome.openError.c_str());
     return nullptr;
   }
+  outcome.opened = true;
   return comm;
 }
 
@@ -41,8 +57,14 @@ void TraceWaitEnd(const char* reason, const EventWait& wait) {
   ZV_TRACE(trace::WaitEnded, reason, static_cast<int>(wait.Elapsed()));
 }
 
-void WriteLine(TZelComm& comm, std::string_view line) {
+void WriteLine(TZelComm& comm, std::string_view line, ExchangeOutcome& outcome) {
+  outcome.written = std::chrono::system_clock::now();
   comm.Write(line.data(), static_cast<std::uint16_t>(line.size()));
+}
+
+void NoteEnd(ExchangeOutcome& outcome, WaitEnd end, const EventWait& wait) {
+  outcome.end = end;
+  outcome.elapsedMs = wait.Elapsed();
 }
 
 }  // namespace
@@ -53,10 +75,22 @@ ModemLink::ModemLink(CommDriver& driver, Displays displays,
 
 void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, std::int32_t budget,
                              const bool& cancelRequested) {
+  ExchangeOutcome outcome;
+  outcome.watched = true;
+  outcome.line = line;
+  outcome.budget = budget;
+  // Told however the exchange ends, an error of the receive handler included.
+  struct Tell {
+    ModemLink& link;
+    ExchangeOutcome& outcome;
+    ~Tell() {
+      link.outcome_ = nullptr;
+      link.listeners_.Tell(outcome);
+    }
+  } tell{*this, outcome};
   // The receive handler runs from the event loop, which no exception may cross: an error
   // in it ends the wait and is raised to the caller of the exchange.
   std::exception_ptr failure;
-  std::string whyNot;
   const auto comm = OpenPort(
       driver_, settings,
       [this, &failure](TZelComm& sender, std::uint16_t count) {
@@ -66,24 +100,30 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
           if (!failure) failure = std::current_exception();
         }
       },
-      whyNot);
+      outcome);
   if (!comm) return;
   const InProgress exchange(comm.get());
+  outcome_ = &outcome;
   displays_.showSent(line);
-  WriteLine(*comm, line);
-  displays_.showResponse(comm->TakeLastError());
+  WriteLine(*comm, line, outcome);
+  outcome.writeError = comm->TakeLastError();
+  displays_.showResponse(outcome.writeError);
   EventWait wait(budget);
   const char* end = nullptr;
   while (end == nullptr) {
     wait.Pass();
     if (failure) {
       end = trace::EndReceiveError;
+      NoteEnd(outcome, WaitEnd::ReceiveError, wait);
     } else if (displays_.responseText() == "OK") {
       end = trace::EndOk;
+      NoteEnd(outcome, WaitEnd::Ok, wait);
     } else if (wait.TimeUp()) {
       end = trace::EndTimeOut;
+      NoteEnd(outcome, WaitEnd::TimeUp, wait);
     } else if (cancelRequested) {
       end = trace::EndCancel;
+      NoteEnd(outcome, WaitEnd::Cancel, wait);
     }
   }
   if (end == trace::EndCancel && hangingUp_) end = trace::EndHangUp;
@@ -124,6 +164,8 @@ void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
     if (byte == protocol::LF || byte == '\0') continue;
     if (byte == protocol::CR) {
       displays_.showResponse(receiveLine_);
+      if (outcome_ != nullptr)
+        outcome_->answers.push_back({receiveLine_.str(), std::chrono::system_clock::now()});
       receiveLine_.clear();
     } else {
       receiveLine_ += byte;
@@ -131,27 +173,31 @@ void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
   }
 }
 
-std::optional<std::string> SendQuiet(CommDriver& driver, const TSettings& settings,
-                                     std::string_view line, std::int32_t budget,
-                                     const bool& cancelRequested) {
-  std::string whyNot;
-  const auto comm = OpenPort(driver, settings, nullptr, whyNot);
-  if (!comm) return whyNot;
+ExchangeOutcome SendQuiet(CommDriver& driver, const TSettings& settings, std::string_view line,
+                          std::int32_t budget, const bool& cancelRequested) {
+  ExchangeOutcome outcome;
+  outcome.line = line;
+  outcome.budget = budget;
+  const auto comm = OpenPort(driver, settings, nullptr, outcome);
+  if (!comm) return outcome;
   const InProgress exchange(comm.get());
-  WriteLine(*comm, line);
+  WriteLine(*comm, line, outcome);
+  outcome.writeError = comm->TakeLastError();
   EventWait wait(budget);
   const char* end = nullptr;
   while (end == nullptr) {
     wait.Pass();
     if (wait.TimeUp()) {
       end = trace::EndTimeOut;
+      NoteEnd(outcome, WaitEnd::TimeUp, wait);
     } else if (cancelRequested) {
       end = trace::EndCancel;
+      NoteEnd(outcome, WaitEnd::Cancel, wait);
     }
   }
   TraceWaitEnd(end, wait);
   comm->Close();
-  return std::nullopt;
+  return outcome;
 }
 
 }  // namespace zv

@@ -22,13 +22,17 @@
 #include "core/Shared.h"
 #include "core/Template.h"
 #include "modem/Exchange.h"
+#include "ui/Accessible.h"
 #include "ui/DialogOwner.h"
 #include "ui/ErrorDisplay.h"
+#include "ui/Fonts.h"
 #include "ui/Glyphs.h"
 #include "ui/Headless.h"
 #include "ui/ListBox.h"
 #include "ui/OuterSize.h"
 #include "ui/QtText.h"
+#include "ui/StartNotice.h"
+#include "ui/StatusLine.h"
 
 namespace zv {
 namespace {
@@ -36,23 +40,16 @@ namespace {
 // The window's designed size, frame included.
 constexpr QSize kOuterSize(600, 420);
 
-QFont WindowFont() {
-  QFont f(QStringLiteral("MS Sans Serif"));
-  f.setPixelSize(12);
-  return f;
-}
-
 QLabel* MakeDisplay(QWidget* parent, const char* text, int x, int y, int w, int h) {
   auto* label = new QLabel(ToQ(text), parent);
-  QFont f(QStringLiteral("Courier New"));
-  f.setStyleHint(QFont::TypeWriter);
-  f.setPixelSize(12);
-  label->setFont(f);
+  label->setFont(DisplayFont());
   QPalette p = label->palette();
   p.setColor(QPalette::WindowText, Qt::blue);
   label->setPalette(p);
   label->setTextFormat(Qt::PlainText);
+  // Sized to its text, as every later text it shows.
   label->setGeometry(x, y, w, h);
+  label->adjustSize();
   return label;
 }
 
@@ -88,6 +85,7 @@ class FunctionLine : public QListWidgetItem {
 void SetDisplayText(QLabel* label, std::string_view text) {
   label->setText(ToQ(text));
   label->adjustSize();
+  SetDisplayDescription(*label, text);
 }
 
 // One line on standard error: the device (bytes as they are) and the component's reason.
@@ -115,8 +113,9 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
       driver_(driver),
       ending_({CloseRunBox, [this] { modem_->HangUpNow(Settings); },
                [this] { QTimer::singleShot(0, this, &QWidget::close); }}) {
+  InstallAccessibleWindows();
   setWindowTitle(ToQ(msg::AppTitle));
-  setFont(WindowFont());
+  setFont(DesignFont());
   new OuterSize(*this, kOuterSize, OuterSize::Resizable);
   SetDialogOwner(this);
 
@@ -134,10 +133,16 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   Label4 = MakeLabel(this, msg::ResponseLabel, 448, 160, 70, 13);
   responseLbl = MakeDisplay(this, msg::NoResponse, 448, 176, 91, 15);
   Label1 = MakeLabel(this, msg::FunctionsLabel, 24, 16, 108, 13);
-  Label1->setBuddy(ListBox1);
+  NameByLabel(*Label1, *ListBox1);
+  NameDisplay(*Label5, *sendLbl);
+  NameDisplay(*Label4, *responseLbl);
 
   sortCB = MakeCheckBox(this, msg::SortList, 32, 352, 89, 17);
   displayOnlyCb = MakeCheckBox(this, msg::DisplayOnly, 152, 352, 209, 17);
+
+  // Below the lowest designed control, the check boxes.
+  statusBar = new StatusBar(*this, 352 + 17 + 2);
+  status_ = std::make_unique<StatusLine>(*statusBar);
 
   setTabOrder(ListBox1, SetBtn);
   setTabOrder(SetBtn, CloseBtn);
@@ -181,9 +186,11 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
                           [this](std::string_view t) { SetDisplayText(responseLbl, t); },
                           [this] { return FromQ(responseLbl->text()); }},
       ReceiveLine);
+  modem_->Listeners().Add([this](const ExchangeOutcome& o) { status_->Told(o); });
 }
 
 TMainForm::~TMainForm() {
+  delete notice_;  // when the window was never shown
   VariableList.reset();
   FunctionList.reset();
 }
@@ -207,6 +214,13 @@ void TMainForm::FormCreate() {
 
 void TMainForm::InteractiveStart() {
   FillFunctionList(sortCB->isChecked());
+  const std::uint8_t port = PortOf(Settings.Com);
+  status_->InitStarting(port);
+  Text name(msg::AppTitle);
+  name += msg::TitleSeparator;
+  name += Settings.Name;
+  notice_ = new StartNotice(ToQ(name), StatusLine::Starting(port));
+  notice_->ShowUntilShown(*this);
   ending_.Carry(
       [this] {
         SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
@@ -225,15 +239,15 @@ void TMainForm::RunBatch() {
     // so once, for a script.
     bool reported = false;
     const auto send = [&](std::string_view line, std::int32_t budget) {
-      const auto failure = SendQuiet(driver_, Settings, line, budget, CancelRequested);
-      if (!failure || reported) return;
+      const ExchangeOutcome outcome = SendQuiet(driver_, Settings, line, budget, CancelRequested);
+      if (outcome.opened || reported) return;
       reported = true;
       if (PortOf(Settings.Com) == 0) {
         ReportNoPort(Settings.Com);
         return;
       }
-      const std::string port = PortName(PortOf(Settings.Com));
-      ReportPortNotOpened(PortDevice ? PortDevice(port) : port, *failure);
+      const std::string port = PortName(outcome.port);
+      ReportPortNotOpened(outcome.device.empty() ? port : outcome.device, outcome.openError);
     };
     // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
     ending_.Carry(
@@ -303,12 +317,15 @@ void TMainForm::SetBtnClick() {
   ending_.Carry(
       [&] {
         if (displayOnly) {
+          status_->ShowingOnly(command);
           Text text(FunctionName(*FunctionList, index));
           text += protocol::CR;
           text += command;
           dialogs_.Inform(text);
         } else {
-          SendAndWatch(DialLine(Settings, command), DialTime(Settings, command));
+          const std::string line = DialLine(Settings, command);
+          status_->Dialling(line);
+          SendAndWatch(line, DialTime(Settings, command));
         }
       },
       [&] {

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the function list, the run button with its two faces, the two
 // displays of the modem exchange and the two check boxes.
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -19,6 +20,9 @@ namespace zv {
 
 class CommDriver;
 class ModemLink;
+class StartNotice;
+class StatusBar;
+class StatusLine;
 class TListBox;
 
 class TMainForm : public QWidget {
@@ -57,9 +61,6 @@ class TMainForm : public QWidget {
   // start that needs the window ends with NoDisplay.
   bool Headless = false;
 
-  // The device file of a port name "COMn:", for messages; the name itself when unset.
-  std::function<std::string(const std::string&)> PortDevice;
-
   // How a press learns whether Shift is held; tests replace it.
   std::function<bool()> ShiftHeld;
 
@@ -73,6 +74,9 @@ class TMainForm : public QWidget {
   QLabel* Label1;
   QCheckBox* sortCB;
   QCheckBox* displayOnlyCb;
+
+  // Not a designed control: says what the program does and did, below the designed ones.
+  StatusBar* statusBar;
 
   BoundedText<limits::ReceiveLine> ReceiveLine;
   bool Busy = false;
@@ -95,6 +99,8 @@ class TMainForm : public QWidget {
   CommDriver& driver_;
   std::unique_ptr<ModemLink> modem_;
   RunEnd ending_;
+  std::unique_ptr<StatusLine> status_;
+  QPointer<StartNotice> notice_;  // from the modem's initialisation until the window shows
   QShortcut* escapeKey_;
   QShortcut* shiftedMnemonic_;
   bool abandoned_ = false;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "core/PortAddress.h"
+#include "core/PortDevice.h"
 #include "support/TempDir.h"
 
 namespace zv {
@@ -63,13 +64,16 @@ TEST(PortAddressTest, AnInstallationsLinkBindsItsPortOnlyWhenItsTargetIsAnAddres
   ASSERT_EQ(symlink("/dev/ttyUSB0", tmp.Path("COM2").c_str()), 0);
   ASSERT_EQ(symlink("tcp://server", tmp.Path("COM3").c_str()), 0);  // dangling, no port
   tmp.Write("COM4", "tcp://server:7011");                           // a file says nothing
-  const auto one = BoundAddress(tmp.Dir(), 1);
-  ASSERT_TRUE(one);
-  EXPECT_EQ(one->Text(), "rfc2217://[::1]:7012");
-  const auto twelve = BoundAddress(tmp.Dir() + "/", 12);
-  ASSERT_TRUE(twelve);
-  EXPECT_EQ(twelve->Text(), "tcp://server:7011");
-  for (int n : {0, 2, 3, 4, 5}) EXPECT_FALSE(BoundAddress(tmp.Dir(), n)) << n;
+  const auto one = FindPortDevice(tmp.Dir(), 1);
+  ASSERT_TRUE(one.address);
+  EXPECT_EQ(one.address->Text(), "rfc2217://[::1]:7012");
+  EXPECT_FALSE(one.dangling);
+  EXPECT_EQ(one.target, "rfc2217://[::1]:7012");
+  const auto twelve = FindPortDevice(tmp.Dir() + "/", 12);
+  ASSERT_TRUE(twelve.address);
+  EXPECT_EQ(twelve.address->Text(), "tcp://server:7011");
+  for (int n : {2, 3, 4, 5}) EXPECT_FALSE(FindPortDevice(tmp.Dir(), n).address) << n;
+  EXPECT_TRUE(FindPortDevice(tmp.Dir(), 3).dangling);
 }
 
 }  // namespace

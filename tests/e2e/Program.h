@@ -2,6 +2,7 @@
 // The real program, copied into a fresh directory of its own (it reads and writes its
 // profile beside itself) and run there headless, every run bounded by a timeout.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -42,7 +43,9 @@ struct Launch {
   std::string cwd = "/";
   int cwdDir = -1;  // instead of cwd when set
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
-  std::function<void(pid_t)> whileRunning;  // called every few milliseconds
+  std::function<void(pid_t)> whileRunning;                     // called every few milliseconds
+  std::function<void(pid_t, const std::string& err)> onError;  // each time stderr grows
+  std::optional<std::pair<uid_t, gid_t>> user;  // run as this user, without other groups
   int errFd = -1;  // the child's standard error instead of a pipe into RunResult::err
 };
 
@@ -74,6 +77,11 @@ inline RunResult RunProcess(const Launch& launch, std::chrono::milliseconds time
       else
         unsetenv(name.c_str());
     }
+    if (launch.user &&
+        (setgroups(0, nullptr) != 0 ||
+         setresgid(launch.user->second, launch.user->second, launch.user->second) != 0 ||
+         setresuid(launch.user->first, launch.user->first, launch.user->first) != 0))
+      _exit(125);
     if ((launch.cwdDir >= 0 ? fchdir(launch.cwdDir) : chdir(launch.cwd.c_str())) != 0) _exit(126);
     execveat(launch.execDir, execPath.c_str(), argv.data(), environ, 0);
     _exit(127);
@@ -108,6 +116,7 @@ inline RunResult RunProcess(const Launch& launch, std::chrono::milliseconds time
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        if (i == 1 && launch.onError) launch.onError(pid, result.err);
       } else {
         close(fds[i].fd);
         fds[i].fd = -1;

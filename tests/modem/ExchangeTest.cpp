@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <regex>
@@ -165,6 +166,105 @@ TEST_F(ExchangeTest, PortNumberIsHeldInEightBits) {
   EXPECT_EQ(driver.calls.front().substr(0, 15), "OpenComm(COM2:,");
 }
 
+// The outcome of each ending: what was written, each answer line in order with a time
+// that does not go back, how the wait ended and after how long.
+TEST_F(ExchangeTest, EachExchangeTellsItsListenersWhatHappened) {
+  std::vector<ExchangeOutcome> told;
+  link.Listeners().Add([&](const ExchangeOutcome& o) { told.push_back(o); });
+  settings.Com = 3;
+  driver.lastOpen = {"/dev/ttyUSB2", 0, false};
+  driver.answer = [](std::string_view line) { return std::string(line) + "\r\nOK\r\n"; };
+  Watch("AT&FX3\r", 5000);
+  driver.answer = [](std::string_view) { return std::string("NO DIALTONE\r"); };
+  Watch("ATDT1\r", 150);
+  QTimer::singleShot(50, [this] { cancel = true; });
+  Watch("ATDT2\r", 5000);
+  cancel = false;
+  driver.openResult = IE_OPEN;
+  driver.lastOpen = {"/dev/ttyUSB2", EWOULDBLOCK, false};
+  Watch("ATDT3\r", 5000);
+
+  ASSERT_EQ(told.size(), 4u);
+  const ExchangeOutcome& ok = told[0];
+  EXPECT_TRUE(ok.watched);
+  EXPECT_TRUE(ok.opened);
+  EXPECT_EQ(ok.port, 3);
+  EXPECT_EQ(ok.device, "/dev/ttyUSB2");
+  EXPECT_EQ(ok.line, "AT&FX3\r");
+  EXPECT_EQ(ok.end, WaitEnd::Ok);
+  EXPECT_EQ(ok.budget, 5000);
+  EXPECT_LT(ok.elapsedMs, 2500);
+  ASSERT_EQ(ok.answers.size(), 3u);  // the echo, the empty line between CR and LF, OK
+  EXPECT_EQ(ok.answers[0].text, "AT&FX3");
+  EXPECT_EQ(ok.answers[2].text, "OK");
+  EXPECT_LE(ok.written, ok.answers[0].at);
+  EXPECT_LE(ok.answers[0].at, ok.answers[2].at);
+
+  EXPECT_EQ(told[1].end, WaitEnd::TimeUp);
+  EXPECT_GT(told[1].elapsedMs, 150);
+  ASSERT_EQ(told[1].answers.size(), 1u);
+  EXPECT_EQ(told[1].answers[0].text, "NO DIALTONE");
+  EXPECT_EQ(told[2].end, WaitEnd::Cancel);
+  EXPECT_GE(told[2].elapsedMs, 25);
+  EXPECT_LT(told[2].elapsedMs, 2500);
+
+  const ExchangeOutcome& shut = told[3];
+  EXPECT_FALSE(shut.opened);
+  EXPECT_EQ(shut.end, WaitEnd::NotOpened);
+  EXPECT_EQ(shut.openErrno, EWOULDBLOCK);
+  EXPECT_EQ(shut.openError, "Device is already open.");
+  EXPECT_EQ(shut.line, "ATDT3\r");
+  EXPECT_TRUE(shut.answers.empty());
+}
+
+TEST_F(ExchangeTest, PortZeroTellsNoDeviceOfAnEarlierOpen) {
+  std::vector<ExchangeOutcome> told;
+  link.Listeners().Add([&](const ExchangeOutcome& o) { told.push_back(o); });
+  driver.lastOpen = {"/dev/ttyS0", EACCES, false};
+  settings.Com = 256;  // 0 in eight bits
+  Watch("AT\r", 5000);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].port, 0);
+  EXPECT_EQ(told[0].device, "");
+  EXPECT_EQ(told[0].openErrno, 0);
+}
+
+// A listener that fails is dropped after its first failure; the others and the exchange
+// go on as if nothing had happened.
+TEST_F(ExchangeTest, AFailingListenerStopsNeitherTheExchangeNorTheOthers) {
+  int failing = 0;
+  int others = 0;
+  link.Listeners().Add([&](const ExchangeOutcome&) {
+    ++failing;
+    throw std::runtime_error("journal full");
+  });
+  link.Listeners().Add([&](const ExchangeOutcome&) { ++others; });
+  driver.answer = [](std::string_view) { return std::string("OK\r"); };
+  Watch("AT\r", 5000);
+  Watch("AT\r", 5000);
+  EXPECT_EQ(failing, 1);
+  EXPECT_EQ(others, 2);
+  EXPECT_EQ(driver.written, "AT\rAT\r");
+  EXPECT_EQ(response, "OK");
+}
+
+// The receive handler's error still tells what was sent and how the wait ended.
+TEST_F(ExchangeTest, AnExchangeEndedByAnErrorIsToldToo) {
+  driver.answer = [](std::string_view) { return std::string("RING\r"); };
+  ModemLink failing(driver,
+                    {[](std::string_view) {},
+                     [](std::string_view t) {
+                       if (!t.empty()) throw std::runtime_error("display failed");
+                     },
+                     [] { return std::string(); }},
+                    receiveLine);
+  std::vector<ExchangeOutcome> told;
+  failing.Listeners().Add([&](const ExchangeOutcome& o) { told.push_back(o); });
+  EXPECT_THROW(failing.SendAndWatch(settings, "AT\r", 5000, cancel), std::runtime_error);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].end, WaitEnd::ReceiveError);
+}
+
 TEST_F(ExchangeTest, TraceShowsWhyEachWaitEnded) {
   test::TraceCapture trace(true);
   driver.answer = [](std::string_view line) { return std::string(line) + "\r\nOK\r\n"; };
@@ -231,7 +331,11 @@ TEST(SendQuietTest, WritesAndWaitsItsWholeBudgetReadingNothing) {
   TSettings settings;
   const bool cancel = false;
   const auto start = Clock::now();
-  EXPECT_EQ(SendQuiet(driver, settings, "ATH\r", 300, cancel), std::nullopt);
+  const ExchangeOutcome outcome = SendQuiet(driver, settings, "ATH\r", 300, cancel);
+  EXPECT_TRUE(outcome.opened);
+  EXPECT_EQ(outcome.end, WaitEnd::TimeUp);
+  EXPECT_GT(outcome.elapsedMs, 300);
+  EXPECT_EQ(outcome.line, "ATH\r");
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   EXPECT_GE(ms.count(), 300);
   EXPECT_EQ(driver.written, "ATH\r");
@@ -245,8 +349,10 @@ TEST(SendQuietTest, PortThatCannotBeOpenedSkipsTheWait) {
   TSettings settings;
   const bool cancel = false;
   const auto start = Clock::now();
-  EXPECT_EQ(SendQuiet(driver, settings, "ATH\r", 5000, cancel),
-            "Device identifier is invalid or unsupported");
+  const ExchangeOutcome outcome = SendQuiet(driver, settings, "ATH\r", 5000, cancel);
+  EXPECT_FALSE(outcome.opened);
+  EXPECT_EQ(outcome.end, WaitEnd::NotOpened);
+  EXPECT_EQ(outcome.openError, "Device identifier is invalid or unsupported");
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(),
             200);
   EXPECT_TRUE(driver.written.empty());

@@ -23,6 +23,7 @@
 #include "ui/ErrorDisplay.h"
 #include "ui/Mainf.h"
 #include "ui/QtText.h"
+#include "ui/StatusLine.h"
 
 namespace zv {
 namespace {
@@ -63,6 +64,8 @@ class NetworkRunTest : public ::testing::Test {
     form->FormCreate();
   }
 
+  std::string Status() const { return form->statusBar->currentMessage().toStdString(); }
+
   test::TempDir dir;
   test::ScriptedDialogs dialogs;
   std::unique_ptr<RecordingDriver> driver;
@@ -76,6 +79,7 @@ TEST_F(NetworkRunTest, ARunThroughSer2netDialsEndsOnOkAndHangsUp) {
   ASSERT_TRUE(server.Ready());
   Start(server.TelnetAddress(), kConnectBudget);
   EXPECT_EQ(FromQ(form->responseLbl->text()), "OK");
+  EXPECT_NE(Status().find("COM1 \u2192 " + server.TelnetAddress()), std::string::npos) << Status();
   QTest::mouseClick(form->SetBtn, Qt::LeftButton);
   EXPECT_FALSE(form->Busy);
   EXPECT_EQ(test::Texts(sim.AwaitReceived(3, 2s)),
@@ -102,6 +106,21 @@ TEST_F(NetworkRunTest, APressDuringTheConnectionAttemptEndsItAndTheHangUpIsStill
   EXPECT_EQ(driver->refusals, (std::vector<std::string>{
                                   noAnswer, "Connection to " + address + " cancelled.", noAnswer}));
   EXPECT_EQ(silent.Connections(), 3);
+}
+
+TEST_F(NetworkRunTest, TheStatusLineNamesTheAddressAndWhyItDidNotOpen) {
+  const std::string address = "tcp://127.0.0.1:" + std::to_string(test::FreePort());
+  Start(address, kConnectBudget);
+  // A binding is no missing device: the reason is the driver's, and no link is offered.
+  EXPECT_EQ(Status(), "Nicht gesendet: COM1 (" + address +
+                          ") l\u00e4sst sich nicht \u00f6ffnen: "
+                          "Connection refused by " +
+                          address + ": nothing listens there.");
+  std::vector<int> missing;
+  QObject::connect(form->statusBar, &StatusBar::DeviceMissing,
+                   [&](int port) { missing.push_back(port); });
+  QTest::mouseClick(form->SetBtn, Qt::LeftButton);
+  EXPECT_TRUE(missing.empty());
 }
 
 }  // namespace
