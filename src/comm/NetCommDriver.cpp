@@ -43,6 +43,9 @@ constexpr std::int32_t kRefusalSettleMs = 200;
 // refuse the next one as a port in use; it is asked again after a pause.
 constexpr auto kOwnCloseLingers = 3s;
 constexpr std::int32_t kReaskPauseMs = 50;
+// How long an open without the event loop blocks in one poll before it looks at its
+// budget again.
+constexpr int kPollSlice = 5;
 
 constexpr std::uint16_t kFlowFlags = fOutxCtsFlow | fRtsflow | fOutX | fInX;
 
@@ -427,27 +430,44 @@ NetCommDriver::Port* NetCommDriver::Find(std::int16_t id) const {
   return ports_[static_cast<std::size_t>(id)].get();
 }
 
-// One open's budget and the cancel that may end it; the event loop runs while it waits.
+// One open's budget and the cancel that may end it. The event loop runs while it waits,
+// unless that is not allowed: then it polls the descriptor it waits on and does the
+// notifier's work itself.
 class NetCommDriver::Attempt {
  public:
   enum class Waited { Done, TimeUp, Cancelled };
 
-  Attempt(const bool& cancelRequested, std::chrono::milliseconds budget, std::string where)
+  // What a wait without the event loop polls, and what it does when that is ready.
+  struct Watch {
+    int fd = -1;  // none: a pause
+    short events = POLLIN;
+    std::function<void()> ready;
+  };
+
+  Attempt(const bool& cancelRequested, std::chrono::milliseconds budget, std::string where,
+          bool eventLoop)
       : cancelRequested_(cancelRequested),
         cancelledBefore_(cancelRequested),
         budget_(budget),
         wait_(static_cast<std::int32_t>(budget.count())),
-        where_(std::move(where)) {}
+        where_(std::move(where)),
+        eventLoop_(eventLoop) {}
 
   const std::string& Where() const { return where_; }
   bool TimeUp() const { return wait_.TimeUp(); }
 
   // Until done holds, the budget (or the shorter wait given) is spent, or a cancel came:
   // a request that stood before the open began (the hang-up after a cancel) is none.
-  Waited Await(const std::function<bool()>& done, EventWait* shorter = nullptr) {
+  Waited Await(const std::function<bool()>& done, const Watch& watch,
+               EventWait* shorter = nullptr) {
     EventWait& w = shorter != nullptr ? *shorter : wait_;
     for (;;) {
-      w.Pass();
+      if (eventLoop_) {
+        w.Pass();
+      } else {
+        pollfd p{watch.fd, watch.events, 0};
+        if (poll(&p, 1, kPollSlice) > 0 && watch.ready) watch.ready();
+      }
       if (done()) return Waited::Done;
       if (cancelRequested_ && !cancelledBefore_) return Waited::Cancelled;
       if (w.TimeUp() || wait_.TimeUp()) return Waited::TimeUp;
@@ -468,6 +488,7 @@ class NetCommDriver::Attempt {
   std::chrono::milliseconds budget_;
   EventWait wait_;
   std::string where_;
+  bool eventLoop_;
 };
 
 std::int16_t NetCommDriver::Resolve(const PortAddress& address, Attempt& attempt,
@@ -476,7 +497,8 @@ std::int16_t NetCommDriver::Resolve(const PortAddress& address, Attempt& attempt
   const auto lookup = StartLookup(address.host, address.port);
   {
     QSocketNotifier woken(lookup->wake, QSocketNotifier::Read);
-    const auto looked = attempt.Await([&] { return lookup->done.load(std::memory_order_acquire); });
+    const auto looked = attempt.Await([&] { return lookup->done.load(std::memory_order_acquire); },
+                                      {lookup->wake, POLLIN, {}});
     if (looked != Attempt::Waited::Done)
       return attempt.NotWaited(looked, "No address for", openRefusal_);
   }
@@ -510,13 +532,15 @@ std::int16_t NetCommDriver::Connect(const std::vector<sockaddr_storage>& found,
     {
       // Gone before its descriptor may be closed.
       QSocketNotifier connected(s, QSocketNotifier::Write);
-      reached = attempt.Await([&] {
-        pollfd out{s, POLLOUT, 0};
-        if (poll(&out, 1, 0) <= 0) return false;
-        socklen_t len = sizeof error;
-        getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len);
-        return true;
-      });
+      reached = attempt.Await(
+          [&] {
+            pollfd out{s, POLLOUT, 0};
+            if (poll(&out, 1, 0) <= 0) return false;
+            socklen_t len = sizeof error;
+            getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len);
+            return true;
+          },
+          {s, POLLOUT, {}});
     }
     if (reached != Attempt::Waited::Done) {
       ::close(s);
@@ -544,9 +568,10 @@ std::int16_t NetCommDriver::Handshake(Port& port, Attempt& attempt) {
   // A server that refuses says so in words and closes at once. It speaks first on
   // Telnet, and what we sent before its words were read would reset the connection and
   // lose them; a raw stream is given the same moment to be refused.
+  const Attempt::Watch received{p->fd, POLLIN, [p] { p->Take(); }};
   EventWait settle(kRefusalSettleMs);
-  attempt.Await([p] { return p->lost || (p->telnet && p->heard); }, &settle);
-  if (!p->lost && p->Held() > 0) attempt.Await([p] { return p->lost; }, &settle);
+  attempt.Await([p] { return p->lost || (p->telnet && p->heard); }, received, &settle);
+  if (!p->lost && p->Held() > 0) attempt.Await([p] { return p->lost; }, received, &settle);
   // The component's settings, on the far side at every open: 9600 8N1, no flow control.
   auto how = Attempt::Waited::Done;
   if (!p->lost) p->Ask(DCB{}, true);
@@ -554,7 +579,7 @@ std::int16_t NetCommDriver::Handshake(Port& port, Attempt& attempt) {
     constexpr unsigned all = (1u << telnet::SET_BAUDRATE) | (1u << telnet::SET_DATASIZE) |
                              (1u << telnet::SET_PARITY) | (1u << telnet::SET_STOPSIZE) |
                              (1u << telnet::SET_CONTROL);
-    how = attempt.Await([p] { return p->lost || (p->answered & all) == all; });
+    how = attempt.Await([p] { return p->lost || (p->answered & all) == all; }, received);
   }
   if (p->lost) {
     const std::string words = Words(std::string_view(p->received).substr(p->receivedAt));
@@ -608,7 +633,7 @@ std::int16_t NetCommDriver::OpenComm(std::string_view name, std::uint16_t, std::
   while (slot < ports_.size() && ports_[slot]) ++slot;
   if (slot > 0x3FFF) return IE_MEMORY;
 
-  Attempt attempt(cancelRequested_, connectBudget_, address->Text());
+  Attempt attempt(cancelRequested_, connectBudget_, address->Text(), eventLoop_);
   std::vector<sockaddr_storage> found;
   std::vector<socklen_t> lengths;
   if (const std::int16_t code = Resolve(*address, attempt, found, lengths); code < 0) return code;
@@ -632,7 +657,7 @@ std::int16_t NetCommDriver::OpenComm(std::string_view name, std::uint16_t, std::
       return code;
     port.reset();
     EventWait pause(kReaskPauseMs);
-    const auto paused = attempt.Await([] { return false; }, &pause);
+    const auto paused = attempt.Await([] { return false; }, {}, &pause);
     if (paused == Attempt::Waited::Cancelled || attempt.TimeUp()) return code;
   }
 }

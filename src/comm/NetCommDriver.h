@@ -7,7 +7,8 @@
 // Principles of operation (those of CommDriver, over a socket)
 // - Open: one connection per open, made within the connect budget (name lookup, connect
 //   and, for rfc2217, the answers to the line settings), which a cancel that comes
-//   meanwhile ends; the event loop runs while it waits. rfc2217 sets 9600 bit/s, 8 data
+//   meanwhile ends; the event loop runs while it waits, unless it is not allowed (then
+//   the open polls its socket). rfc2217 sets 9600 bit/s, 8 data
 //   bits, no parity, one stop bit and no flow control at every open and waits until the
 //   far side has answered each. A far side that closes the connection right away with
 //   words of a port in use (the server allows one connection at a time) is a port held by
@@ -66,6 +67,8 @@ class NetCommDriver : public CommDriver {
   // The address tried, with no system error number: the refusal says why.
   OpenAttempt LastOpen() const override { return lastOpen_; }
 
+  void AllowEventLoop(bool allowed) override { eventLoop_ = allowed; }
+
   // Why the port's connection was lost; empty while it is not.
   std::string LossReason(std::int16_t id) const;
 
@@ -85,6 +88,7 @@ class NetCommDriver : public CommDriver {
   std::chrono::milliseconds connectBudget_;
   std::string openRefusal_;
   OpenAttempt lastOpen_;
+  bool eventLoop_ = true;
   std::vector<std::unique_ptr<Port>> ports_;  // indexed by device id; null when free
   // When each address was last closed by us.
   std::map<std::string, std::chrono::steady_clock::time_point> closedAt_;

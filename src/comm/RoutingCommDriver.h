@@ -37,6 +37,10 @@ class RoutingCommDriver : public CommDriver {
                              std::uint16_t txLowCount) override;
   std::string OpenRefusal() const override { return lastOpen_->OpenRefusal(); }
   OpenAttempt LastOpen() const override { return lastOpen_->LastOpen(); }
+  void AllowEventLoop(bool allowed) override {
+    local_.AllowEventLoop(allowed);
+    network_.AllowEventLoop(allowed);
+  }
 
  private:
   // The address a name "COMn:" is bound to.

@@ -146,6 +146,12 @@ void ModemLink::HangUp(const TSettings& settings, const bool& cancelRequested) {
 
 void ModemLink::HangUpNow(const TSettings& settings) {
   if (inProgress != nullptr) inProgress->Close();
+  // No event may be handled: what would deliver them is gone.
+  driver_.AllowEventLoop(false);
+  struct Allow {
+    CommDriver& driver;
+    ~Allow() { driver.AllowEventLoop(true); }
+  } allow{driver_};
   // The line as every exchange sets it (9600 bit/s, 8N1, no flow control), whatever
   // another program left on the port.
   TZelComm comm(driver_);

@@ -157,6 +157,22 @@ TEST_P(EitherAccepter, AServerStoppedDuringAWaitLeavesThePortLostUntilItIsClosed
   EXPECT_EQ(driver.CloseComm(id), -1);
 }
 
+// The hang-up at a lost display: no event may be handled, and the line still goes over.
+TEST_P(EitherAccepter, AnOpenWithoutTheEventLoopHandlesNoEventAndTheLineGoesOver) {
+  bool handled = false;
+  QTimer::singleShot(0, [&] { handled = true; });
+  driver.AllowEventLoop(false);
+  const std::int16_t id = driver.OpenComm(Address(), 2048, 2048);
+  ASSERT_GE(id, 0) << driver.OpenRefusal();
+  ASSERT_EQ(driver.WriteComm(id, "ATH\r", 4), 4);
+  EXPECT_EQ(driver.CloseComm(id), 0);
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(test::Texts(sim.AwaitReceived(1, 2s)), (std::vector<std::string>{"ATH"}));
+  driver.AllowEventLoop(true);
+  PumpUntil([&] { return handled; }, 1s);
+  EXPECT_TRUE(handled);
+}
+
 TEST_F(ServedModem, ATelnetOpenSets9600EightNoneOneWithoutFlowControlOnTheFarSide) {
   const std::int16_t id = driver.OpenComm(server.TelnetAddress(), 2048, 2048);
   ASSERT_GE(id, 0) << driver.OpenRefusal();
