@@ -69,8 +69,7 @@ class NetCommDriver : public CommDriver {
 
   void AllowEventLoop(bool allowed) override { eventLoop_ = allowed; }
 
-  // Why the port's connection was lost; empty while it is not.
-  std::string LossReason(std::int16_t id) const;
+  std::string LossReason(std::int16_t id) const override;
 
  private:
   struct Port;

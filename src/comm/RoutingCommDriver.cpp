@@ -37,6 +37,16 @@ CommDriver& RoutingCommDriver::DriverOf(std::int16_t& id) {
   return network_;
 }
 
+const CommDriver& RoutingCommDriver::DriverOf(std::int16_t& id) const {
+  if (id < kNetworkIds) return local_;
+  id = static_cast<std::int16_t>(id - kNetworkIds);
+  return network_;
+}
+
+std::string RoutingCommDriver::LossReason(std::int16_t id) const {
+  return DriverOf(id).LossReason(id);
+}
+
 int RoutingCommDriver::CloseComm(std::int16_t id) {
   return DriverOf(id).CloseComm(id);
 }

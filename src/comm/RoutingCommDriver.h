@@ -37,6 +37,7 @@ class RoutingCommDriver : public CommDriver {
                              std::uint16_t txLowCount) override;
   std::string OpenRefusal() const override { return lastOpen_->OpenRefusal(); }
   OpenAttempt LastOpen() const override { return lastOpen_->LastOpen(); }
+  std::string LossReason(std::int16_t id) const override;
   void AllowEventLoop(bool allowed) override {
     local_.AllowEventLoop(allowed);
     network_.AllowEventLoop(allowed);
@@ -47,6 +48,7 @@ class RoutingCommDriver : public CommDriver {
   std::optional<PortAddress> Binding(std::string_view name) const;
   // The driver of an id, and the id as that driver knows it.
   CommDriver& DriverOf(std::int16_t& id);
+  const CommDriver& DriverOf(std::int16_t& id) const;
 
   std::string programDir_;
   PosixCommDriver local_;

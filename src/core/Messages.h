@@ -66,6 +66,7 @@ inline constexpr const char* PortInitial = "1";
 inline constexpr const char* PortNotOpened =
     "Nichts gesendet: %s kann nicht ge\xF6"
     "ffnet werden (%s)";
+inline constexpr const char* ConnectionLost = "Verbindung zu %s verloren (%s)";
 inline constexpr const char* NoPort =
     "Nichts gesendet: Com=%s nennt keine Schnittstelle (%s bis %s)";
 inline constexpr const char* OutOfMemory = "Zu wenig Arbeitsspeicher";
@@ -111,6 +112,8 @@ inline constexpr const char* EndOk = "OK nach %1 s";
 inline constexpr const char* EndTimeUp = "kein OK in %1 s";
 inline constexpr const char* EndCancel = "abgebrochen nach %1 s";
 inline constexpr const char* EndError = "Fehler beim Lesen nach %1 s";
+inline constexpr const char* EndLost = "Verbindung verloren nach %1 s: %2";
+inline constexpr const char* InitLost = "Verbindung verloren nach %1 s (%2): %3";
 inline constexpr const char* ShownOnly = "Nur angezeigt, nicht gesendet: %1";
 inline constexpr const char* HungUp = "; aufgelegt (ATH gesendet)";
 inline constexpr const char* HangUpNotSent =

@@ -203,6 +203,11 @@ void StatusLine::Told(const ExchangeOutcome& o) {
           text = T(msg::status::InitCancelled)
                      .arg(Seconds(o.elapsedMs), PortAndDevice(o.port, o.device));
           break;
+        case WaitEnd::Lost:
+          text = T(msg::status::InitLost)
+                     .arg(Seconds(o.elapsedMs), PortAndDevice(o.port, o.device),
+                          ShownText(o.lossReason));
+          break;
         default:
           text = T(msg::status::Silent).arg(Seconds(o.budget), PortAndDevice(o.port, o.device)) +
                  LastAnswer(o);
@@ -235,6 +240,9 @@ void StatusLine::Told(const ExchangeOutcome& o) {
           break;
         case WaitEnd::ReceiveError:
           end = T(msg::status::EndError).arg(Seconds(d.elapsedMs));
+          break;
+        case WaitEnd::Lost:
+          end = T(msg::status::EndLost).arg(Seconds(d.elapsedMs), ShownText(d.lossReason));
           break;
         default:
           end = T(msg::status::EndTimeUp).arg(Seconds(d.budget)) + LastAnswer(d);

@@ -139,7 +139,7 @@ TEST_P(NetworkBatchTest, APortInUseByAnotherConnectionSendsNothingAndSaysSo) {
   EXPECT_TRUE(folder.Sim().Received().empty());
 }
 
-TEST_P(NetworkBatchTest, AServerStoppedDuringTheWaitEndsTheRunWithTheHangUpsReason) {
+TEST_P(NetworkBatchTest, AServerStoppedDuringTheWaitEndsItAndTheRunSaysWhy) {
   ASSERT_TRUE(folder.Ready());
   folder.Bind(Address());
   QProcess p;
@@ -149,8 +149,14 @@ TEST_P(NetworkBatchTest, AServerStoppedDuringTheWaitEndsTheRunWithTheHangUpsReas
   folder.Server().Stop();
   std::string err;
   EXPECT_EQ(folder.Finish(p, err), 0);
-  EXPECT_NE(err.find("Nichts gesendet: " + Address()), std::string::npos) << err;
-  EXPECT_NE(err.find("Connection refused by " + Address()), std::string::npos) << err;
+  // The wait ends with the connection, and the hang-up's open says why it failed (the
+  // server may still be going, or be gone).
+  const std::size_t lost = err.find("Verbindung zu " + Address() + " verloren (");
+  ASSERT_NE(lost, std::string::npos) << err;
+  EXPECT_NE(
+      err.find("Nichts gesendet: " + Address() + " kann nicht ge\xC3\xB6" + "ffnet werden (", lost),
+      std::string::npos)
+      << err;
   EXPECT_EQ(folder.Sim().Received().size(), 2u);
 }
 

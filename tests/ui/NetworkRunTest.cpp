@@ -53,9 +53,10 @@ class NetworkRunTest : public ::testing::Test {
  protected:
   void SetUp() override { SetErrorBoxes(false); }
 
-  void Start(const std::string& address, std::chrono::milliseconds connectBudget) {
+  void Start(const std::string& address, std::chrono::milliseconds connectBudget,
+             const std::string& profile = kProfile) {
     ASSERT_EQ(symlink(address.c_str(), dir.Path("COM1").c_str()), 0);
-    dir.Write("Dralvent.INI", kProfile);
+    dir.Write("Dralvent.INI", profile);
     ParseCommandLine({}, dir.Dir() + "/");
     Settings = TSettings{};
     driver = std::make_unique<RecordingDriver>(dir.Dir(), CancelRequested, connectBudget);
@@ -106,6 +107,23 @@ TEST_F(NetworkRunTest, APressDuringTheConnectionAttemptEndsItAndTheHangUpIsStill
   EXPECT_EQ(driver->refusals, (std::vector<std::string>{
                                   noAnswer, "Connection to " + address + " cancelled.", noAnswer}));
   EXPECT_EQ(silent.Connections(), 3);
+}
+
+TEST_F(NetworkRunTest, AServerStoppedDuringTheDialEndsTheWaitAndTheStatusLineSaysWhy) {
+  test::ModemSim sim(dir.Dir(), {"--silent"}, "modem");
+  test::Ser2net server(dir.Dir(), dir.Path("modem"));
+  ASSERT_TRUE(sim.Ready());
+  ASSERT_TRUE(server.Ready());
+  std::string longWait = kProfile;
+  longWait.replace(longWait.find("WaitComma=300"), 13, "WaitComma=60000");
+  Start(server.TelnetAddress(), kConnectBudget, longWait);
+  QTimer::singleShot(300, form.get(), [&] { server.Stop(); });
+  QTest::mouseClick(form->SetBtn, Qt::LeftButton);
+  EXPECT_FALSE(form->Busy);
+  const std::string status = Status();
+  EXPECT_EQ(status.find("Gesendet: ATDT1,2; \u2013 Verbindung verloren nach "), 0u) << status;
+  EXPECT_NE(status.find("Auflegen nicht gesendet: COM1"), std::string::npos) << status;
+  EXPECT_EQ(test::Texts(sim.Received()), (std::vector<std::string>{"ATE0", "ATDT1,2;"}));
 }
 
 TEST_F(NetworkRunTest, TheStatusLineNamesTheAddressAndWhyItDidNotOpen) {
