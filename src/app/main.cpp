@@ -24,6 +24,7 @@
 #include "core/Settings.h"
 #include "core/Shared.h"
 #include "core/StringList.h"
+#include "devices/UdevDevices.h"
 #include "modem/EndSignals.h"
 #include "ui/DesignDpi.h"
 #include "ui/ErrorDisplay.h"
@@ -113,6 +114,8 @@ int main(int argc, char** argv) {
       headless ? static_cast<zv::UserDialogs&>(headlessDialogs) : windowDialogs;
   zv::RoutingCommDriver driver(zv::ProgramDir, zv::CancelRequested);
   zv::TMainForm form(dialogs, driver);
+  zv::UdevSerialDevices devices;
+  form.Devices = &devices;
   zv::EndSignals endSignals([&form](int signal) { form.Ending().Signalled(signal); });
   const zv::LostDisplayHook lostDisplay(messages, [&form] { form.Ending().DisplayLost(); });
   form.Headless = headless;

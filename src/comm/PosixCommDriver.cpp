@@ -6,7 +6,6 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,8 +15,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "comm/LineTrace.h"
@@ -377,32 +374,7 @@ PosixCommDriver::Port* PosixCommDriver::Find(std::int16_t id) const {
 }
 
 bool PosixCommDriver::IsConsole(dev_t device) const {
-  for (const char* fixed : {"/dev/console", "/dev/tty0"}) {
-    struct stat st {};
-    if (::stat(fixed, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) return true;
-  }
-  // Each line names a console and ends in its device number: "ttyS0 -W- (EC p a) 4:64".
-  std::ifstream in(consolesFile_);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string name;
-    std::string word;
-    std::string last;
-    words >> name;
-    while (words >> word) last = word;
-    unsigned major = 0;
-    unsigned minor = 0;
-    char colon = 0;
-    std::istringstream number(last);
-    if (number >> major >> colon >> minor && colon == ':' && makedev(major, minor) == device)
-      return true;
-    struct stat st {};
-    if (!name.empty() && ::stat(("/dev/" + name).c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
-        st.st_rdev == device)
-      return true;
-  }
-  return false;
+  return IsSystemConsole(device, consolesFile_);
 }
 
 std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std::uint16_t) {

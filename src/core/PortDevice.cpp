@@ -28,12 +28,6 @@ std::string ReadLink(const std::string& path, off_t size) {
   }
 }
 
-std::string RealPath(const std::string& path) {
-  const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr),
-                                                         &std::free);
-  return real ? std::string(real.get()) : std::string();
-}
-
 struct CloseDir {
   void operator()(DIR* d) const { closedir(d); }
 };
@@ -47,6 +41,18 @@ LockHolder Holder(pid_t pid, const std::string& procDir) {
 }
 
 }  // namespace
+
+std::string RealPath(const std::string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr),
+                                                         &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+std::string PortEntry(std::string_view programDir, int n) {
+  std::string own(programDir);
+  if (!own.empty() && own.back() != '/') own += '/';
+  return own + "COM" + std::to_string(n);
+}
 
 PortDevice DescribeDevice(std::string path) {
   PortDevice d;
@@ -64,14 +70,41 @@ PortDevice DescribeDevice(std::string path) {
 }
 
 PortDevice FindPortDevice(std::string_view programDir, int n) {
-  std::string own(programDir);
-  if (!own.empty() && own.back() != '/') own += '/';
-  own += "COM" + std::to_string(n);
+  std::string own = PortEntry(programDir, n);
   struct stat st {};
   if (lstat(own.c_str(), &st) != 0) return DescribeDevice("/dev/ttyS" + std::to_string(n - 1));
   PortDevice d = DescribeDevice(std::move(own));
   d.ownEntry = true;
   return d;
+}
+
+bool IsSystemConsole(dev_t device, const std::string& consolesFile) {
+  for (const char* fixed : {"/dev/console", "/dev/tty0"}) {
+    struct stat st {};
+    if (::stat(fixed, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) return true;
+  }
+  // Each line names a console and ends in its device number: "ttyS0 -W- (EC p a) 4:64".
+  std::ifstream in(consolesFile);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string name;
+    std::string word;
+    std::string last;
+    words >> name;
+    while (words >> word) last = word;
+    unsigned major = 0;
+    unsigned minor = 0;
+    char colon = 0;
+    std::istringstream number(last);
+    if (number >> major >> colon >> minor && colon == ':' && makedev(major, minor) == device)
+      return true;
+    struct stat st {};
+    if (!name.empty() && ::stat(("/dev/" + name).c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+        st.st_rdev == device)
+      return true;
+  }
+  return false;
 }
 
 std::optional<LockHolder> FindLockHolder(const std::string& path, const std::string& locksFile) {
