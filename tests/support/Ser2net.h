@@ -105,37 +105,17 @@ class Ser2net {
   // keeps and the telnet one starts from.
   Ser2net(const std::string& dir, const std::string& device, const std::string& line = "9600n81",
           bool v6 = false)
-      : v6_(v6), tcpPort_(FreePort(v6)), telnetPort_(FreePort(v6)) {
-    while (telnetPort_ == tcpPort_) telnetPort_ = FreePort(v6);
-    const char* host = v6 ? "::1" : "127.0.0.1";
-    const std::string config = dir + "/ser2net.yaml";
-    std::ofstream(config) << "connection: &raw\n"
-                          << "  accepter: tcp," << host << "," << tcpPort_ << "\n"
-                          << "  connector: serialdev," << device << "," << line << ",local\n"
-                          << "connection: &telnet\n"
-                          << "  accepter: telnet(rfc2217),tcp," << host << "," << telnetPort_
-                          << "\n"
-                          << "  connector: serialdev," << device << "," << line << ",local\n";
-    std::vector<std::string> args = {"/usr/sbin/ser2net", "-n", "-u", "-c", config, "-P",
-                                     dir + "/ser2net.pid"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string out = dir + "/ser2net.out";
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (fd >= 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
-      }
-      execv(argv[0], argv.data());
-      _exit(127);
+      : v6_(v6) {
+    // A port found free may be taken before the server binds it (the kernel hands the
+    // same range to outgoing connections), and the server then waits without it: such a
+    // start is given up and made again on other ports.
+    for (int attempt = 0; attempt < 4 && !Ready(); ++attempt) {
+      Stop();
+      tcpPort_ = FreePort(v6);
+      telnetPort_ = FreePort(v6);
+      while (telnetPort_ == tcpPort_) telnetPort_ = FreePort(v6);
+      Start(dir, device, line, std::chrono::seconds(attempt < 3 ? 5 : 15));
     }
-    if (fd >= 0) ::close(fd);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!Ready() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 
   ~Ser2net() { Stop(); }
@@ -169,9 +149,43 @@ class Ser2net {
  private:
   std::string Host() const { return v6_ ? "[::1]" : "127.0.0.1"; }
 
+  // Starts the server on the two ports and waits at most that long until both listen.
+  void Start(const std::string& dir, const std::string& device, const std::string& line,
+             std::chrono::seconds most) {
+    const char* host = v6_ ? "::1" : "127.0.0.1";
+    const std::string config = dir + "/ser2net.yaml";
+    std::ofstream(config) << "connection: &raw\n"
+                          << "  accepter: tcp," << host << "," << tcpPort_ << "\n"
+                          << "  connector: serialdev," << device << "," << line << ",local\n"
+                          << "connection: &telnet\n"
+                          << "  accepter: telnet(rfc2217),tcp," << host << "," << telnetPort_
+                          << "\n"
+                          << "  connector: serialdev," << device << "," << line << ",local\n";
+    std::vector<std::string> args = {"/usr/sbin/ser2net", "-n", "-u", "-c", config, "-P",
+                                     dir + "/ser2net.pid"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string out = dir + "/ser2net.out";
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+      }
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    if (fd >= 0) ::close(fd);
+    const auto end = std::chrono::steady_clock::now() + most;
+    while (!Ready() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+
   bool v6_;
-  int tcpPort_;
-  int telnetPort_;
+  int tcpPort_ = 0;
+  int telnetPort_ = 0;
   pid_t pid_ = -1;
 };
 
