@@ -25,9 +25,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt loads the SVG icon engine and image plugin (libqsvgicon.so, libqsvg.so) at run time;
-# dpkg-shlibdeps sees only linked libraries, so the package that holds them is named here.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 # The German texts of Qt's own dialogs.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -1,7 +1,6 @@
 // The program's entry: the application object, the command line, the main window and
 // the message loop.
 #include <QApplication>
-#include <QIcon>
 #include <QLibraryInfo>
 #include <QScreen>
 #include <QTimer>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "app/LostDisplay.h"
+#include "app/WindowIcon.h"
 #include "comm/PosixCommDriver.h"
 #include "core/CommandLine.h"
 #include "core/Cp1252.h"
@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
   char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : programName, nullptr};
   QApplication app(qtArgc, qtArgv);
   const bool headless = zv::IsHeadless();
-  // On the window and on every box; Qt's SVG engine draws it only when a window shows it.
-  if (!headless) QApplication::setWindowIcon(QIcon(QStringLiteral(":/zi-virizadered.svg")));
+  // On the window and on every box.
+  if (!headless) QApplication::setWindowIcon(zv::WindowIcon());
   zv::SetErrorBoxes(!headless);
   // The user interface is German, also in Qt's own dialogs (the file dialog).
   QTranslator qtGerman;

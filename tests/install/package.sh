@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian package that CPack makes from this build holds the same files as the
-# scratch install, and its dependencies come from dpkg-shlibdeps plus the SVG plugin.
+# scratch install, and its dependencies come from dpkg-shlibdeps.
 source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -17,7 +17,7 @@ dpkg-deb -x "$deb" "$work/tree"
 check "the package's files differ from the install (< package, > install)" \
   diff <(tree_list "$work/tree$prefix") <(tree_list "$inst")
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6svg6 libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
+for package in libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
   check "Depends lacks $package: $depends" grep -qE "(^|, )$package( |,|$)" <<<"$depends"
 done
 check "the package has no Section" test -n "$(dpkg-deb -f "$deb" Section)"
