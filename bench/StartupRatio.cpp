@@ -25,10 +25,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-// A child process, killed and reaped when the object goes.
+// A child process, sent endSignal when the object goes and reaped; one that has not
+// ended 5 s later is killed. keepFd stays open in the child.
 class Child {
  public:
-  Child(const std::vector<std::string>& args, const std::vector<std::string>& env, int errFd) {
+  Child(const std::vector<std::string>& args, const std::vector<std::string>& env, int errFd,
+        int endSignal = SIGKILL, int keepFd = -1)
+      : endSignal_(endSignal) {
     pid_ = fork();
     if (pid_ != 0) return;
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
@@ -37,6 +40,7 @@ class Child {
     dup2(null, 0);
     dup2(null, 1);
     dup2(errFd >= 0 ? errFd : null, 2);
+    if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -45,24 +49,51 @@ class Child {
   }
   ~Child() {
     if (pid_ <= 0) return;
+    // A server ended by SIGTERM removes its socket and lock itself.
+    kill(pid_, endSignal_);
+    for (int i = 0; i < 500; ++i) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
+  pid_t Pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
+  int endSignal_;
 };
 
-// Milliseconds from the start of the command to its line "window shown" on standard
-// error; nothing when it did not come within 10 s.
-std::optional<double> TimeToWindow(const std::vector<std::string>& args,
+// A figure of /proc/PID/status in kB ("VmRSS", "VmHWM"), 0 when it cannot be read.
+double StatusKb(pid_t pid, const std::string& field) {
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  double kb = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::strncmp(line, (field + ":").c_str(), field.size() + 1) == 0)
+      kb = std::atof(line + field.size() + 1);
+  std::fclose(f);
+  return kb;
+}
+
+struct Start {
+  double ms;      // from the start of the command to its line "window shown"
+  double idleKb;  // resident memory of the idle window, a while after that
+  double peakKb;  // the largest resident memory until then
+};
+
+// One start up to the painted window and its memory once idle; nothing when the window
+// did not come within 10 s.
+std::optional<Start> StartToWindow(const std::vector<std::string>& args,
                                    const std::string& display) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
   const auto t0 = Clock::now();
-  std::optional<double> result;
+  std::optional<Start> result;
   {
     Child child(args, {"DISPLAY=" + display, "QT_LOGGING_RULES=zv.start=true"}, pipeFds[1]);
     close(pipeFds[1]);
@@ -76,32 +107,53 @@ std::optional<double> TimeToWindow(const std::vector<std::string>& args,
       if (n <= 0) break;
       seen.append(buf, static_cast<std::size_t>(n));
       if (seen.find("window shown") != std::string::npos)
-        result = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        result = Start{std::chrono::duration<double, std::milli>(Clock::now() - t0).count(), 0, 0};
+    }
+    if (result) {
+      // Idle: the window manager's requests and the first paint's caches are done.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      result->idleKb = StatusKb(child.Pid(), "VmRSS");
+      result->peakKb = StatusKb(child.Pid(), "VmHWM");
     }
   }
   close(pipeFds[0]);
   return result;
 }
 
-// Starts Xvfb on a free display and gives its name, or empty when there is none.
+// Starts Xvfb on a free display from :90 on and gives its name, or empty when none came
+// up. The number is chosen here, since Xvfb's own search begins at :0, where a desktop
+// session expects its own server. Xvfb writes the number to the pipe once it takes
+// clients.
 std::string StartXvfb(std::optional<Child>& server) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  server.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]),
-                                          "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
-                 std::vector<std::string>{}, -1);
-  close(fds[1]);
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  char c = 0;
-  while (poll(&p, 1, 5000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  return number.empty() ? std::string() : ":" + number;
+  for (int number = 90; number < 140; ++number) {
+    const std::string name = std::to_string(number);
+    if (fs::exists("/tmp/.X" + name + "-lock") || fs::exists("/tmp/.X11-unix/X" + name)) continue;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return {};
+    server.emplace(
+        std::vector<std::string>{"/usr/bin/Xvfb", ":" + name, "-displayfd", std::to_string(fds[1]),
+                                 "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
+        std::vector<std::string>{}, -1, SIGTERM, fds[1]);
+    close(fds[1]);
+    std::string ready;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&p, 1, 5000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') ready += c;
+    close(fds[0]);
+    if (ready == name) return ":" + name;
+    server.reset();  // taken meanwhile, or it failed: the next number
+  }
+  return {};
 }
 
-double Median(std::vector<double> v) {
+// The value below which the share q of the values lie.
+double Quantile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+  return v.empty() ? 0 : v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
+double Median(const std::vector<double>& v) {
+  return Quantile(v, 0.5);
 }
 
 }  // namespace
@@ -137,25 +189,35 @@ void StartupRatio(const std::string& buildDir, int runs) {
     for (int i = 0; i < 200 && !fs::exists(dir / "COM1"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
-    std::vector<double> programTimes, bareTimes, ratios;
-    (void)TimeToWindow(program, display);  // warm-up: file and font caches
-    (void)TimeToWindow(bare, display);
+    std::vector<double> programTimes, bareTimes, ratios, idleMore, peakMore, programIdle, bareIdle;
+    (void)StartToWindow(program, display);  // warm-up: file and font caches
+    (void)StartToWindow(bare, display);
     for (int i = 0; i < runs; ++i) {
-      const auto a = TimeToWindow(program, display);
-      const auto b = TimeToWindow(bare, display);
+      const auto a = StartToWindow(program, display);
+      const auto b = StartToWindow(bare, display);
       if (!a || !b) continue;
-      programTimes.push_back(*a);
-      bareTimes.push_back(*b);
-      ratios.push_back(*a / *b);
+      programTimes.push_back(a->ms);
+      bareTimes.push_back(b->ms);
+      ratios.push_back(a->ms / b->ms);
+      programIdle.push_back(a->idleKb / 1024);
+      bareIdle.push_back(b->idleKb / 1024);
+      idleMore.push_back((a->idleKb - b->idleKb) / 1024);
+      peakMore.push_back((a->peakKb - b->peakKb) / 1024);
     }
     if (ratios.empty()) {
       std::printf("start-up: no window was shown on %s: not measured\n", display.c_str());
     } else {
       std::printf(
           "start-up, process start -> window painted on %s: program median %.1f ms, bare Qt "
-          "window of the same size and lines %.1f ms; ratio, median of %zu pairs: %.2f "
-          "(target <= 1.15)\n",
-          display.c_str(), Median(programTimes), Median(bareTimes), ratios.size(), Median(ratios));
+          "window of the same size and lines %.1f ms; ratio, median of %zu pairs: %.3f, middle "
+          "half of the pairs %.3f to %.3f (target <= 1.05)\n",
+          display.c_str(), Median(programTimes), Median(bareTimes), ratios.size(), Median(ratios),
+          Quantile(ratios, 0.25), Quantile(ratios, 0.75));
+      std::printf(
+          "idle window, resident memory 300 ms after the first paint: program median %.2f MB, "
+          "bare window %.2f MB; program minus bare, median of the pairs: %.2f MB (target <= "
+          "1), at the peak %.2f MB\n",
+          Median(programIdle), Median(bareIdle), Median(idleMore), Median(peakMore));
     }
   }
   fs::remove_all(dir);

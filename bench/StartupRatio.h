@@ -3,6 +3,7 @@
 
 // Times starts of the program up to its first painted window against starts of a bare Qt
 // window of the same size with the same list lines, alternately, and prints both
-// medians and their ratio. Needs a display: without DISPLAY it starts Xvfb when it is
-// installed, else it says why it measured nothing.
+// medians, their ratio and the resident memory of both idle windows. Needs a display:
+// without DISPLAY it starts Xvfb on a free display from :90 on and ends it when done,
+// else it says why it measured nothing.
 void StartupRatio(const std::string& buildDir, int runs);
