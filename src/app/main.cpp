@@ -1,10 +1,8 @@
 // The program's entry: the application object, the command line, the main window and
 // the message loop.
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QScreen>
 #include <QTimer>
-#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -88,11 +86,6 @@ int main(int argc, char** argv) {
   // On the window and on every box.
   if (!headless) QApplication::setWindowIcon(zv::WindowIcon());
   zv::SetErrorBoxes(!headless);
-  // The user interface is German, also in Qt's own dialogs (the file dialog).
-  QTranslator qtGerman;
-  if (qtGerman.load(QStringLiteral("qtbase_de"),
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtGerman);
 
   try {
     zv::ParseCommandLine(params, programDir);

@@ -12,12 +12,14 @@
 #include "core/Limits.h"
 #include "core/Messages.h"
 #include "ui/Auswahl.h"
+#include "ui/QtGerman.h"
 #include "ui/QtText.h"
 
 namespace zv {
 
 std::string QtDialogs::InputBox(std::string_view caption, std::string_view prompt,
                                 std::string_view initial) {
+  UseQtGermanTexts();  // the line's context menu
   QInputDialog dlg(parent_);
   dlg.setWindowTitle(ToQ(caption));
   dlg.setLabelText(ToQ(prompt));
@@ -56,6 +58,7 @@ void QtDialogs::Inform(std::string_view text) {
 }
 
 std::optional<std::string> QtDialogs::ChooseProfileFile(const std::string& initialDir) {
+  UseQtGermanTexts();
   QFileDialog dlg(parent_, ToQ(msg::OpenDialogTitle));
   QString dir = QString::fromLocal8Bit(initialDir.c_str());
   while (dir.size() > 1 && dir.endsWith('/')) dir.chop(1);
