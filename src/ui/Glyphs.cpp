@@ -24,8 +24,10 @@ class GlyphEngine : public QIconEngine {
     painter->setRenderHint(QPainter::Antialiasing);
     QPen pen(mode == QIcon::Disabled ? QColor(0x80, 0x80, 0x80) : Colour());
     pen.setWidthF(side / 6);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
+    // Square ends and mitred corners: round ones would draw arcs, whose trigonometry
+    // costs every start its code and tables.
+    pen.setCapStyle(Qt::SquareCap);
+    pen.setJoinStyle(Qt::MiterJoin);
     painter->setPen(pen);
     const auto at = [&box](qreal x, qreal y) {
       return QPointF(box.x() + x * box.width(), box.y() + y * box.height());
