@@ -11,6 +11,7 @@
 #include "core/Errors.h"
 #include "core/Limits.h"
 #include "core/Messages.h"
+#include "core/Protocol.h"
 #include "core/Shared.h"
 
 namespace zv::fuzz::cmdline {
@@ -99,7 +100,8 @@ void CheckCommandLine(const std::vector<std::string>& params, const std::string&
   Require(VariableList && VariableList->Count() == 0 && FunctionList && FunctionList->Count() == 0,
           "ParseCommandLine did not start with two empty lists");
   Require(!CancelRequested, "ParseCommandLine left CancelRequested set");
-  Require(ProfilePath == ProgramDir + msg::ProfileFileName, "ProfilePath is not in ProgramDir");
+  Require(ProfilePath == ProgramDir + protocol::ProfileFileName,
+          "ProfilePath is not in ProgramDir");
   Require(ProgramDir == programDir, "ProgramDir is not the program's directory");
 }
 

@@ -1,8 +1,6 @@
 // The program's entry: the application object, the command line, the main window and
 // the message loop.
 #include <QApplication>
-#include <QScreen>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -18,10 +16,12 @@
 #include "core/Install.h"
 #include "core/Messages.h"
 #include "core/ProgramDir.h"
+#include "core/Protocol.h"
 #include "core/Settings.h"
 #include "core/Shared.h"
 #include "core/StringList.h"
 #include "modem/EndSignals.h"
+#include "ui/DesignDpi.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Headless.h"
 #include "ui/Mainf.h"
@@ -56,7 +56,7 @@ bool SendsWithoutADisplay(const std::vector<std::string>& params,
   if (!programDir) return false;
   try {
     const zv::CommandLine cl = zv::ParseParameters(params);
-    const std::string profile = *programDir + zv::msg::ProfileFileName;
+    const std::string profile = *programDir + zv::protocol::ProfileFileName;
     if (cl.BatchMode != 'S' || cl.BatchCommand.empty() || !zv::FileExists(profile)) return false;
     zv::TSettings settings;
     zv::TStringList variables;
@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
   char programName[] = "zi-virizadered";
   int qtArgc = 1;
   char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : programName, nullptr};
+  zv::KeepDesignDpi();
   QApplication app(qtArgc, qtArgv);
   const bool headless = zv::IsHeadless();
   // On the window and on every box.
@@ -123,10 +124,7 @@ int main(int argc, char** argv) {
   // Without a display the error is on stderr, and no window could go on from it.
   if (headless && !created) return 1;
 
-  if (const QScreen* screen = form.screen())
-    form.move(screen->availableGeometry().center() - form.rect().center());
   zv::TraceFirstPaint(form);
   form.show();
-  QTimer::singleShot(0, &form, &zv::TMainForm::FitOuterSize);
   return app.exec();
 }

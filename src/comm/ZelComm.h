@@ -64,12 +64,6 @@ class TCommEvents {
   constexpr TCommEvents(std::initializer_list<TCommEvent> events) {
     for (TCommEvent e : events) Include(e);
   }
-  static constexpr TCommEvents FromWord(std::uint16_t word) {
-    TCommEvents s;
-    s.word_ = static_cast<std::uint16_t>(word & 0x0FFF);
-    return s;
-  }
-
   constexpr std::uint16_t Word() const { return word_; }
   constexpr bool Contains(TCommEvent e) const { return (word_ & Bit(e)) != 0; }
   constexpr bool Empty() const { return word_ == 0; }

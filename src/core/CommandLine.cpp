@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/IntParse.h"
 #include "core/Messages.h"
+#include "core/Protocol.h"
 #include "core/Shared.h"
 
 namespace zv {
@@ -69,7 +70,7 @@ void ParseCommandLine(const std::vector<std::string>& params,
   // Never the working directory instead: its profile and ports belong to no installation.
   if (!programDir) throw Exception(msg::NoProgramDir);
   ProgramDir = *programDir;
-  ProfilePath = ProgramDir + msg::ProfileFileName;
+  ProfilePath = ProgramDir + protocol::ProfileFileName;
 }
 
 }  // namespace zv

@@ -1,6 +1,6 @@
 #include "core/DialLine.h"
 
-#include "core/Messages.h"
+#include "core/Protocol.h"
 #include "core/Text.h"
 
 namespace zv {
@@ -14,7 +14,7 @@ std::string DialLine(const TSettings& settings, std::string_view command) {
   Text line(settings.DialPrefix);
   line += command;
   line += settings.DialSuffix;
-  line += msg::CR;
+  line += protocol::CR;
   return line.str();
 }
 

@@ -23,9 +23,10 @@
 //   there is none writes msg::NoDisplay to standard error and ends with 1.
 // - The serial component never raises: a failing operation answers false or fewer bytes
 //   and keeps an English text ("Device is already open.") for TakeLastError. The watched
-//   exchange shows a failed write's text in the answer display; a port that does not open
-//   is silent by design (nothing written, nothing shown, no wait), in the window and in
-//   a quiet send alike.
+//   exchange shows a failed write's text in the answer display. A port that does not
+//   open sends nothing and starts no wait; the window shows nothing of it, and batch S
+//   writes msg::PortNotOpened (the device and the component's reason) once to standard
+//   error and still ends with exit code 0.
 // - Input that does not read as a number is never reported: a default is used, the old
 //   value stays, or the question is asked again.
 namespace zv {

@@ -9,6 +9,7 @@
 #include "core/Errors.h"
 #include "core/IntParse.h"
 #include "core/Messages.h"
+#include "core/Protocol.h"
 #include "core/RegularFile.h"
 #include "core/Text.h"
 
@@ -34,7 +35,7 @@ int Copy(const std::string& source, const std::string& target) {
 
 bool FileExists(const std::string& path) {
   struct stat st {};
-  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return stat(path.c_str(), &st) == 0;
 }
 
 std::uint16_t CopyProfile(const std::string& source, const std::string& target) {
@@ -48,7 +49,7 @@ bool InstallProfile(UserDialogs& dialogs, const std::string& dir, const std::str
     std::string question = msg::FileExists;
     question += Utf8ToCp1252(target);  // the path's bytes are UTF-8, the question's text is not
     question += msg::FileExistsTail;
-    question += msg::CR;
+    question += protocol::CR;
     question += msg::Overwrite;
     if (!dialogs.Confirm(question)) return false;
   }

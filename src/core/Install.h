@@ -9,7 +9,8 @@
 
 namespace zv {
 
-// True when something other than a directory stands at path.
+// True when anything stands at path (a folder too, which the profile reader then refuses
+// with a message); a dangling link is nothing.
 bool FileExists(const std::string& path);
 
 // Copies the file source to target byte for byte, in blocks of 4096 bytes, and gives

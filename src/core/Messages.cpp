@@ -2,7 +2,7 @@
 
 namespace zv::msg {
 
-std::string Format(std::string_view text, std::initializer_list<std::string_view> arguments) {
+std::string Format(std::string_view text, std::span<const std::string_view> arguments) {
   std::string result;
   std::size_t from = 0;
   for (const std::string_view argument : arguments) {
@@ -19,6 +19,10 @@ std::string Format(std::string_view text, std::initializer_list<std::string_view
   }
   result += text.substr(from);
   return result;
+}
+
+std::string Format(std::string_view text, std::initializer_list<std::string_view> arguments) {
+  return Format(text, std::span(arguments.begin(), arguments.size()));
 }
 
 std::string Format(std::string_view text, std::string_view argument) {

@@ -5,8 +5,10 @@
 //   of that reusable component;
 // - the texts inside Qt's own dialogs (the file dialog's lists and labels), which come
 //   from Qt's German translation;
-// - names that are not shown: profile sections and keys, fonts, object names.
+// - names that are not shown: profile sections and keys, fonts, object names;
+// - the bytes sent to the modem and the active profile's file name (Protocol.h).
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,7 @@ namespace zv::msg {
 // text with its "%s" replaced by the arguments in turn, each taken as it stands (a "%s"
 // inside an argument is not filled). An argument without a "%s" left for it goes at the
 // end, after a blank, so that none is lost; a "%s" without an argument stays.
+std::string Format(std::string_view text, std::span<const std::string_view> arguments);
 std::string Format(std::string_view text, std::initializer_list<std::string_view> arguments);
 std::string Format(std::string_view text, std::string_view argument);
 
@@ -25,6 +28,11 @@ inline constexpr const char* ListIndexError =
 inline constexpr const char* UnknownCommand = "Unbekannter Befehl:";
 inline constexpr const char* NoProgramDir = "Programmverzeichnis nicht gefunden";
 inline constexpr const char* CannotWrite = "Kann nicht nach %s schreiben";
+inline constexpr const char* CannotReadProfile = "Profil %s kann nicht gelesen werden: %s";
+// What stands at a profile's path instead of a file, as the reason it cannot be read.
+inline constexpr const char* IsAFifo = "eine benannte Pipe (FIFO), keine Datei";
+inline constexpr const char* IsADevice = "ein Ger\xE4t, keine Datei";
+inline constexpr const char* IsASocket = "ein Socket, keine Datei";
 inline constexpr const char* InformCaption = "Information";
 inline constexpr const char* ConfirmCaption = "Best\xE4tigen";
 inline constexpr const char* AppErrorCaption = "Anwendungsfehler";
@@ -55,11 +63,11 @@ inline constexpr const char* Overwrite =
 inline constexpr const char* PortCaption = "Serielle Modem-Schnittstelle eingeben";
 inline constexpr const char* PortPrompt = "Com-Schnittstelle (1-4)";
 inline constexpr const char* PortInitial = "1";
-inline constexpr const char* ProfileFileName = "Dralvent.INI";
-inline constexpr const char* HangUpLine = "ATH\r";
 inline constexpr const char* PortNotOpened =
     "Nichts gesendet: %s kann nicht ge\xF6"
     "ffnet werden (%s)";
+inline constexpr const char* NoPort =
+    "Nichts gesendet: Com=%s nennt keine Schnittstelle (%s bis %s)";
 inline constexpr const char* OutOfMemory = "Zu wenig Arbeitsspeicher";
 // The captions of the windows and their controls.
 inline constexpr const char* OkButton = "O&K";
@@ -91,10 +99,35 @@ inline constexpr const char* LauncherBadName =
     "Ung\xFCltiger Name der Anlage (ein Ordnername ohne \"/\", nicht \".\" oder \"..\"): ";
 inline constexpr const char* LauncherNoHome =
     "Kein Ordner f\xFCr die Anlagen: weder XDG_DATA_HOME noch HOME ist gesetzt";
+inline constexpr const char* LauncherNoHomeFolder = "Heimatordner nicht gefunden: ";
 inline constexpr const char* LauncherNoProgram = "Programm nicht gefunden: ";
 inline constexpr const char* LauncherNoFolder = "Ordner kann nicht angelegt werden: ";
 inline constexpr const char* LauncherNoLink = "Verweis kann nicht angelegt werden: ";
 inline constexpr const char* LauncherNoStart = "Programm kann nicht gestartet werden: ";
-inline constexpr char CR = '\r';
-inline constexpr char LF = '\n';
+inline constexpr const char* LauncherUnknownOption =
+    "Unbekannte Option: %s (zi-virizadered --help nennt die Optionen; einen Parameter, "
+    "der mit \"--\" beginnt, bekommt das Programm nach \"--\")";
+inline constexpr const char* LauncherTwoNames = "Zwei Anlagen angegeben: %s und %s";
+inline constexpr const char* LauncherOthersFolder =
+    "Der Ordner %s geh\xF6rt dem Benutzer %s, gestartet als %s: dort wird nichts angelegt";
+inline constexpr const char* LauncherDanglingLink =
+    "Verweis ins Leere: %s zeigt auf %s, das es nicht gibt";
+inline constexpr const char* LauncherLoopingLink = "Verweis im Kreis: %s";
+inline constexpr const char* LauncherNotAFolder = "Kein Ordner: %s";
+inline constexpr const char* LauncherVersion = "zi-virizadered %s";
+inline constexpr const char* LauncherUsage =
+    "Aufruf: zi-virizadered [--anlage NAME] [Parameter des Programms]\n"
+    "Startet die Anlage NAME, einen Ordner in $XDG_DATA_HOME/zi-virizadered/\n"
+    "(sonst ~/.local/share/zi-virizadered/), und legt sie bei Bedarf an.\n"
+    "\n"
+    "  --anlage NAME, --anlage=NAME  die Anlage NAME (ohne die Option: Standard)\n"
+    "  --                            Ende der Optionen: alles danach bekommt das Programm\n"
+    "  -h, --help                    diese Hilfe\n"
+    "  --version                     die Version\n"
+    "\n"
+    "Parameter des Programms:\n"
+    "  -Wn, /Wn       im Sendebetrieb n Sekunden nach der W\xE4hlzeile warten\n"
+    "  D Befehl...    den Befehl nur anzeigen\n"
+    "  S Befehl...    den Befehl ohne Fenster senden\n"
+    "Ohne D oder S startet das Fenster. Mehr: man zi-virizadered\n";
 }  // namespace zv::msg

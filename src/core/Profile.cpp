@@ -33,13 +33,6 @@ bool SameName(std::string_view a, std::string_view b) {
   return SameTextAscii(Cut(a, limits::ProfileName), Cut(b, limits::ProfileName));
 }
 
-std::size_t NameHash(std::string_view name) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (char c : Cut(name, limits::ProfileName))
-    h = (h ^ static_cast<unsigned char>(UpperAscii(c))) * 1099511628211ull;
-  return static_cast<std::size_t>(h);
-}
-
 // A value in matching outer quotes loses them.
 std::string_view Unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -129,16 +122,29 @@ std::string_view Span(std::string_view text, std::size_t begin, std::size_t end)
   return text.substr(begin, end - begin);
 }
 
-// The whole regular file at path, maxBytes at most; 0 or errno.
-int ReadWholeFile(const std::string& path, std::string& data, std::size_t maxBytes) {
+// The whole regular file at path, maxBytes at most; 0 or errno. kind, when given, is
+// the type of what stands at the path (S_IFMT bits), 0 when nothing could be found.
+int ReadWholeFile(const std::string& path, std::string& data, std::size_t maxBytes,
+                  mode_t* kind = nullptr) {
   data.clear();
   RegularFile file;
-  if (const int e = file.Open(path); e != 0) return e;
+  const int opened = file.Open(path);
+  if (kind != nullptr) *kind = file.Status().st_mode & S_IFMT;
+  if (opened != 0) return opened;
   data.reserve(std::min(static_cast<std::size_t>(file.Status().st_size), maxBytes));
   return file.Read(65536, maxBytes, [&data](std::string_view block) {
     data.append(block);
     return 0;
   });
+}
+
+// Why a read failed with error, in words: what stands at the path when it is no file
+// (the refusal's errno would only say "Invalid argument"), else the system's text.
+std::string ReadFailureReason(int error, mode_t kind) {
+  if (S_ISFIFO(kind)) return msg::IsAFifo;
+  if (S_ISCHR(kind) || S_ISBLK(kind)) return msg::IsADevice;
+  if (S_ISSOCK(kind)) return msg::IsASocket;
+  return Utf8ToCp1252(std::strerror(error));
 }
 
 bool HasBom(std::string_view text) {
@@ -160,7 +166,7 @@ std::string CannotWriteMessage(const std::string& path) {
 // The reader keeps offsets in 32 bits; a profile is read up to that size.
 constexpr std::size_t kMaxRead = std::numeric_limits<std::uint32_t>::max();
 
-struct KeyLine {
+struct KeyRecord {
   std::uint32_t nameBegin, nameEnd, valueBegin, valueEnd;
   std::uint32_t line;
 };
@@ -195,19 +201,36 @@ void ScanProfile(std::string_view text, const std::function<bool(const ProfileLi
   }
 }
 
-std::string FoldedProfileName(std::string_view name) {
-  std::string folded(Cut(name, limits::ProfileName));
-  for (char& c : folded) c = UpperAscii(c);
-  return folded;
+std::size_t ProfileNameHash(std::string_view name) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (char c : Cut(name, limits::ProfileName))
+    h = (h ^ static_cast<unsigned char>(UpperAscii(c))) * 1099511628211ull;
+  return static_cast<std::size_t>(h);
 }
 
-int ReadProfileText(const std::string& path, std::string& text) {
-  if (const int e = ReadWholeFile(path, text, kMaxRead); e != 0) {
-    text.clear();
-    return e;
+int CompareProfileNames(std::string_view a, std::string_view b) {
+  a = Cut(a, limits::ProfileName);
+  b = Cut(b, limits::ProfileName);
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    const auto x = static_cast<unsigned char>(UpperAscii(a[i]));
+    const auto y = static_cast<unsigned char>(UpperAscii(b[i]));
+    if (x != y) return x < y ? -1 : 1;
   }
-  if (HasBom(text)) text = Utf8ToCp1252(std::string_view(text).substr(kBom.size()));
-  return 0;
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+ProfileText ReadProfileText(const std::string& path) {
+  ProfileText read;
+  mode_t kind = 0;
+  read.error = ReadWholeFile(path, read.text, kMaxRead, &kind);
+  if (read.error != 0) {
+    read.text.clear();
+    read.reason = ReadFailureReason(read.error, kind);
+    return read;
+  }
+  read.utf8 = HasBom(read.text);
+  if (read.utf8) read.text = Utf8ToCp1252(std::string_view(read.text).substr(kBom.size()));
+  return read;
 }
 
 // The first occurrence of one section: its key lines in file order, and a hash table
@@ -215,10 +238,10 @@ int ReadProfileText(const std::string& path, std::string& text) {
 struct TIniFile::Section {
   std::string name;
   bool present = false;
-  std::vector<KeyLine> keys;
+  std::vector<KeyRecord> keys;
   std::vector<std::uint32_t> slots;  // index + 1 into keys, 0 for an empty slot
 
-  std::string_view NameOf(std::string_view text, const KeyLine& k) const {
+  std::string_view NameOf(std::string_view text, const KeyRecord& k) const {
     return Span(text, k.nameBegin, k.nameEnd);
   }
 
@@ -228,7 +251,7 @@ struct TIniFile::Section {
     slots.assign(size, 0);
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const std::string_view key = NameOf(text, keys[i]);
-      for (std::size_t s = NameHash(key) & (size - 1);; s = (s + 1) & (size - 1)) {
+      for (std::size_t s = ProfileNameHash(key) & (size - 1);; s = (s + 1) & (size - 1)) {
         if (slots[s] == 0) {
           slots[s] = static_cast<std::uint32_t>(i + 1);
           break;
@@ -238,11 +261,11 @@ struct TIniFile::Section {
     }
   }
 
-  const KeyLine* Lookup(std::string_view text, std::string_view key) const {
+  const KeyRecord* Lookup(std::string_view text, std::string_view key) const {
     if (!present) return nullptr;
     const std::size_t mask = slots.size() - 1;
-    for (std::size_t s = NameHash(key) & mask; slots[s] != 0; s = (s + 1) & mask) {
-      const KeyLine& k = keys[slots[s] - 1];
+    for (std::size_t s = ProfileNameHash(key) & mask; slots[s] != 0; s = (s + 1) & mask) {
+      const KeyRecord& k = keys[slots[s] - 1];
       if (SameName(NameOf(text, k), key)) return &k;
     }
     return nullptr;
@@ -251,17 +274,33 @@ struct TIniFile::Section {
 
 TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
 
+TIniFile::TIniFile(std::string path, std::string text)
+    : path_(std::move(path)), loaded_(true), text_(std::move(text)) {}
+
 TIniFile::~TIniFile() = default;
 
+void TIniFile::Load() {
+  if (loaded_) return;
+  ProfileText read = ReadProfileText(path_);
+  // Only a profile that is not there reads as an empty one: the defaults of one that is
+  // there but unreadable would send with the wrong settings.
+  if (read.error != 0 && read.error != ENOENT)
+    throw Exception(msg::Format(msg::CannotReadProfile, {Utf8ToCp1252(path_), read.reason}));
+  text_ = std::move(read.text);
+  loaded_ = true;
+}
+
+std::string_view TIniFile::Text() {
+  Load();
+  return text_;
+}
+
 const TIniFile::Section& TIniFile::Find(std::string_view section) {
-  for (const Section& s : sections_)
-    if (SameName(s.name, section)) return s;
-  if (!loaded_) {
-    // A profile that cannot be read is read as an empty one.
-    ReadProfileText(path_, text_);
-    loaded_ = true;
-  }
-  Section s;
+  for (const auto& s : sections_)
+    if (SameName(s->name, section)) return *s;
+  Load();
+  auto found = std::make_unique<Section>();
+  Section& s = *found;
   s.name = Cut(section, limits::ProfileName);
   const std::string_view text = text_;
   const auto offset = [text](std::string_view part) {
@@ -280,14 +319,14 @@ const TIniFile::Section& TIniFile::Find(std::string_view section) {
     return true;
   });
   s.BuildIndex(text);
-  sections_.push_back(std::move(s));
-  return sections_.back();
+  sections_.push_back(std::move(found));
+  return s;
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) {
   const Section& s = Find(section);
-  const KeyLine* k = s.Lookup(text_, key);
+  const KeyRecord* k = s.Lookup(text_, key);
   if (k == nullptr) return std::string(defaultValue);
   return std::string(Cut(Unquote(Span(text_, k->valueBegin, k->valueEnd)), limits::ProfileValue));
 }
@@ -301,7 +340,7 @@ std::vector<std::string> TIniFile::ReadSectionKeys(std::string_view section) {
   const Section& s = Find(section);
   std::vector<std::string> names;
   std::size_t used = 0;
-  for (const KeyLine& k : s.keys) {
+  for (const KeyRecord& k : s.keys) {
     const std::string_view name = Cut(s.NameOf(text_, k), limits::ProfileName);
     std::size_t kept = 0;
     const KeyListing listing = FitName(used, name.size(), kept);
@@ -311,20 +350,26 @@ std::vector<std::string> TIniFile::ReadSectionKeys(std::string_view section) {
   return names;
 }
 
-ProfileSection TIniFile::InspectSection(std::string_view section) {
+bool TIniFile::InspectSection(std::string_view section,
+                              const std::function<void(const ProfileKey&)>& onKey) {
   const Section& s = Find(section);
-  ProfileSection result{s.present, {}};
+  const std::string_view text = text_;
   std::size_t used = 0;
-  for (const KeyLine& k : s.keys) {
-    const std::string_view name = s.NameOf(text_, k);
+  for (const KeyRecord& k : s.keys) {
+    const std::string_view name = s.NameOf(text, k);
     const std::string_view listed = Cut(name, limits::ProfileName);
     std::size_t kept = 0;
     const KeyListing listing = FitName(used, listed.size(), kept);
-    result.keys.push_back(
-        {k.line, std::string(name), std::string(Unquote(Span(text_, k.valueBegin, k.valueEnd))),
-         s.Lookup(text_, name)->line, listing, std::string(listed.substr(0, kept))});
+    onKey({k.line, name, Unquote(Span(text, k.valueBegin, k.valueEnd)), s.Lookup(text, name)->line,
+           listing, listed.substr(0, kept)});
   }
-  return result;
+  return s.present;
+}
+
+std::size_t TIniFile::KeyLine(std::string_view section, std::string_view key) {
+  const Section& s = Find(section);
+  const KeyRecord* k = s.Lookup(text_, key);
+  return k == nullptr ? 0 : k->line;
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {

@@ -11,7 +11,11 @@ namespace zv {
 
 int RegularFile::Open(const std::string& path) {
   fd_.Reset(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd_.Valid()) return errno;
+  if (!fd_.Valid()) {
+    const int e = errno;
+    if (stat(path.c_str(), &status_) != 0) status_ = {};  // a socket, say, refuses open
+    return e;
+  }
   if (fstat(fd_.Get(), &status_) != 0) return errno;
   if (S_ISDIR(status_.st_mode)) return EISDIR;
   if (!S_ISREG(status_.st_mode)) return EINVAL;

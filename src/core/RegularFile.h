@@ -16,7 +16,8 @@ class RegularFile {
  public:
   // 0 or errno; anything but a regular file is refused with EISDIR or EINVAL.
   int Open(const std::string& path);
-  // The file's status as found at Open.
+  // The file's status as found at Open, also when it refused the path; all zero when
+  // nothing could be found there.
   const struct stat& Status() const { return status_; }
   // Hands the bytes to take in blocks of at most blockSize, maxBytes at most in all, until
   // the end of the file. 0, the errno of a read, or the first error that take gives.

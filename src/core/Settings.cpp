@@ -17,6 +17,11 @@ void MergeSection(TIniFile& ini, std::string_view section, TStringList& list) {
 void LoadSettingsFrom(const std::string& path, TSettings& settings, TStringList& variables,
                       TStringList& functions) {
   TIniFile ini(path);
+  LoadSettingsFrom(ini, settings, variables, functions);
+}
+
+void LoadSettingsFrom(TIniFile& ini, TSettings& settings, TStringList& variables,
+                      TStringList& functions) {
   // A key that is absent keeps the designed default, which TSettings states once.
   const TSettings defaults;
   settings.Name = ini.ReadString(GeneralSection, "Name", defaults.Name);

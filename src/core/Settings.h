@@ -27,9 +27,16 @@ struct TSettings {
   std::int32_t WaitNumber = 500;
 };
 
+class TIniFile;
+
 // Reads all nine settings from the profile at path and merges its sections Variablen
-// and Funktionen into the two lists, which are never cleared.
+// and Funktionen into the two lists, which are never cleared. A profile that is missing
+// gives the defaults; one that is there but cannot be read fails with "Profil <path>
+// kann nicht gelesen werden: <reason>" before anything changes.
 void LoadSettingsFrom(const std::string& path, TSettings& settings, TStringList& variables,
+                      TStringList& functions);
+// The same from a profile reader that may have read the text already.
+void LoadSettingsFrom(TIniFile& ini, TSettings& settings, TStringList& variables,
                       TStringList& functions);
 
 // Writes one integer key into the profile at path; fails with "Kann nicht nach %s

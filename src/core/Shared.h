@@ -21,7 +21,10 @@ extern std::unique_ptr<TStringList> VariableList;
 extern std::unique_ptr<TStringList> FunctionList;
 // Set once by ParseCommandLine, before any window exists.
 extern BoundedText<limits::BatchCommand> BatchCommand;
-extern char BatchMode;  // 'D', 'S' or 0
+// BatchMode is the upper-cased letter of the last parameter examined ('W' after "-W5",
+// 0 without parameters). Batch mode runs when BatchCommand is not empty, and only then
+// is BatchMode sure to be 'D' or 'S'.
+extern char BatchMode;
 extern std::int32_t WaitOverride;
 extern std::string ProgramDir;   // ends with "/"; a path, never cut
 extern std::string ProfilePath;  // ProgramDir + "Dralvent.INI"

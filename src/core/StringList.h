@@ -20,7 +20,6 @@ class TStringList {
   const std::string& Strings(int index) const;
   void Add(std::string_view text);
   void Delete(int index);
-  void Clear() { items_.clear(); }
   // Position of the first entry whose whole text equals text (a-z without case), or -1.
   int IndexOf(std::string_view text) const;
   // Position of the first entry with "=" whose name equals name (a-z without case), or -1.

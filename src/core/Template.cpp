@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/Limits.h"
 #include "core/Messages.h"
+#include "core/Protocol.h"
 #include "core/Text.h"
 
 namespace zv {
@@ -32,7 +33,7 @@ void AskChoice(const Text& param, std::string_view functionName, UserDialogs& di
 
 void AskConfirmation(const Text& question, std::string_view functionName, UserDialogs& dialogs) {
   Text text(functionName);
-  text += msg::CR;
+  text += protocol::CR;
   text += question.empty() ? std::string_view(msg::AreYouSure) : std::string_view(question);
   if (!dialogs.Confirm(text)) InformAndAbort(dialogs, msg::OperationCancelled);
 }

@@ -7,7 +7,8 @@
 #include "comm/LineTrace.h"
 #include "comm/Wait.h"
 #include "comm/ZelComm.h"
-#include "core/Messages.h"
+#include "core/ComPort.h"
+#include "core/Protocol.h"
 
 namespace zv {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings,
                                    TNotifyReceiveEvent onReceive, std::string& whyNot) {
   auto comm = std::make_unique<TZelComm>(driver);
-  comm->SetPort(static_cast<std::uint8_t>(settings.Com));  // the port number is held in 8 bits
+  comm->SetPort(PortOf(settings.Com));
   comm->SetOnReceive(std::move(onReceive));
   if (!comm->Open()) {
     whyNot = comm->TakeLastError();
@@ -86,10 +87,10 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
 
 void ModemLink::HangUpNow(const TSettings& settings) {
   if (open_ != nullptr) open_->Close();
-  const std::int16_t id = driver_.OpenComm(PortName(static_cast<std::uint8_t>(settings.Com)),
-                                           kDefaultBufSize, kDefaultBufSize);
+  const std::int16_t id =
+      driver_.OpenComm(PortName(PortOf(settings.Com)), kDefaultBufSize, kDefaultBufSize);
   if (id < 0) return;
-  const std::string_view line = msg::HangUpLine;
+  const std::string_view line = protocol::HangUpLine;
   driver_.WriteComm(id, line.data(), static_cast<std::uint16_t>(line.size()));
   driver_.CloseComm(id);
 }
@@ -99,8 +100,8 @@ void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
     // A read that delivers no byte leaves the NUL, which adds nothing to a line.
     char byte = '\0';
     sender.Read(&byte, 1);
-    if (byte == msg::LF || byte == '\0') continue;
-    if (byte == msg::CR) {
+    if (byte == protocol::LF || byte == '\0') continue;
+    if (byte == protocol::CR) {
       displays_.showResponse(receiveLine_);
       receiveLine_.clear();
     } else {

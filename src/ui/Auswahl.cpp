@@ -1,18 +1,15 @@
 #include "ui/Auswahl.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
-#include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "core/Messages.h"
 #include "core/Text.h"
+#include "ui/DialogOwner.h"
 #include "ui/Glyphs.h"
 #include "ui/ListBox.h"
 #include "ui/OuterSize.h"
@@ -61,7 +58,8 @@ TAuswahlDlg::TAuswahlDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AuswahlDlg"));
   setWindowTitle(ToQ(msg::ChoiceCaption));
   setFont(DialogFont());
-  setFixedSize(kOuterSize);
+  // Centred on the screen, not on the window that opened it.
+  new OuterSize(*this, kOuterSize, OuterSize::Fixed);
   QFont bold = DialogFont();
   bold.setBold(true);
 
@@ -97,24 +95,15 @@ TAuswahlDlg::TAuswahlDlg(QWidget* parent) : QDialog(parent) {
   setTabOrder(okBtn, cancelBtn);
   setTabOrder(cancelBtn, ListBox1);
   setTabOrder(ListBox1, RadioGroup1);
-
-  const QRect screenArea = screen()->availableGeometry();
-  move(screenArea.center() - rect().center());
 }
 
 void TAuswahlDlg::ListBox1DblClick() {
   okBtn->click();
 }
 
-void TAuswahlDlg::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  // The frame is known once the shown window has been placed.
-  QTimer::singleShot(0, this, [this] { SetOuterSize(*this, kOuterSize); });
-}
-
 std::string ChooseAlternative(std::string_view header, const TStringList& alternatives) {
   Text result;
-  const auto dlg = std::make_unique<TAuswahlDlg>(QApplication::activeWindow());
+  const auto dlg = std::make_unique<TAuswahlDlg>(DialogOwner());
   dlg->hdrLbl->setText(ToQ(Text(header)));
   dlg->hdrLbl->adjustSize();
   const bool asButtons = alternatives.Count() <= MaxRadioButtons;

@@ -50,9 +50,6 @@ class TAuswahlDlg : public QDialog {
  public slots:
   // A double click anywhere in ListBox1 is OK.
   void ListBox1DblClick();
-
- protected:
-  void showEvent(QShowEvent* event) override;
 };
 
 // Offers the labels of alternatives (label=value entries) under header, as radio buttons

@@ -10,6 +10,7 @@
 #include "core/Cp1252.h"
 #include "core/Errors.h"
 #include "core/Messages.h"
+#include "ui/DialogOwner.h"
 #include "ui/QtText.h"
 
 namespace zv {
@@ -29,7 +30,8 @@ std::string ApplicationTitle() {
 }
 
 void ShowStopBox(std::string_view caption, std::string_view message, bool onTop) {
-  QMessageBox box(QMessageBox::Critical, ToQ(caption), ToQ(message));
+  QMessageBox box(QMessageBox::Critical, ToQ(caption), ToQ(message), QMessageBox::NoButton,
+                  DialogOwner());
   if (onTop) {
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);

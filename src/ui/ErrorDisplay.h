@@ -9,8 +9,8 @@ namespace zv {
 // The program file's name without its extension, in lower case after its first letter.
 std::string ApplicationTitle();
 
-// A modal box with a stop icon, the message as plain text and one button "O&K"; onTop
-// keeps it above every other window.
+// A modal box with a stop icon, the message as plain text and one button "O&K", owned by
+// the main window while it is shown; onTop keeps it above every other window.
 void ShowStopBox(std::string_view caption, std::string_view message, bool onTop = false);
 
 // A box with the message, the application's title as caption and a stop icon; the

@@ -12,14 +12,17 @@
 #include <cstdio>
 
 #include "comm/ZelComm.h"
+#include "core/ComPort.h"
 #include "core/Cp1252.h"
 #include "core/Errors.h"
 #include "core/Install.h"
 #include "core/Messages.h"
+#include "core/Protocol.h"
 #include "core/Shared.h"
 #include "core/Template.h"
 #include "modem/EndSignals.h"
 #include "modem/Exchange.h"
+#include "ui/DialogOwner.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Glyphs.h"
 #include "ui/Headless.h"
@@ -94,13 +97,21 @@ void ReportPortNotOpened(const std::string& device, const std::string& reason) {
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+// A Com that names no port leaves the component without a reason to give.
+void ReportNoPort(std::int16_t com) {
+  const std::string line = msg::Format(
+      msg::NoPort, {std::to_string(com), std::to_string(FirstPort), std::to_string(LastPort)});
+  std::fprintf(stderr, "%s\n", Cp1252ToUtf8(line).c_str());
+}
+
 }  // namespace
 
 TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), driver_(driver) {
   setWindowTitle(ToQ(msg::AppTitle));
   setFont(WindowFont());
-  resize(kOuterSize);
+  new OuterSize(*this, kOuterSize, OuterSize::Resizable);
+  SetDialogOwner(this);
 
   ListBox1 = new TListBox(this);
   ListBox1->setGeometry(24, 32, 409, 313);
@@ -127,17 +138,20 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   setTabOrder(sortCB, displayOnlyCb);
 
   // The run button is the window's default button while idle and its cancel button
-  // while a run is in progress. Enter, with or without Shift (a display-only run),
-  // presses it unless another button has the focus, which Enter then presses.
+  // while a run is in progress. Enter presses the focused button; with no button
+  // focused it presses the run button while idle (with Shift: a display-only run)
+  // and nothing during a run, so that only a deliberate key cancels.
   for (const QKeyCombination key : {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter),
                                     QKeyCombination(Qt::ShiftModifier, Qt::Key_Return),
                                     QKeyCombination(Qt::ShiftModifier, Qt::Key_Enter)}) {
     auto* shortcut = new QShortcut(QKeySequence(key), this);
     connect(shortcut, &QShortcut::activated, this, [this] {
-      auto* focused = qobject_cast<QPushButton*>(focusWidget());
-      (focused != nullptr && focused != SetBtn ? focused : SetBtn)->click();
+      if (auto* focused = qobject_cast<QPushButton*>(focusWidget())) {
+        focused->click();
+      } else if (!Busy) {
+        SetBtn->click();
+      }
     });
-    defaultKeys_.push_back(shortcut);
   }
   escapeKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escapeKey_, &QShortcut::activated, SetBtn, &QPushButton::click);
@@ -167,10 +181,6 @@ TMainForm::~TMainForm() {
   FunctionList.reset();
 }
 
-void TMainForm::FitOuterSize() {
-  SetOuterSize(*this, kOuterSize);
-}
-
 void TMainForm::FormCreate() {
   if (!FileExists(ProfilePath)) {
     dialogs_.Inform(msg::Installation);
@@ -192,9 +202,10 @@ void TMainForm::InteractiveStart() {
   FillFunctionList(sortCB->isChecked());
   {
     const EndSignals::Run run(EndSignalWatch);
-    SendAndWatch(std::string(Settings.ModemInit) + msg::CR, DialTime(Settings, Settings.ModemInit));
+    SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
+                 DialTime(Settings, Settings.ModemInit));
     // A signal ends the program: the modem hangs up first, in a single pass.
-    if (run.Signalled()) SendAndWatch(msg::HangUpLine, DialTime(Settings, ""));
+    if (run.Signalled()) SendAndWatch(protocol::HangUpLine, DialTime(Settings, ""));
   }
   Text title(FromQ(windowTitle()));
   title += msg::TitleSeparator;
@@ -211,22 +222,26 @@ void TMainForm::RunBatch() {
       const auto failure = SendQuiet(driver_, Settings, line, budget, CancelRequested);
       if (!failure || reported) return;
       reported = true;
-      const std::string port = PortName(static_cast<std::uint8_t>(Settings.Com));
+      if (PortOf(Settings.Com) == 0) {
+        ReportNoPort(Settings.Com);
+        return;
+      }
+      const std::string port = PortName(PortOf(Settings.Com));
       ReportPortNotOpened(PortDevice ? PortDevice(port) : port, *failure);
     };
     // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
     const EndSignals::Run run(EndSignalWatch);
-    send(std::string(Settings.ModemInit) + msg::CR, Settings.WaitModemInit);
+    send(std::string(Settings.ModemInit) + protocol::CR, Settings.WaitModemInit);
     const std::int32_t wait = WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
     if (!run.Signalled()) send(DialLine(Settings, BatchCommand), wait);
-    send(msg::HangUpLine, DialTime(Settings, ""));
+    send(protocol::HangUpLine, DialTime(Settings, ""));
   } else if (BatchMode == 'D') {
     if (Headless) {
       std::printf("%s\n%s\n", msg::SendCommand, Cp1252ToUtf8(BatchCommand).c_str());
       return;
     }
     std::string text = msg::SendCommand;
-    text += msg::CR;
+    text += protocol::CR;
     text += BatchCommand;
     dialogs_.Inform(text);
   }
@@ -291,7 +306,7 @@ void TMainForm::SetBtnClick() {
 
   if (displayOnly) {
     Text text(FunctionName(*FunctionList, index));
-    text += msg::CR;
+    text += protocol::CR;
     text += command;
     dialogs_.Inform(text);
   } else {
@@ -312,7 +327,6 @@ void TMainForm::sortCBClick() {
 void TMainForm::ShowRunningFace() {
   SetBtn->setText(ToQ(msg::AbortButton));
   SetBtn->setIcon(CancelGlyph());
-  for (QShortcut* key : defaultKeys_) key->setEnabled(false);
   escapeKey_->setEnabled(true);
   FollowMnemonic();
 }
@@ -320,7 +334,6 @@ void TMainForm::ShowRunningFace() {
 void TMainForm::ShowIdleFace(const std::string& caption) {
   SetBtn->setIcon(OkGlyph());
   SetBtn->setText(ToQ(caption));
-  for (QShortcut* key : defaultKeys_) key->setEnabled(true);
   escapeKey_->setEnabled(false);
   FollowMnemonic();
 }
@@ -337,7 +350,7 @@ void TMainForm::SendAndWatch(std::string_view line, std::int32_t budget) {
 
 void TMainForm::HangUp() {
   CancelRequested = true;
-  if (Busy) SendAndWatch(msg::HangUpLine, DialTime(Settings, ""));
+  if (Busy) SendAndWatch(protocol::HangUpLine, DialTime(Settings, ""));
   Busy = false;
 }
 

@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/Dialogs.h"
 #include "core/Text.h"
@@ -35,8 +34,6 @@ class TMainForm : public QWidget {
   // is true afterwards.
   void FormCreate();
   bool StartupAbandoned() const { return abandoned_; }
-  // Gives the shown window its designed outer size, once its frame is known.
-  void FitOuterSize();
 
   void FillFunctionList(bool sorted);
   // A press of the run button: starts a run, or cancels the run in progress. A run's
@@ -102,7 +99,6 @@ class TMainForm : public QWidget {
   UserDialogs& dialogs_;
   CommDriver& driver_;
   std::unique_ptr<ModemLink> modem_;
-  std::vector<QShortcut*> defaultKeys_;
   QShortcut* escapeKey_;
   QShortcut* shiftedMnemonic_;
   bool abandoned_ = false;

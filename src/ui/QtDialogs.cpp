@@ -12,6 +12,7 @@
 #include "core/Limits.h"
 #include "core/Messages.h"
 #include "ui/Auswahl.h"
+#include "ui/DialogOwner.h"
 #include "ui/QtGerman.h"
 #include "ui/QtText.h"
 
@@ -20,7 +21,7 @@ namespace zv {
 std::string QtDialogs::InputBox(std::string_view caption, std::string_view prompt,
                                 std::string_view initial) {
   UseQtGermanTexts();  // the line's context menu
-  QInputDialog dlg(parent_);
+  QInputDialog dlg(DialogOwner());
   dlg.setWindowTitle(ToQ(caption));
   dlg.setLabelText(ToQ(prompt));
   for (auto* label : dlg.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
@@ -39,7 +40,7 @@ std::string QtDialogs::ChooseAlternative(std::string_view header, const TStringL
 bool QtDialogs::Confirm(std::string_view text) {
   QApplication::beep();
   QMessageBox box(QMessageBox::Question, ToQ(msg::ConfirmCaption), ToQ(text), QMessageBox::NoButton,
-                  parent_);
+                  DialogOwner());
   box.setTextFormat(Qt::PlainText);
   QPushButton* yes = box.addButton(ToQ(msg::YesButton), QMessageBox::YesRole);
   QPushButton* no = box.addButton(ToQ(msg::NoButton), QMessageBox::NoRole);
@@ -51,7 +52,7 @@ bool QtDialogs::Confirm(std::string_view text) {
 
 void QtDialogs::Inform(std::string_view text) {
   QMessageBox box(QMessageBox::Information, ToQ(msg::InformCaption), ToQ(text),
-                  QMessageBox::NoButton, parent_);
+                  QMessageBox::NoButton, DialogOwner());
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(box.addButton(ToQ(msg::OkButton), QMessageBox::AcceptRole));
   box.exec();
@@ -59,7 +60,7 @@ void QtDialogs::Inform(std::string_view text) {
 
 std::optional<std::string> QtDialogs::ChooseProfileFile(const std::string& initialDir) {
   UseQtGermanTexts();
-  QFileDialog dlg(parent_, ToQ(msg::OpenDialogTitle));
+  QFileDialog dlg(DialogOwner(), ToQ(msg::OpenDialogTitle));
   QString dir = QString::fromLocal8Bit(initialDir.c_str());
   while (dir.size() > 1 && dir.endsWith('/')) dir.chop(1);
   dlg.setDirectory(dir);

@@ -16,6 +16,7 @@
 #include "comm/PosixCommDriver.h"
 #include "comm/ZelComm.h"
 #include "core/AtomicFile.h"
+#include "support/CaseName.h"
 #include "support/ModemSim.h"
 
 namespace zv {
@@ -89,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExchangeCase{"ATDP,,99;", "OK"}, ExchangeCase{"ATDT123", "NO CARRIER"},
                       ExchangeCase{"ATDT12X3;", "ERROR"}, ExchangeCase{"ATY", "ERROR"},
                       ExchangeCase{"AT&Q", "ERROR"}, ExchangeCase{"HELLO", "ERROR"},
-                      ExchangeCase{"ATS7", "ERROR"}));
+                      ExchangeCase{"ATS7", "ERROR"}),
+    [](const auto& p) { return test::CaseName(p.param.line); });
 
 TEST_F(ModemSimTest, KeepsWorkingAcrossReopensAndTurnsEchoOff) {
   Start({"--pause-ms", "10"});

@@ -11,6 +11,7 @@
 #include "comm/FakeCommDriver.h"
 #include "comm/Wait.h"
 #include "comm/ZelComm.h"
+#include "support/CaseName.h"
 
 namespace zv {
 namespace {
@@ -117,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Ports, PortNameTest,
                          ::testing::Values(PortCase{1, "OpenComm(COM1:,2048,2048)"},
                                            PortCase{12, "OpenComm(COM12:,2048,2048)"},
                                            PortCase{100, "OpenComm(COM100:,2048,2048)"},
-                                           PortCase{255, "OpenComm(COM255:,2048,2048)"}));
+                                           PortCase{255, "OpenComm(COM255:,2048,2048)"}),
+                         [](const auto& p) { return "COM" + std::to_string(p.param.port); });
 
 TEST_F(ZelCommTest, PortZeroChangesNothingAtAll) {
   comm.SetPort(0);
@@ -192,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailureCase{-12, "Device baud rate is unsupported."},
                       OpenFailureCase{-13, "Open error -13"},
                       OpenFailureCase{-1013, "Open error -1013"},
-                      OpenFailureCase{-32768, "Open error -32768"}));
+                      OpenFailureCase{-32768, "Open error -32768"}),
+    [](const auto& p) { return "Code" + test::CaseName(p.param.code); });
 
 TEST_F(ZelCommTest, AFailedReopenEndsClosed) {
   OpenIt();
@@ -218,9 +221,8 @@ TEST_F(ZelCommTest, WriteOfExactlyTheTransmitQueueSizeProceeds) {
   comm.SetTxBufSize(16);
   OpenIt();
   WriteBytes(16);
-  EXPECT_THAT(fake.CallNames(), ElementsAre("GetCommError", "WriteComm", "GetCommEventMask"));
-  EXPECT_EQ(fake.calls[1], "WriteComm(0,16)");
-  EXPECT_EQ(fake.calls[2], "GetCommEventMask(0,FFFF)");
+  EXPECT_THAT(fake.calls,
+              ElementsAre("GetCommError(0)", "WriteComm(0,16)", "GetCommEventMask(0,FFFF)"));
   EXPECT_EQ(fake.written, std::string(16, 'x'));
   EXPECT_EQ(comm.TakeLastError(), "");
 }
@@ -338,8 +340,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorWordCase{0x8000, "Requested mode is not supported"},
         ErrorWordCase{0x0000, "General error 0"}, ErrorWordCase{0x0003, "General error 3"},
         ErrorWordCase{0x2000, "General error 8192"}, ErrorWordCase{0x4000, "General error 16384"},
-        ErrorWordCase{0x8001, "General error 32769"},
-        ErrorWordCase{0xFFFF, "General error 65535"}));
+        ErrorWordCase{0x8001, "General error 32769"}, ErrorWordCase{0xFFFF, "General error 65535"}),
+    [](const auto& p) { return "Word" + test::HexName(p.param.word); });
 
 TEST_F(ZelCommTest, TakeLastErrorEmptiesItAndSuccessKeepsAnEarlierText) {
   OpenIt();
@@ -404,7 +406,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, NotifyCodeTest,
                                            NotifyCase{0x10004, "event"}, NotifyCase{0, ""},
                                            NotifyCase{3, ""}, NotifyCase{5, ""}, NotifyCase{6, ""},
                                            NotifyCase{7, ""}, NotifyCase{8, ""},
-                                           NotifyCase{0x10000, ""}));
+                                           NotifyCase{0x10000, ""}),
+                         [](const auto& p) { return "LParam" + test::HexName(p.param.lParam, 1); });
 
 TEST_F(ZelCommTest, OtherMessagesGoToTheDefaultProcedure) {
   OpenIt();
@@ -451,7 +454,11 @@ INSTANTIATE_TEST_SUITE_P(
         EventSetCase{{ceBreak, ceRing, ceTxEmpty}, 0xFFFF, {ceBreak, ceRing, ceTxEmpty}},
         EventSetCase{{ceCtss, ceRlsds, cePErr}, EV_CTSS | EV_RLSDS, {ceCtss, ceRlsds}},
         EventSetCase{
-            {ceDsr, ceErr, ceRlsd, ceRxFlag}, EV_ERR | EV_RXFLAG | 0x0800, {ceErr, ceRxFlag}}));
+            {ceDsr, ceErr, ceRlsd, ceRxFlag}, EV_ERR | EV_RXFLAG | 0x0800, {ceErr, ceRxFlag}}),
+    [](const auto& p) {
+      return "Enabled" + test::HexName(p.param.enabled.Word()) + "Word" +
+             test::HexName(p.param.word);
+    });
 
 TEST_F(ZelCommTest, EachEventHasItsMaskBit) {
   const std::uint16_t bits[] = {EV_BREAK, EV_CTS,  EV_CTSS,  EV_DSR,    EV_ERR,    EV_PERR,
@@ -511,9 +518,9 @@ TEST_F(ZelCommTest, ReceiveReportsTheBytesWaitingAtThatMoment) {
   fake.Deliver(CN_RECEIVE);
   EXPECT_THAT(counts, ElementsAre(6));
   EXPECT_EQ(got, "\r\nOK\r\n");
+  ASSERT_EQ(fake.calls.size(), 2u + 6u * 2u);
   EXPECT_EQ(fake.calls.front(), "GetCommError(0)");
   EXPECT_EQ(fake.calls.back(), "GetCommError(0)");
-  EXPECT_EQ(fake.calls.size(), 2u + 6u * 2u);
 }
 
 TEST_F(ZelCommTest, TransmitLowReportsTheBytesWaitingToGo) {
@@ -572,6 +579,11 @@ void PrintTo(const FlowCase& c, std::ostream* os) {
   *os << int{c.from} << " to " << int{c.to} << " on " << c.before;
 }
 
+std::string FlowName(TFlowControl flow) {
+  static constexpr const char* kNames[] = {"None", "RTSCTS", "XONXOFF"};
+  return kNames[flow];
+}
+
 class FlowControlTest : public ZelCommTest, public ::testing::WithParamInterface<FlowCase> {};
 
 TEST_P(FlowControlTest, ChangesOnlyTheFourFlowFlags) {
@@ -589,7 +601,11 @@ INSTANTIATE_TEST_SUITE_P(Changes, FlowControlTest,
                                            FlowCase{fcXONXOFF, fcNone, 0xFFFF, 0xBCF7},
                                            FlowCase{fcNone, fcRTSCTS, 0xBCF7, 0xFCFF},
                                            FlowCase{fcXONXOFF, fcRTSCTS, 0x2395, 0x609D},
-                                           FlowCase{fcNone, fcXONXOFF, 0x0000, 0x0300}));
+                                           FlowCase{fcNone, fcXONXOFF, 0x0000, 0x0300}),
+                         [](const auto& p) {
+                           return FlowName(p.param.from) + "To" + FlowName(p.param.to) + "On" +
+                                  test::HexName(p.param.before);
+                         });
 
 TEST_F(ZelCommTest, ParityWriteLeavesParityCheckingAlone) {
   OpenIt();

@@ -47,7 +47,9 @@ TEST_P(AtomicFileUncommittedTest, WithoutCommitTheTargetStaysAndNothingIsLeft) {
   EXPECT_EQ(dir.Read("Dralvent.INI"), "old");
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, AtomicFileUncommittedTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Links, AtomicFileUncommittedTest, ::testing::Bool(), [](const auto& p) {
+  return std::string(p.param ? "HardLinked" : "OneLink");
+});
 
 TEST(AtomicFileTest, InPlaceCommitShortensALongerFile) {
   test::TempDir dir;

@@ -8,6 +8,7 @@ namespace zv {
 namespace {
 
 struct CommandLineCase {
+  const char* name;
   std::vector<std::string> params;
   std::string batchCommand;
   char batchMode;
@@ -31,23 +32,34 @@ TEST_P(ParseParametersTest, ReadsAsDesigned) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseParametersTest,
     ::testing::Values(
-        CommandLineCase{{}, "", 0, 0}, CommandLineCase{{"-W5"}, "", 'W', 5000},
-        CommandLineCase{{"/w7"}, "", 'W', 7000}, CommandLineCase{{"S"}, "", 'S', 0},
-        CommandLineCase{{"S123"}, "", 'S', 0}, CommandLineCase{{"s", "12", "34"}, "1234", 'S', 0},
-        CommandLineCase{{"-w10", "d", "*21#"}, "*21#", 'D', 10000},
-        CommandLineCase{{"S", "-W5"}, "-W5", 'S', 0}, CommandLineCase{{"-Wabc"}, "", 'W', 0},
-        CommandLineCase{{"-W5", "-Wx"}, "", 'W', 5000}, CommandLineCase{{"-W-3"}, "", 'W', -3000},
+        CommandLineCase{"NoParameters", {}, "", 0, 0},
+        CommandLineCase{"WaitSwitch", {"-W5"}, "", 'W', 5000},
+        CommandLineCase{"WaitSwitchSlashLowerCase", {"/w7"}, "", 'W', 7000},
+        CommandLineCase{"SendWithoutCommand", {"S"}, "", 'S', 0},
+        CommandLineCase{"DigitsJoinedToTheCommandAreDropped", {"S123"}, "", 'S', 0},
+        CommandLineCase{"SendLowerCaseJoinsItsParameters", {"s", "12", "34"}, "1234", 'S', 0},
+        CommandLineCase{"WaitThenDisplay", {"-w10", "d", "*21#"}, "*21#", 'D', 10000},
+        CommandLineCase{"SwitchAfterTheCommandIsText", {"S", "-W5"}, "-W5", 'S', 0},
+        CommandLineCase{"WaitWithoutNumber", {"-Wabc"}, "", 'W', 0},
+        CommandLineCase{"SecondWaitWithoutNumberKeepsTheFirst", {"-W5", "-Wx"}, "", 'W', 5000},
+        CommandLineCase{"NegativeWait", {"-W-3"}, "", 'W', -3000},
         // Only "-W12345678" is examined; 12345678 * 1000 wraps in 32 bits.
-        CommandLineCase{{"-W123456789"}, "", 'W', static_cast<std::int32_t>(-539223888)},
-        CommandLineCase{{"-W $10"}, "", 'W', 16000}, CommandLineCase{{"-X"}, "", 'X', 0},
-        CommandLineCase{{"/"}, "", '/', 0}, CommandLineCase{{"-"}, "", '-', 0},
-        CommandLineCase{{"D", "a", "X", "-W9"}, "aX-W9", 'D', 0},
+        CommandLineCase{
+            "WaitWrapsIn32Bits", {"-W123456789"}, "", 'W', static_cast<std::int32_t>(-539223888)},
+        CommandLineCase{"WaitInHexAfterABlank", {"-W $10"}, "", 'W', 16000},
+        CommandLineCase{"OtherSwitch", {"-X"}, "", 'X', 0},
+        CommandLineCase{"LoneSlash", {"/"}, "", '/', 0},
+        CommandLineCase{"LoneMinus", {"-"}, "", '-', 0},
+        CommandLineCase{"DisplayTakesASwitchAsText", {"D", "a", "X", "-W9"}, "aX-W9", 'D', 0},
         // Parameters after the command are taken whole, not cut to 10 characters.
-        CommandLineCase{{"S", "12345678901234"}, "12345678901234", 'S', 0},
-        CommandLineCase{{"S", std::string(50, '1'), std::string(50, '2')},
+        CommandLineCase{
+            "CommandParameterIsNotCut", {"S", "12345678901234"}, "12345678901234", 'S', 0},
+        CommandLineCase{"CommandIsCutAt80",
+                        {"S", std::string(50, '1'), std::string(50, '2')},
                         std::string(50, '1') + std::string(30, '2'),
                         'S',
-                        0}));
+                        0}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ParseParametersTest, RejectedParameterIsNamedInFull) {
   struct Rejected {

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "OtherUser.h"
+#include "core/ComPort.h"
 #include "core/Errors.h"
 #include "core/Install.h"
 #include "support/ScriptedDialogs.h"
@@ -32,7 +33,8 @@ TEST_P(CopyProfileTest, CopiesBytesAndModificationTime) {
 
 // Around the block size of 4096.
 INSTANTIATE_TEST_SUITE_P(Sizes, CopyProfileTest,
-                         ::testing::Values(0, 1, 4095, 4096, 4097, 8192, 100000));
+                         ::testing::Values(0, 1, 4095, 4096, 4097, 8192, 100000),
+                         [](const auto& p) { return "Bytes" + std::to_string(p.param); });
 
 TEST(CopyProfile, ReplacesAnExistingTargetAndKeepsItsPermissions) {
   test::TempDir dir;
@@ -249,7 +251,8 @@ TEST_P(InstallOverwriteTest, AsksBeforeOverwriting) {
   EXPECT_EQ(dir.Read("Dralvent.INI"), yes ? "neu" : "alt");
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, InstallOverwriteTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Answers, InstallOverwriteTest, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "Yes" : "No"); });
 
 struct PortCase {
   const char* name;
@@ -306,6 +309,32 @@ TEST(AskForPort, NoPromptWhenThePortIsKnown) {
       dialogs, settings, [&](std::int16_t) { wrote = true; }, [](std::string_view) {});
   EXPECT_TRUE(dialogs.calls.empty());
   EXPECT_FALSE(wrote);
+}
+
+// The prompt has no range check: its two characters are what keeps it to the ports the
+// program can open. Every answer of up to three characters, cut as the prompt cuts it.
+TEST(AskForPort, EveryAnswerItTakesNamesAPort) {
+  const std::string alphabet = " +-$0123456789AaFfx";
+  std::vector<std::string> answers = {""};
+  for (std::size_t begin = 0, length = 0; length < 3; ++length) {
+    const std::size_t end = answers.size();
+    for (std::size_t i = begin; i < end; ++i)
+      for (const char c : alphabet) answers.push_back(answers[i] + c);
+    begin = end;
+  }
+  int taken = 0;
+  for (const std::string& answer : answers) {
+    test::ScriptedDialogs dialogs;
+    dialogs.inputs = {answer, "1"};
+    TSettings settings;
+    settings.Com = 0;
+    AskForPort(
+        dialogs, settings, [](std::int16_t) {}, [](std::string_view) {});
+    if (dialogs.inputs.empty()) continue;  // not taken: asked again
+    ++taken;
+    EXPECT_NE(PortOf(settings.Com), 0) << "\"" << answer << "\" gives Com=" << settings.Com;
+  }
+  EXPECT_GT(taken, 100);
 }
 
 TEST(AskForPort, FailedWriteIsShownAndTheNumberUsed) {

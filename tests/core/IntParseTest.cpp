@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/IntParse.h"
+#include "support/CaseName.h"
 
 namespace zv {
 namespace {
@@ -10,7 +11,9 @@ struct IntCase {
   std::optional<std::int32_t> expected;
 };
 
-void PrintTo(const IntCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const IntCase& c, std::ostream* os) {
+  *os << '"' << c.text << '"';
+}
 
 class ReadIntegerTest : public ::testing::TestWithParam<IntCase> {};
 
@@ -21,8 +24,8 @@ TEST_P(ReadIntegerTest, ReadsAsDesigned) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadIntegerTest,
     ::testing::Values(IntCase{"15", 15}, IntCase{"  15", 15}, IntCase{"15 ", std::nullopt},
-                      IntCase{"-2", -2}, IntCase{"+7", 7}, IntCase{"$1f", 31},
-                      IntCase{"-$10", -16}, IntCase{"$", std::nullopt}, IntCase{"", std::nullopt},
+                      IntCase{"-2", -2}, IntCase{"+7", 7}, IntCase{"$1f", 31}, IntCase{"-$10", -16},
+                      IntCase{"$", std::nullopt}, IntCase{"", std::nullopt},
                       IntCase{"-", std::nullopt}, IntCase{"1.5", std::nullopt},
                       IntCase{"2147483647", 2147483647},
                       IntCase{"-2147483648", std::int32_t{-2147483647 - 1}},
@@ -30,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"$FFFFFFFF", -1}, IntCase{"$80000000", std::int32_t{-2147483647 - 1}},
                       IntCase{"$000000001", 1}, IntCase{"$100000000", std::nullopt},
                       IntCase{"00000000000000000042", 42}, IntCase{"\t5", std::nullopt},
-                      IntCase{"0x10", std::nullopt}, IntCase{"- 5", std::nullopt}));
+                      IntCase{"0x10", std::nullopt}, IntCase{"- 5", std::nullopt}),
+    [](const auto& p) { return "Text" + test::CaseName(p.param.text); });
 
 TEST(ReadProfileIntegerTest, HexPrefixAndDefaults) {
   EXPECT_EQ(ReadProfileInteger("0x1F", 9), 31);

@@ -65,6 +65,7 @@ TEST_P(FormatInTurnTest, FillsThePlaceholdersInTurn) {
       FAIL() << "a case has 0 or 2 arguments";
   }
   EXPECT_EQ(result, c.result);
+  EXPECT_EQ(msg::Format(c.text, c.arguments), c.result);  // from a list of any length
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <optional>
 #include <random>
 
+#include "OtherUser.h"
+#include "core/Errors.h"
 #include "core/Profile.h"
 #include "support/TempDir.h"
 
@@ -107,15 +114,82 @@ TEST(ProfileRead, MissingFileGivesDefaults) {
   EXPECT_TRUE(ini.ReadSectionKeys("A").empty());
 }
 
-// Without blocking, and without reading a device that never ends.
-TEST(ProfileRead, WhatIsNoRegularFileReadsAsMissing) {
+TEST(ProfileRead, DanglingLinkGivesDefaults) {
   test::TempDir dir;
-  ASSERT_EQ(mkfifo(dir.Path("pipe.ini").c_str(), 0644), 0);
-  for (const std::string& path : {dir.Dir(), dir.Path("pipe.ini"), std::string("/dev/zero")}) {
-    TIniFile ini(path);
-    EXPECT_EQ(ini.ReadString("A", "k", "d"), "d") << path;
-  }
+  ASSERT_EQ(symlink(dir.Path("nowhere").c_str(), dir.Path("p.ini").c_str()), 0);
+  TIniFile ini(dir.Path("p.ini"));
+  EXPECT_EQ(ini.ReadString("A", "k", "d"), "d");
 }
+
+// Something stands at the path that cannot be read: the read fails and says what it is,
+// without blocking on a pipe and without reading a device that never ends.
+struct UnreadableCase {
+  const char* name;
+  void (*make)(const std::string& path);
+  std::string reason;
+  bool asNobody = false;  // root reads a file of any mode
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+void Link(const char* target, const std::string& path) {
+  ASSERT_EQ(symlink(target, path.c_str()), 0);
+}
+
+class UnreadableProfileTest : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableProfileTest, FailsWithTheReason) {
+  const UnreadableCase& c = GetParam();
+  const std::optional<test::OtherUser> nobody = test::Nobody();
+  if (c.asNobody && !nobody) GTEST_SKIP() << "needs root and the user nobody";
+  test::TempDir dir;
+  ASSERT_EQ(chmod(dir.Dir().c_str(), 0755), 0);
+  const std::string path = dir.Path("p.ini");
+  c.make(path);
+  const auto read = [&path]() -> std::string {
+    try {
+      TIniFile(path).ReadString("A", "k", "d");
+      return "read";
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+  };
+  const std::optional<std::string> message = c.asNobody ? test::RunAs(*nobody, read) : read();
+  EXPECT_EQ(message, "Profil " + path + " kann nicht gelesen werden: " + c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UnreadableProfileTest,
+    ::testing::Values(
+        UnreadableCase{"Folder", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); },
+                       "Is a directory"},
+        UnreadableCase{"Fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+                       "eine benannte Pipe (FIFO), keine Datei"},
+        UnreadableCase{"Device", [](const std::string& p) { Link("/dev/zero", p); },
+                       "ein Ger\xE4t, keine Datei"},
+        UnreadableCase{
+            "Socket",
+            [](const std::string& p) {
+              const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+              sockaddr_un address{};
+              address.sun_family = AF_UNIX;
+              p.copy(address.sun_path, sizeof address.sun_path - 1);
+              ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+              close(fd);
+            },
+            "ein Socket, keine Datei"},
+        // Reading a process's memory from address 0 fails in read(), past open and fstat.
+        UnreadableCase{"ReadFails", [](const std::string& p) { Link("/proc/self/mem", p); },
+                       "Input/output error"},
+        UnreadableCase{"NoPermission",
+                       [](const std::string& p) {
+                         std::ofstream(p) << "[A]\nk=v\n";
+                         ASSERT_EQ(chmod(p.c_str(), 0), 0);
+                       },
+                       "Permission denied", true}),
+    [](const ::testing::TestParamInfo<UnreadableCase>& p) { return std::string(p.param.name); });
 
 TEST(ProfileRead, IntegersThroughTheProfileReader) {
   test::TempDir dir;
@@ -134,6 +208,33 @@ TEST(ProfileRead, ReadsTheFileOnceAndKeepsIt) {
   dir.Write("p.ini", "[A]\nk=3\n[B]\nk=4\n");
   EXPECT_EQ(ini.ReadString("B", "k", ""), "2");
   EXPECT_EQ(TIniFile(path).ReadString("B", "k", ""), "4");
+}
+
+TEST(ProfileRead, OverATextReadAlreadyTheFileIsNotRead) {
+  test::TempDir dir;
+  TIniFile ini(dir.Path("none.ini"), "[A]\nk=1\n[B]\nk=2\nK=3\n");
+  EXPECT_EQ(ini.ReadString("B", "k", "d"), "2");
+  EXPECT_EQ(ini.Text(), "[A]\nk=1\n[B]\nk=2\nK=3\n");
+  EXPECT_EQ(ini.KeyLine("b", "K"), 4u);  // the first of the name, where the value comes from
+  EXPECT_EQ(ini.KeyLine("B", "j"), 0u);
+  EXPECT_EQ(ini.KeyLine("C", "k"), 0u);
+}
+
+TEST(ProfileRead, NamesCompareAsTheReaderComparesThem) {
+  const std::string long127(127, 'n');
+  struct Pair {
+    std::string a, b;
+    int order;
+  };
+  for (const Pair& p : {Pair{"Allgemein", "aLLGEMEIN", 0}, Pair{"\xC4", "\xE4", -1},
+                        Pair{long127 + "x", long127 + "y", 0}, Pair{"A", "AB", -1},
+                        Pair{"b", "A", 1}, Pair{"", "", 0}}) {
+    EXPECT_EQ(CompareProfileNames(p.a, p.b), p.order) << p.a << " " << p.b;
+    EXPECT_EQ(CompareProfileNames(p.b, p.a), -p.order) << p.a << " " << p.b;
+    if (p.order == 0) {
+      EXPECT_EQ(ProfileNameHash(p.a), ProfileNameHash(p.b)) << p.a;
+    }
+  }
 }
 
 TEST(ProfileSectionKeys, FileOrderWithoutCommentsAndNonKeys) {

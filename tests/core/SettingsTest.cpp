@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "core/Errors.h"
 #include "core/Settings.h"
 #include "support/TempDir.h"
 
@@ -121,6 +123,28 @@ TEST(SettingsMerge, MissingFileKeepsTheListsAndGivesDefaults) {
   functions.Add("F=2");
   LoadSettingsFrom(dir.Path("none.INI"), settings, variables, functions);
   EXPECT_EQ(Render(settings), kDefaults);
+  EXPECT_EQ(Entries(variables), Entries_t{"v=1"});
+  EXPECT_EQ(Entries(functions), Entries_t{"F=2"});
+}
+
+TEST(SettingsMerge, UnreadableFileFailsAndChangesNothing) {
+  test::TempDir dir;
+  const std::string path = dir.Path("Dralvent.INI");
+  ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  TSettings settings;
+  settings.Com = 5;
+  settings.ModemInit = "ATZ";
+  TStringList variables, functions;
+  variables.Add("v=1");
+  functions.Add("F=2");
+  const std::string before = Render(settings);
+  try {
+    LoadSettingsFrom(path, settings, variables, functions);
+    ADD_FAILURE() << "a folder read as a profile";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Profil " + path + " kann nicht gelesen werden: Is a directory");
+  }
+  EXPECT_EQ(Render(settings), before);
   EXPECT_EQ(Entries(variables), Entries_t{"v=1"});
   EXPECT_EQ(Entries(functions), Entries_t{"F=2"});
 }

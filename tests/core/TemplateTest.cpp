@@ -7,6 +7,7 @@
 #include "core/Errors.h"
 #include "core/Messages.h"
 #include "core/Template.h"
+#include "support/CaseName.h"
 #include "support/ScriptedDialogs.h"
 
 namespace zv {
@@ -517,7 +518,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindFunctionTest,
                                            FindCase{"\xE4", -1}, FindCase{" Amt", 7},
                                            FindCase{"Leer", -1}, FindCase{"Ohne", -1},
                                            FindCase{"Nix", -1}, FindCase{"Amt=1", -1},
-                                           FindCase{"", -1}));
+                                           FindCase{"", -1}),
+                         [](const auto& p) { return test::CaseName(p.param.name); });
 
 TEST(FunctionNameTest, NamePartOfTheEntry) {
   const TStringList functions = ListOf({"Umleitung={!x}", "Ohne", "=5", "a=b=c"});

@@ -18,8 +18,8 @@ using zv::test::SimLine;
 // A folder with a copy of the program, its profile and a COM1 link to modemsim.
 class BatchFolder {
  public:
-  explicit BatchFolder(const std::string& profile)
-      : sim_(tmp_.path().toStdString(), {"--pause-ms", "50"}) {
+  explicit BatchFolder(const std::string& profile, const std::string& port = "COM1")
+      : sim_(tmp_.path().toStdString(), {"--pause-ms", "50"}, port) {
     const QString dir = tmp_.path();
     QFile::copy(QStringLiteral(ZV_BINARY_DIR "/zi-virizadered"), dir + "/zi-virizadered");
     QFile ini(dir + "/Dralvent.INI");
@@ -53,8 +53,10 @@ class BatchFolder {
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   }
 
-  // The lines the modem received.
-  std::vector<SimLine> Received() const { return sim_.Received(); }
+  // The lines the modem received; at least n of them when they come within 2 s.
+  std::vector<SimLine> Received(std::size_t n = 0) const {
+    return sim_.AwaitReceived(n, std::chrono::seconds(2));
+  }
 
  private:
   QTemporaryDir tmp_;
@@ -122,6 +124,33 @@ TEST(BatchSendTest, PortThatCannotBeOpenedSendsNothingAndEndsNormally) {
   const std::string line = "Nichts gesendet: " + folder.Path("COM9") +
                            " kann nicht ge\xC3\xB6"
                            "ffnet werden (Device identifier";
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  EXPECT_EQ(err.find("Nichts gesendet"), err.rfind("Nichts gesendet")) << err;
+}
+
+// Ports above the four of old work through their link; the number keeps its low 8 bits.
+TEST(BatchSendTest, AnyPortUpTo255SendsThroughItsLink) {
+  for (const auto& [com, port] : {std::pair{"5", "COM5"}, {"255", "COM255"}, {"261", "COM5"}}) {
+    BatchFolder folder(std::string("[Allgemein]\r\nCom=") + com +
+                           "\r\nWaitModemInit=0\r\nWaitStart=-1000\r\nWaitNumber=0\r\n",
+                       port);
+    ASSERT_TRUE(folder.Ready()) << port;
+    std::string err;
+    EXPECT_EQ(folder.Run({"S", "1"}, nullptr, &err), 0) << err;
+    EXPECT_EQ(zv::test::Texts(folder.Received(3)),
+              (std::vector<std::string>{"AT&FX3", "ATDT1", "ATH"}))
+        << com;
+    EXPECT_EQ(err.find("Nichts gesendet"), std::string::npos) << err;
+  }
+}
+
+TEST(BatchSendTest, ComThatNamesNoPortSendsNothingAndSaysWhy) {
+  BatchFolder folder("[Allgemein]\r\nCom=256\r\n");
+  ASSERT_TRUE(folder.Ready());
+  std::string err;
+  EXPECT_EQ(folder.Run({"S", "123"}, nullptr, &err), 0);
+  EXPECT_TRUE(folder.Received().empty());
+  const std::string line = "Nichts gesendet: Com=256 nennt keine Schnittstelle (1 bis 255)\n";
   EXPECT_NE(err.find(line), std::string::npos) << err;
   EXPECT_EQ(err.find("Nichts gesendet"), err.rfind("Nichts gesendet")) << err;
 }

@@ -4,42 +4,7 @@
 # second installation with its own profile and COM1 link to modemsim, and batch S sends
 # through it; the launcher becomes the program, mends a stale link and refuses bad names.
 source "$(dirname "$0")/lib.sh"
-[ "$(id -u)" -eq 0 ] || { echo "needs root to run as nobody"; exit $skip_code; }
-
-# The user nobody may not pass a private folder above the build tree (a home of mode
-# 0700, a clone under /root): it runs a copy of the installed tree, with the leak
-# suppressions beside it, from a scratch folder that every user can pass.
-work=$(mktemp -d -p /tmp)
-chmod 755 "$work"
-cp -a "$root" "$work/root" || exit 1
-inst=$work/root$prefix
-cp "$src/tests/lsan.supp" "$work/lsan.supp" || exit 1
-home=$work/home
-mkdir -p "$home" "$work/run"
-chmod 700 "$work/run"
-chown nobody:nogroup "$home" "$work/run"
-sims=()
-cleanup() {
-  for pid in "${sims[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-program=$inst/lib/zi-virizadered/zi-virizadered
-# "${user[@]}" [VAR=value...] COMMAND...: runs as nobody with a clean environment.
-user=(setpriv --reuid=nobody --regid=nogroup --clear-groups
-  env -i PATH="$inst/bin:/usr/bin:/bin" HOME="$home" XDG_RUNTIME_DIR="$work/run"
-  QT_QPA_PLATFORM=offscreen ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="suppressions=$work/lsan.supp")
-as_user() { "${user[@]}" "$@"; }
-# run [VAR=value...] ARGS...: the launcher as the user; sets out, err and code.
-run() {
-  local vars=()
-  while [[ ${1:-} == *=* ]]; do vars+=("$1"); shift; done
-  out=$(cd / && as_user "${vars[@]}" timeout 30 zi-virizadered "$@" 2>"$work/err")
-  code=$?
-  err=$(cat "$work/err")
-}
+source "$(dirname "$0")/user.sh"
 
 check "the program's folder is writable by the user" \
   test "$(as_user sh -c "test -w '${program%/*}' && echo writable")" != writable
@@ -69,15 +34,15 @@ run XDG_DATA_HOME="$data" --anlage Keller D 1
 check "--anlage made no folder" test -L "$keller/zi-virizadered"
 check "--anlage made the default installation too" test ! -e "$data/zi-virizadered/Standard"
 quick_profile "$src/profiles/Demo.TK" | as_user sh -c "cat >'$keller/Dralvent.INI'"
-(exec "${user[@]}" "$inst/lib/zi-virizadered/modemsim" --link "$keller/COM1" \
-  --log "$keller/modemsim.log" >/dev/null) &
-sims+=($!)
-check "modemsim did not start" wait_for "$keller/COM1"
+simulate "$keller"
 run XDG_DATA_HOME="$data" --anlage Keller S '**1234*44*1#'
 check "batch S through --anlage: $code $err" test "$code" -eq 0
 check "modemsim did not receive the dial line" grep -q '< ATDT\*\*1234\*44\*1#' "$keller/modemsim.log"
 check "the default installation got a port" test ! -e "$standard/COM1"
 check "the installations share a profile" differ "$standard/Dralvent.INI" "$keller/Dralvent.INI"
+run XDG_DATA_HOME="$data" QT_LOGGING_RULES=zv.line=true --anlage Keller S 5
+check "the trace does not name the installation's port link: $err" \
+  grep -qxF "zv.line: open $keller/COM1" <<<"$err"
 
 # The launcher becomes the program: same process, the program's signal and exit status.
 (cd / && exec "${user[@]}" XDG_DATA_HOME="$data" zi-virizadered --anlage Keller -W10 S 4711 \

@@ -15,7 +15,8 @@ page=$(MANWIDTH=80 man -l "$man" 2>/dev/null)
 for section in SYNOPSIS OPTIONS 'SERIAL PORTS' 'EXIT STATUS' ENVIRONMENT FILES; do
   check "the man page lacks $section" grep -q "^$section" <<<"$page"
 done
-for word in --anlage XDG_DATA_HOME QT_QPA_PLATFORM QT_LOGGING_RULES Dralvent.INI /dev/ttyS; do
+for word in --anlage XDG_DATA_HOME QT_QPA_PLATFORM qt6-wayland QT_ENABLE_HIGHDPI_SCALING \
+  QT_LOGGING_RULES Dralvent.INI /dev/ttyS; do
   check "the man page does not mention $word" grep -q -- "$word" <<<"$page"
 done
 finish

@@ -114,7 +114,8 @@ TEST_P(CountTest, ShowsLabelsAndEnterTakesTheFirst) {
   EXPECT_TRUE(run.dialog.isNull());
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, CountTest, ::testing::Values(1, 8, 9, 20));
+INSTANTIATE_TEST_SUITE_P(Counts, CountTest, ::testing::Values(1, 8, 9, 20),
+                         [](const auto& p) { return "Alternatives" + std::to_string(p.param); });
 
 struct PickCase {
   const char* name;

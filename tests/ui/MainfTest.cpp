@@ -1,11 +1,14 @@
 // The main window on the offscreen platform, with scripted dialogs and a fake modem.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -229,7 +232,8 @@ void PrintTo(const CancelCase& c, std::ostream* os) {
 
 class RunningFaceKeyTest : public MainFormTest, public ::testing::WithParamInterface<CancelCase> {};
 
-// The running face's keys press the button, Shift held or not.
+// The running face's keys press the button, Shift held or not, and so do the keys that
+// press a focused button: the run button has the focus after a click on it.
 TEST_P(RunningFaceKeyTest, KeyDuringTheDialWaitCancelsAndHangsUpAtOnce) {
   Create("[Allgemein]\r\nWaitStart=20000\r\n[Funktionen]\r\nNacht=*44#\r\n");
   silent = true;
@@ -237,16 +241,20 @@ TEST_P(RunningFaceKeyTest, KeyDuringTheDialWaitCancelsAndHangsUpAtOnce) {
   form->show();
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  form->SetBtn->setFocus();
   bool busyDuringWait = false;
+  QWidget* focusDuringWait = nullptr;
   QTimer::singleShot(100, form.get(), [&] {
     busyDuringWait = form->Busy;
-    QTest::keyClick(form.get(), GetParam().key.key(), GetParam().key.keyboardModifiers());
+    focusDuringWait = QApplication::focusWidget();
+    QTest::keyClick(focusDuringWait, GetParam().key.key(), GetParam().key.keyboardModifiers());
   });
   QElapsedTimer timer;
   timer.start();
   Click();
   EXPECT_LT(timer.elapsed(), 5000);  // far from the 24-second budget
   EXPECT_TRUE(busyDuringWait);
+  EXPECT_EQ(focusDuringWait, form->SetBtn);
   EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
   EXPECT_FALSE(form->Busy);
   EXPECT_EQ(FromQ(form->SetBtn->text()), "&Einstellen");
@@ -257,8 +265,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CancelCase{"Escape", QKeyCombination(Qt::Key_Escape)},
                       CancelCase{"AltB", QKeyCombination(Qt::AltModifier, Qt::Key_B)},
                       CancelCase{"AltShiftB",
-                                 QKeyCombination(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_B)}),
+                                 QKeyCombination(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_B)},
+                      CancelCase{"Return", QKeyCombination(Qt::Key_Return)},
+                      CancelCase{"ShiftReturn", QKeyCombination(Qt::ShiftModifier, Qt::Key_Return)},
+                      CancelCase{"KeypadEnter", QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter)},
+                      CancelCase{"Space", QKeyCombination(Qt::Key_Space)}),
     [](const ::testing::TestParamInfo<CancelCase>& tp) { return std::string(tp.param.name); });
+
+// While a run is in progress the run button is no default button: Enter in the list
+// leaves the run going, and Escape then ends it.
+TEST_F(MainFormTest, EnterInTheListDuringTheDialWaitDoesNotCancel) {
+  Create("[Allgemein]\r\nWaitStart=20000\r\n[Funktionen]\r\nNacht=*44#\r\n");
+  silent = true;
+  driver.written.clear();
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  bool cancelledByEnter = true;
+  QTimer::singleShot(100, form.get(), [&] {
+    form->ListBox1->setFocus();
+    QTest::keyClick(form->ListBox1, Qt::Key_Return);
+    cancelledByEnter = CancelRequested;
+    QTest::keyClick(form->ListBox1, Qt::Key_Escape);
+  });
+  Click();
+  EXPECT_FALSE(cancelledByEnter);
+  EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
+  EXPECT_FALSE(form->Busy);
+}
 
 TEST_F(MainFormTest, ClosingDuringARunEndsOnlyAfterTheHangUp) {
   Create("[Allgemein]\r\nWaitStart=300\r\n[Funktionen]\r\nNacht=*44#\r\n");
@@ -275,6 +309,60 @@ TEST_F(MainFormTest, ClosingDuringARunEndsOnlyAfterTheHangUp) {
   EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
   QTest::qWait(50);
   EXPECT_FALSE(form->isVisible());
+}
+
+// The caption and text of the next error box, which its OK button closes.
+struct ErrorBox {
+  std::string caption;
+  std::string text;
+};
+void AnswerErrorBox(ErrorBox& seen) {
+  QTimer::singleShot(0, qApp, [&seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) {
+      ADD_FAILURE() << "no error box";
+      return;
+    }
+    seen = {FromQ(box->windowTitle()), FromQ(box->text())};
+    box->buttons().front()->click();
+  });
+}
+
+// A profile that is there but cannot be read is an error, not an empty profile: at the
+// start nothing is sent, and a later read keeps what the window has.
+TEST_F(MainFormTest, UnreadableProfileIsAnErrorAtTheStartAndNothingIsSent) {
+  ParseCommandLine({}, dir.Dir() + "/");
+  Settings = TSettings{};
+  ASSERT_EQ(mkdir(dir.Path("Dralvent.INI").c_str(), 0755), 0);
+  form = std::make_unique<TMainForm>(dialogs, driver);
+  SetErrorBoxes(true);
+  ErrorBox box;
+  AnswerErrorBox(box);
+  EXPECT_FALSE(Guarded([this] { form->FormCreate(); }));
+  SetErrorBoxes(false);
+  EXPECT_EQ(box.caption, ApplicationTitle());
+  EXPECT_EQ(box.text,
+            "Profil " + dir.Path("Dralvent.INI") + " kann nicht gelesen werden: Is a directory");
+  EXPECT_TRUE(driver.calls.empty());
+  EXPECT_TRUE(dialogs.calls.empty());
+  EXPECT_EQ(form->ListBox1->count(), 0);
+  EXPECT_EQ(FromQ(form->windowTitle()), "ZI-Virizadered");
+}
+
+TEST_F(MainFormTest, ProfileThatBecomesUnreadableKeepsListAndSettingsOnACheckBoxClick) {
+  Create();
+  ASSERT_EQ(unlink(dir.Path("Dralvent.INI").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.Path("Dralvent.INI").c_str(), 0644), 0);
+  SetErrorBoxes(true);
+  ErrorBox box;
+  AnswerErrorBox(box);
+  QTest::mouseClick(form->sortCB, Qt::LeftButton);
+  SetErrorBoxes(false);
+  EXPECT_EQ(box.text, "Profil " + dir.Path("Dralvent.INI") +
+                          " kann nicht gelesen werden: eine benannte Pipe (FIFO), keine Datei");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Umleitung ein", "Nacht", "Anklopfen"}));
+  EXPECT_EQ(Settings.Name, "Demo");
+  EXPECT_EQ(Settings.WaitStart, 100);
 }
 
 TEST_F(MainFormTest, ErrorWhileSendingStillReturnsTheWindowToIdle) {
@@ -494,8 +582,9 @@ TEST_F(MainFormTest, ShownWindowHasItsDesignedOuterSize) {
   Create();
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  form->FitOuterSize();
-  EXPECT_EQ(form->frameGeometry().size(), QSize(600, 420));
+  // Once the platform has told the frame.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().size() == QSize(600, 420); }))
+      << form->frameGeometry().width() << " x " << form->frameGeometry().height();
   EXPECT_NE(form->size(), QSize(600, 420));  // the platform gave it a frame
 }
 

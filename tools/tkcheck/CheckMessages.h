@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/ComPort.h"
 #include "core/Limits.h"
+#include "core/Protocol.h"
 #include "core/Template.h"
 
 namespace zv::check {
@@ -22,7 +24,7 @@ inline constexpr const char* Usage =
     "Pr\xFC"
     "ft TK-Profile so, wie ZI-Virizadered sie liest, und meldet jeden Fund als\n"
     "DATEI:ZEILE: error|warning: Text. Ende 0 ohne Fehler, 1 mit Fehlern, 2 wenn eine\n"
-    "Datei nicht lesbar ist.\n"
+    "Datei nicht lesbar ist, 64 bei falschem Aufruf.\n"
     "  --list     zeigt jede Funktion mit ihrer Wahlzeile: Eingaben als <Frage>,\n"
     "             Auswahlen als [Text=Wert | ...]\n"
     "  --help     diese Hilfe\n"
@@ -32,6 +34,19 @@ inline constexpr const char* NoFile = "keine Datei angegeben";
 inline constexpr const char* ListOneFile = "--list nimmt genau eine Datei";
 inline std::string CannotRead(std::string_view reason) {
   return "kann nicht gelesen werden: " + std::string(reason);
+}
+
+inline std::string Utf16File(bool littleEndian) {
+  return std::string("Datei ist UTF-16 (") + (littleEndian ? "little" : "big") +
+         "-endian); das Programm liest Windows-1252 und findet darin nichts: als Windows-1252 "
+         "oder als UTF-8 mit BOM speichern";
+}
+// character is what the reader would make of the UTF-8 sequence bytes with a BOM.
+inline std::string Utf8WithoutBom(std::string_view character, std::string_view bytes,
+                                  std::size_t lines) {
+  return "UTF-8 ohne BOM: das Programm liest Windows-1252, " + Quoted(character) + " wird zu " +
+         Quoted(bytes) + " (in " + Number(lines) + (lines == 1 ? " Zeile" : " Zeilen") +
+         "); als UTF-8 mit BOM oder als Windows-1252 speichern";
 }
 
 inline std::string MissingSection(std::string_view name) {
@@ -65,6 +80,9 @@ inline std::string KeyUnseen(std::string_view name) {
          Quoted(name) + " wird nicht gelesen: die Liste der Namen (" +
          Number(limits::SectionKeyBuffer) + " Bytes) ist schon voll";
 }
+inline std::string KeysUnseen(std::string_view name, std::size_t more, std::size_t last) {
+  return KeyUnseen(name) + "; ebenso " + Number(more) + " weitere bis Zeile " + Number(last);
+}
 inline std::string KeyCut(std::string_view name, std::string_view cut) {
   return "Schl\xFC"
          "ssel " +
@@ -87,8 +105,16 @@ inline std::string NotAnInteger(std::string_view key, std::string_view value, st
   return std::string(key) + "=" + std::string(value) + " ist keine ganze Zahl; es gilt " +
          std::to_string(def);
 }
-inline std::string ComOutside(std::int32_t com) {
-  return "Com gilt als " + std::to_string(com) + " und liegt au\xDF" + "erhalb von 1 bis 4";
+inline std::string ComNoPort(std::int32_t com) {
+  return "Com gilt als " + std::to_string(com) +
+         " und nennt keine Schnittstelle: das Programm h\xE4lt die Nummer in 8 Bit (" +
+         std::to_string(FirstPort) + " bis " + std::to_string(LastPort) + ") und sendet nichts";
+}
+inline std::string ComWraps(std::int32_t com, int port) {
+  return "Com gilt als " + std::to_string(com) +
+         "; das Programm h\xE4lt die Nummer in 8 Bit und \xF6"
+         "ffnet COM" +
+         std::to_string(port);
 }
 inline constexpr const char* ComPrompt =
     "Com gilt als 0: das Programm fragt beim Start nach der Schnittstelle";
@@ -133,6 +159,13 @@ inline const std::string ShortestTooLong =
     "schon die k\xFC"
     "rzeste Erweiterung hat " +
     Number(limits::Text) + " Zeichen (" + Number(limits::Text - 1) + " max.)";
+inline std::string DialLineOverModemBuffer(std::size_t body) {
+  return "schon die k\xFC"
+         "rzeste Wahlzeile hat nach \x84"
+         "AT\x93 " +
+         Number(body) + " Zeichen; jedes Modem nimmt nur " + Number(protocol::MinCommandBody) +
+         " sicher an, viele mehr";
+}
 inline const std::string DialLineTooLong =
     "schon die k\xFC"
     "rzeste Wahlzeile ist l\xE4nger als " +

@@ -2,20 +2,26 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
+#include <functional>
+#include <string_view>
 #include <utility>
 
+#include "core/Ascii.h"
+#include "core/ComPort.h"
+#include "core/Cp1252.h"
 #include "core/DialLine.h"
 #include "core/Errors.h"
 #include "core/IntParse.h"
 #include "core/Limits.h"
 #include "core/Messages.h"
 #include "core/Profile.h"
+#include "core/Protocol.h"
 #include "core/Settings.h"
 #include "core/StringList.h"
 #include "core/Template.h"
 #include "core/Text.h"
 #include "tkcheck/CheckMessages.h"
+#include "tkcheck/Encoding.h"
 #include "tkcheck/ProbeDialogs.h"
 
 namespace zv::check {
@@ -43,24 +49,31 @@ std::vector<SettingKey> SettingKeys() {
           {"WaitNumber", true, 0, false, d.WaitNumber}};
 }
 
+// The characters of a dial line that must fit a modem's command buffer: those after its
+// "AT", up to the CR.
+std::size_t CommandBody(std::string_view line) {
+  if (!line.empty() && line.back() == protocol::CR) line.remove_suffix(1);
+  if (line.size() >= 2 && UpperAscii(line[0]) == 'A' && UpperAscii(line[1]) == 'T')
+    line.remove_prefix(2);
+  return line.size();
+}
+
 class Checker {
  public:
-  Checker(const std::string& path, const std::string& text)
-      : path_(path), text_(text), ini_(path) {}
+  Checker(const std::string& path, ProfileText read)
+      : utf8_(read.utf8), ini_(path, std::move(read.text)), text_(ini_.Text()) {}
 
   std::vector<Finding> Run() {
+    if (!utf8_ && CheckUtf16()) return std::move(findings_);
+    if (!utf8_) CheckUtf8();
     CheckLines();
-    const ProfileSection general = ini_.InspectSection(GeneralSection);
-    const ProfileSection variables = ini_.InspectSection(VariablesSection);
-    const ProfileSection functions = ini_.InspectSection(FunctionsSection);
-    if (!general.present) Error(1, MissingSection(GeneralSection));
-    if (!functions.present) Error(1, MissingSection(FunctionsSection));
-    CheckKeys(general, Role::General);
-    CheckKeys(variables, Role::Variables);
-    CheckKeys(functions, Role::Functions);
-    CheckSettings(general);
-    LoadSettingsFrom(path_, settings_, variables_, functions_);
-    CheckTemplates(variables, functions);
+    const bool general = CheckKeys(GeneralSection, Role::General);
+    CheckKeys(VariablesSection, Role::Variables);
+    const bool functions = CheckKeys(FunctionsSection, Role::Functions);
+    if (!general) Error(1, MissingSection(GeneralSection));
+    if (!functions) Error(1, MissingSection(FunctionsSection));
+    LoadSettingsFrom(ini_, settings_, variables_, functions_);
+    CheckTemplates();
     std::stable_sort(findings_.begin(), findings_.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
     return std::move(findings_);
@@ -74,26 +87,38 @@ class Checker {
     findings_.push_back({line, false, std::move(text)});
   }
 
+  // Read as Windows-1252 a UTF-16 file is zero bytes and noise: that is all it gets.
+  bool CheckUtf16() {
+    const Utf16 utf16 = LooksLikeUtf16(text_);
+    if (utf16 == Utf16::No) return false;
+    Error(1, Utf16File(utf16 == Utf16::LittleEndian));
+    return true;
+  }
+
+  void CheckUtf8() {
+    const Utf8Lines lines = FindUtf8Lines(text_);
+    if (lines.count == 0) return;
+    Warn(lines.first, Utf8WithoutBom(Utf8ToCp1252(lines.sample), lines.sample, lines.count));
+  }
+
   void CheckLines() {
-    std::string section;
+    std::string_view section;
     bool inSection = false;
-    std::unordered_map<std::string, std::size_t> firstHeader;  // by folded name
+    std::size_t headers = 0;
     ScanProfile(text_, [&](const ProfileLine& line) {
       switch (line.kind) {
         case ProfileLineKind::Header:
           section = line.name;
           inSection = true;
-          if (const auto [first, isNew] =
-                  firstHeader.try_emplace(FoldedProfileName(line.name), line.number);
-              !isNew)
-            Warn(line.number, RepeatedSection(line.name, first->second));
+          ++headers;
           break;
         case ProfileLineKind::Key:
           if (!inSection) Warn(line.number, KeyBeforeSection);
           break;
         case ProfileLineKind::Nameless:
-          Error(line.number,
-                SameTextAscii(section, FunctionsSection) ? NamelessFunction : NamelessKey);
+          // The reader skips it and reads on, as it does a function without a template.
+          Warn(line.number,
+               SameTextAscii(section, FunctionsSection) ? NamelessFunction : NamelessKey);
           break;
         case ProfileLineKind::Other:
           Error(line.number, NeitherLine);
@@ -104,78 +129,142 @@ class Checker {
       }
       return true;
     });
+    CheckRepeatedHeaders(headers);
+  }
+
+  // Calls onHeader for every header line.
+  void ForEachHeader(const std::function<void(const ProfileLine&)>& onHeader) const {
+    ScanProfile(text_, [&onHeader](const ProfileLine& line) {
+      if (line.kind == ProfileLineKind::Header) onHeader(line);
+      return true;
+    });
+  }
+
+  // A table of names would take several times the text of a profile of many small
+  // sections: the hashes of all names come first, 4 bytes a header, then the names of
+  // those whose hash stands more than once.
+  void CheckRepeatedHeaders(std::size_t count) {
+    std::vector<std::uint32_t> hashes;
+    hashes.reserve(count);
+    ForEachHeader([&hashes](const ProfileLine& line) {
+      hashes.push_back(static_cast<std::uint32_t>(ProfileNameHash(line.name)));
+    });
+    std::sort(hashes.begin(), hashes.end());
+    std::vector<std::uint32_t> repeated;
+    for (std::size_t i = 1; i < hashes.size(); ++i)
+      if (hashes[i] == hashes[i - 1] && (repeated.empty() || repeated.back() != hashes[i]))
+        repeated.push_back(hashes[i]);
+    hashes = {};
+    if (repeated.empty()) return;
+
+    struct Header {
+      std::string_view name;
+      std::size_t line;
+    };
+    std::vector<Header> candidates;
+    ForEachHeader([&](const ProfileLine& line) {
+      if (std::binary_search(repeated.begin(), repeated.end(),
+                             static_cast<std::uint32_t>(ProfileNameHash(line.name))))
+        candidates.push_back({line.name, line.number});
+    });
+    // By name, then line: each header after the first of its name is a repeat.
+    std::sort(candidates.begin(), candidates.end(), [](const Header& a, const Header& b) {
+      const int order = CompareProfileNames(a.name, b.name);
+      return order != 0 ? order < 0 : a.line < b.line;
+    });
+    for (std::size_t i = 1, first = 0; i < candidates.size(); ++i) {
+      if (CompareProfileNames(candidates[i].name, candidates[first].name) != 0) {
+        first = i;
+        continue;
+      }
+      Warn(candidates[i].line, RepeatedSection(candidates[i].name, candidates[first].line));
+    }
   }
 
   // Variablen and Funktionen are merged through their name list into entry lists.
   enum class Role { General, Variables, Functions };
 
-  void CheckKeys(const ProfileSection& section, Role role) {
+  // The checks of each key line of section; false when the section is missing.
+  bool CheckKeys(const char* section, Role role) {
     const bool merged = role != Role::General;
-    for (const ProfileKey& k : section.keys) {
+    // Past a full name list every key is unseen: one finding says how many.
+    std::size_t unseen = 0;
+    std::string_view firstUnseen;
+    std::size_t firstUnseenLine = 0;
+    std::size_t lastUnseenLine = 0;
+    const bool present = ini_.InspectSection(section, [&](const ProfileKey& k) {
       if (k.firstLine != k.line) Warn(k.line, RepeatedKey(k.name, k.firstLine));
       if (k.name.size() > limits::ProfileName) Warn(k.line, NameTooLong(k.name.size()));
       if (merged && k.listing == KeyListing::Unseen) {
-        Error(k.line, KeyUnseen(k.name));
-        continue;
+        if (unseen++ == 0) {
+          firstUnseen = k.name;
+          firstUnseenLine = k.line;
+        }
+        lastUnseenLine = k.line;
+        return;
       }
       if (merged && k.listing == KeyListing::Cut) {
         Error(k.line, KeyCut(k.name, k.listedName));
-        continue;
+        return;
       }
-      if (k.firstLine != k.line) continue;
+      if (k.firstLine != k.line) return;
       if (k.value.size() > limits::ProfileValue) {
         Error(k.line, ValueTooLong(k.value.size()));
       } else if (merged && k.listedName.size() + 1 + k.value.size() > limits::Entry) {
         Error(k.line, EntryTooLong(k.listedName.size() + 1 + k.value.size()));
       }
       if (role == Role::Functions && k.value.empty()) Warn(k.line, EmptyFunction(k.name));
-    }
+      if (role == Role::General) CheckSetting(k);
+    });
+    if (unseen == 1) Error(firstUnseenLine, KeyUnseen(firstUnseen));
+    if (unseen > 1) Error(firstUnseenLine, KeysUnseen(firstUnseen, unseen - 1, lastUnseenLine));
+    return present;
   }
 
-  void CheckSettings(const ProfileSection& general) {
-    const std::vector<SettingKey> settings = SettingKeys();
-    for (const ProfileKey& k : general.keys) {
-      if (k.firstLine != k.line) continue;
-      const auto s = std::find_if(
-          settings.begin(), settings.end(),
-          [&k](const SettingKey& candidate) { return SameTextAscii(k.name, candidate.name); });
-      if (s == settings.end()) {
-        Warn(k.line, UnknownSetting(k.name));
-        continue;
+  // A key of Allgemein where it is read.
+  void CheckSetting(const ProfileKey& k) {
+    static const std::vector<SettingKey> settings = SettingKeys();
+    const auto s = std::find_if(
+        settings.begin(), settings.end(),
+        [&k](const SettingKey& candidate) { return SameTextAscii(k.name, candidate.name); });
+    if (s == settings.end()) {
+      Warn(k.line, UnknownSetting(k.name));
+      return;
+    }
+    const std::string_view value = k.value.substr(0, limits::ProfileValue);
+    if (!s->integer) {
+      if (value.size() <= s->max) return;
+      if (s->overIsError) {
+        Error(k.line, TextTooLong(k.name, value.size(), s->max));
+      } else {
+        Warn(k.line, TextTooLong(k.name, value.size(), s->max));
       }
-      const std::string value = ini_.ReadString(GeneralSection, s->name, "");
-      if (!s->integer) {
-        if (value.size() <= s->max) continue;
-        if (s->overIsError) {
-          Error(k.line, TextTooLong(k.name, value.size(), s->max));
-        } else {
-          Warn(k.line, TextTooLong(k.name, value.size(), s->max));
-        }
-        continue;
-      }
-      // A value reads when two different defaults give the same number.
-      const std::int32_t read = ReadProfileInteger(value, 0);
-      if (read != ReadProfileInteger(value, 1)) {
-        Error(k.line, NotAnInteger(k.name, value, s->initial));
-        continue;
-      }
-      if (SameTextAscii(k.name, "Com")) {
-        const std::int16_t com = static_cast<std::int16_t>(read);  // Settings.Com is 16 bits
-        if (com == 0) {
-          Warn(k.line, ComPrompt);
-        } else if (com < 1 || com > 4) {
-          Error(k.line, ComOutside(com));
-        }
-      }
+      return;
+    }
+    // A value reads when two different defaults give the same number.
+    const std::int32_t read = ReadProfileInteger(value, 0);
+    if (read != ReadProfileInteger(value, 1)) {
+      Error(k.line, NotAnInteger(k.name, value, s->initial));
+      return;
+    }
+    if (SameTextAscii(k.name, "Com")) CheckCom(k.line, static_cast<std::int16_t>(read));
+  }
+
+  // Com as the program holds it (16 bits) and the port it opens for it (8 bits).
+  void CheckCom(std::size_t line, std::int16_t com) {
+    if (com == 0) {
+      Warn(line, ComPrompt);
+    } else if (PortOf(com) == 0) {
+      Error(line, ComNoPort(com));
+    } else if (com < FirstPort || com > LastPort) {
+      Warn(line, ComWraps(com, PortOf(com)));
     }
   }
 
   // The line of the key that gave the list entry called name.
-  static std::size_t LineOf(const ProfileSection& section, std::string_view name) {
-    for (const ProfileKey& k : section.keys) {
-      if (k.listing != KeyListing::Unseen && SameTextAscii(k.listedName, name)) return k.firstLine;
-    }
-    return 1;
+  std::size_t LineOf(const char* section, std::string_view name) {
+    const std::size_t line = ini_.KeyLine(section, name);
+    return line == 0 ? 1 : line;
   }
 
   // The elements of one template as the expander reads them; owner is the variable whose
@@ -222,22 +311,22 @@ class Checker {
         });
   }
 
-  void CheckTemplates(const ProfileSection& variables, const ProfileSection& functions) {
+  void CheckTemplates() {
     refs_.assign(static_cast<std::size_t>(variables_.Count()), {});
     for (int v = 0; v < variables_.Count(); ++v) {
       const std::string& entry = variables_.Strings(v);
-      CheckTemplate(SplitEntry(entry, false), LineOf(variables, SplitEntry(entry, true)), v);
+      CheckTemplate(SplitEntry(entry, false), LineOf(VariablesSection, SplitEntry(entry, true)), v);
     }
     for (int f = 0; f < functions_.Count(); ++f)
       CheckTemplate(SplitEntry(functions_.Strings(f), false),
-                    LineOf(functions, FunctionName(functions_, f)), -1);
-    CheckCycles(variables);
-    CheckUnused(variables);
+                    LineOf(FunctionsSection, FunctionName(functions_, f)), -1);
+    CheckCycles();
+    CheckUnused();
     for (int f = 0; f < functions_.Count(); ++f)
-      CheckExpansion(f, LineOf(functions, FunctionName(functions_, f)));
+      CheckExpansion(f, LineOf(FunctionsSection, FunctionName(functions_, f)));
   }
 
-  void CheckCycles(const ProfileSection& variables) {
+  void CheckCycles() {
     std::vector<int> state(refs_.size(), 0);  // 0 unseen, 1 on the path, 2 done
     std::vector<int> path;
     const auto visit = [&](const auto& self, int v) -> void {
@@ -249,7 +338,7 @@ class Checker {
           for (auto i = std::find(path.begin(), path.end(), w); i != path.end(); ++i)
             shown += SplitEntry(variables_.Strings(*i), true) + CycleArrow;
           shown += SplitEntry(variables_.Strings(w), true);
-          Error(LineOf(variables, SplitEntry(variables_.Strings(w), true)), Cycle(shown));
+          Error(LineOf(VariablesSection, SplitEntry(variables_.Strings(w), true)), Cycle(shown));
         } else if (state[static_cast<std::size_t>(w)] == 0) {
           self(self, w);
         }
@@ -261,7 +350,7 @@ class Checker {
       if (state[static_cast<std::size_t>(v)] == 0) visit(visit, v);
   }
 
-  void CheckUnused(const ProfileSection& variables) {
+  void CheckUnused() {
     std::vector<bool> used(refs_.size(), false);
     std::vector<int> todo = roots_;
     while (!todo.empty()) {
@@ -274,7 +363,7 @@ class Checker {
     for (std::size_t v = 0; v < used.size(); ++v) {
       if (used[v]) continue;
       const std::string name = SplitEntry(variables_.Strings(static_cast<int>(v)), true);
-      Warn(LineOf(variables, name), UnusedVariable(name));
+      Warn(LineOf(VariablesSection, name), UnusedVariable(name));
     }
   }
 
@@ -283,7 +372,12 @@ class Checker {
     ShortestDialogs dialogs;
     try {
       const std::string command = ExpandFunction(f, functions_, variables_, dialogs);
-      if (DialLine(settings_, command).back() != msg::CR) Error(line, DialLineTooLong);
+      const std::string dialLine = DialLine(settings_, command);
+      if (dialLine.back() != protocol::CR) {
+        Error(line, DialLineTooLong);
+      } else if (CommandBody(dialLine) > protocol::MinCommandBody) {
+        Warn(line, DialLineOverModemBuffer(CommandBody(dialLine)));
+      }
     } catch (const EAbort&) {
       // a choice with nothing to pick, reported above
     } catch (const Exception& e) {
@@ -297,9 +391,9 @@ class Checker {
     }
   }
 
-  std::string path_;
-  const std::string& text_;
+  bool utf8_;
   TIniFile ini_;
+  std::string_view text_;
   TSettings settings_;
   TStringList variables_;
   TStringList functions_;
@@ -311,8 +405,8 @@ class Checker {
 
 }  // namespace
 
-std::vector<Finding> CheckProfile(const std::string& path, const std::string& text) {
-  return Checker(path, text).Run();
+std::vector<Finding> CheckProfile(const std::string& path, ProfileText read) {
+  return Checker(path, std::move(read)).Run();
 }
 
 }  // namespace zv::check

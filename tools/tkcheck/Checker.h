@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Profile.h"
+
 namespace zv::check {
 
 struct Finding {
@@ -12,8 +14,7 @@ struct Finding {
   std::string text;   // Windows-1252
 };
 
-// Every finding of the profile at path, in line order; text is its content as
-// ReadProfileText gave it.
-std::vector<Finding> CheckProfile(const std::string& path, const std::string& text);
+// Every finding of the profile at path, in line order, from what ReadProfileText gave.
+std::vector<Finding> CheckProfile(const std::string& path, ProfileText read);
 
 }  // namespace zv::check

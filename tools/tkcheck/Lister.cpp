@@ -4,6 +4,7 @@
 #include "core/DialLine.h"
 #include "core/Errors.h"
 #include "core/Messages.h"
+#include "core/Protocol.h"
 #include "core/Settings.h"
 #include "core/Template.h"
 #include "tkcheck/CheckMessages.h"
@@ -11,19 +12,23 @@
 
 namespace zv::check {
 
-void ListFunctions(const std::string& path, std::ostream& out) {
+void ListFunctions(TIniFile& ini, std::ostream& out) {
   TSettings settings;
   TStringList variables;
   TStringList functions;
-  LoadSettingsFrom(path, settings, variables, functions);
+  LoadSettingsFrom(ini, settings, variables, functions);
+  const std::vector<char> freeBytes = ListingDialogs::FreeBytes(ini.Text());
   for (int f = 0; f < functions.Count(); ++f) {
     out << Cp1252ToUtf8(FunctionName(functions, f)) << '\n';
-    ListingDialogs dialogs;
+    ListingDialogs dialogs(freeBytes);
     std::string shown;
     try {
       std::string line = DialLine(settings, ExpandFunction(f, functions, variables, dialogs));
-      if (!line.empty() && line.back() == msg::CR) line.pop_back();
+      if (!line.empty() && line.back() == protocol::CR) line.pop_back();
       shown = "  " + dialogs.Resolve(line);
+    } catch (const EAbort&) {
+      // a choice with no value to pick, where no placeholder was left to stand in
+      shown = ListError + std::string(msg::OperationCancelled);
     } catch (const Exception& e) {
       shown = ListError + e.Message();
     }

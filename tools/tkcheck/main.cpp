@@ -1,10 +1,9 @@
 // tkcheck: checks TK profiles with the program's own reader and expander.
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Cp1252.h"
@@ -18,32 +17,34 @@ namespace {
 constexpr int kClean = 0;
 constexpr int kErrors = 1;
 constexpr int kUnreadable = 2;
+constexpr int kUsage = 64;  // sysexits' EX_USAGE: the call itself was wrong
 
-void Complain(std::string_view text) {
+int Complain(std::string_view text) {
   std::cerr << "tkcheck: " << zv::Cp1252ToUtf8(text) << '\n' << zv::Cp1252ToUtf8(zv::check::Usage);
+  return kUsage;
 }
 
 // The profile's text as the reader sees it; none, with the reason on standard error, when
 // it cannot be read.
-std::optional<std::string> ReadText(const std::string& path) {
-  std::string text;
-  if (const int e = zv::ReadProfileText(path, text); e != 0) {
-    std::cerr << path << ": error: " << zv::Cp1252ToUtf8(zv::check::CannotRead(std::strerror(e)))
+std::optional<zv::ProfileText> ReadText(const std::string& path) {
+  zv::ProfileText read = zv::ReadProfileText(path);
+  if (read.error != 0) {
+    std::cerr << path << ": error: " << zv::Cp1252ToUtf8(zv::check::CannotRead(read.reason))
               << '\n';
     return std::nullopt;
   }
-  return text;
+  return read;
 }
 
 int Check(const std::vector<std::string>& files) {
   int result = kClean;
   for (const std::string& path : files) {
-    const std::optional<std::string> text = ReadText(path);
-    if (!text) {
+    std::optional<zv::ProfileText> read = ReadText(path);
+    if (!read) {
       result = kUnreadable;
       continue;
     }
-    for (const zv::check::Finding& f : zv::check::CheckProfile(path, *text)) {
+    for (const zv::check::Finding& f : zv::check::CheckProfile(path, std::move(*read))) {
       std::cout << path << ':' << f.line << (f.error ? ": error: " : ": warning: ")
                 << zv::Cp1252ToUtf8(f.text) << '\n';
       if (f.error && result == kClean) result = kErrors;
@@ -70,22 +71,17 @@ int main(int argc, char** argv) {
     if (a == "--list") {
       list = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      Complain(zv::check::UnknownOption + a);
-      return kUnreadable;
+      return Complain(zv::check::UnknownOption + a);
     } else {
       files.push_back(a);
     }
   }
-  if (files.empty()) {
-    Complain(zv::check::NoFile);
-    return kUnreadable;
-  }
+  if (files.empty()) return Complain(zv::check::NoFile);
   if (!list) return Check(files);
-  if (files.size() != 1) {
-    Complain(zv::check::ListOneFile);
-    return kUnreadable;
-  }
-  if (!ReadText(files.front())) return kUnreadable;
-  zv::check::ListFunctions(files.front(), std::cout);
+  if (files.size() != 1) return Complain(zv::check::ListOneFile);
+  std::optional<zv::ProfileText> read = ReadText(files.front());
+  if (!read) return kUnreadable;
+  zv::TIniFile ini(files.front(), std::move(read->text));
+  zv::check::ListFunctions(ini, std::cout);
   return kClean;
 }

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "core/ByteEscape.h"
+
+namespace zv {
+namespace {
+
+struct EscapeCase {
+  const char* name;
+  std::string bytes;
+  std::string shown;
+};
+
+class ByteEscapeTest : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(ByteEscapeTest, ShowsEachByteOneWay) {
+  EXPECT_EQ(EscapeBytes(GetParam().bytes), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, ByteEscapeTest,
+    ::testing::Values(EscapeCase{"Empty", "", ""},
+                      EscapeCase{"PrintableAsciiStays", "ATDT **21*1234#;,~ ",
+                                 "ATDT **21*1234#;,~ "},
+                      EscapeCase{"LineEndsAndTab", "AT\r\n\t", R"(AT\r\n\t)"},
+                      EscapeCase{"QuoteAndBackslash", "a\"b\\c", R"(a\"b\\c)"},
+                      EscapeCase{"BackslashBeforeLetter", "\\r", R"(\\r)"},
+                      EscapeCase{"Nul", std::string("A\0B", 3), R"(A\x00B)"},
+                      EscapeCase{"TerminalSequence", "\x1B[2J\a\b", R"(\x1B[2J\x07\x08)"},
+                      EscapeCase{"LastControlAndDelete", "\x1F\x7F", R"(\x1F\x7F)"},
+                      EscapeCase{"HighBytesInUpperCase", "\x80\xE4\xFF", R"(\x80\xE4\xFF)"},
+                      EscapeCase{"Utf8UmlautByByte", "B\xC3\xBCro", R"(B\xC3\xBCro)"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+class EscapeNameTest : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapeNameTest, KeepsPrintableUtf8AndEscapesTheRest) {
+  EXPECT_EQ(EscapeName(GetParam().bytes), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, EscapeNameTest,
+    ::testing::Values(EscapeCase{"UmlautsStay", "/home/B\xC3\xBCro/\xC3\x84rger",
+                                 "/home/B\xC3\xBCro/\xC3\x84rger"},
+                      EscapeCase{"NoBreakSpaceIsFirstKept", "\xC2\xA0", "\xC2\xA0"},
+                      EscapeCase{"ThreeAndFourBytes", "\xE2\x82\xAC \xF0\x9F\x93\x9E",
+                                 "\xE2\x82\xAC \xF0\x9F\x93\x9E"},
+                      EscapeCase{"AsciiRulesAsBefore", "a\"\\\r\x1B[2J", R"(a\"\\\r\x1B[2J)"},
+                      EscapeCase{"C1ControlEscaped",
+                                 "\xC2\x9B"
+                                 "1m",
+                                 R"(\xC2\x9B1m)"},
+                      EscapeCase{"LoneHighByte", "B\xFCro", R"(B\xFCro)"},
+                      EscapeCase{"CutSequence", "\xC3", R"(\xC3)"},
+                      EscapeCase{"LeadWithoutContinuation",
+                                 "\xC3"
+                                 "A",
+                                 R"(\xC3A)"},
+                      EscapeCase{"Overlong", "\xC0\xAF\xE0\x80\xAF", R"(\xC0\xAF\xE0\x80\xAF)"},
+                      EscapeCase{"Surrogate", "\xED\xA0\x80", R"(\xED\xA0\x80)"},
+                      EscapeCase{"BeyondUnicode", "\xF4\x90\x80\x80", R"(\xF4\x90\x80\x80)"},
+                      EscapeCase{"LastCodePointKept", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// No byte string is shown like another, and nothing shown can move a terminal's cursor.
+TEST(ByteEscapeTest, EveryByteAloneAndAfterABackslashShowsApartAndPrintable) {
+  std::set<std::string> seen;
+  for (int b = 0; b < 256; ++b) {
+    for (const std::string& bytes :
+         {std::string(1, static_cast<char>(b)), std::string("\\") + static_cast<char>(b)}) {
+      const std::string shown = EscapeBytes(bytes);
+      EXPECT_TRUE(seen.insert(shown).second) << shown;
+      for (const char c : shown) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << shown;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zv

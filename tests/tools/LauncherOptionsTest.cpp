@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Messages.h"
+#include "launcher/LauncherOptions.h"
+
+namespace zv::launcher {
+namespace {
+
+using Action = LauncherCall::Action;
+using Params = std::vector<std::string_view>;
+using Strings = std::vector<std::string>;
+
+struct StartCase {
+  Params params;
+  std::string installation;
+  Strings program;
+};
+
+TEST(ReadLauncherOptions, TakesItsOptionsAnywhereBeforeTheEndMarkAndPassesTheRestInOrder) {
+  const StartCase cases[] = {
+      {{}, "Standard", {}},
+      {{"-W1", "S", "4711"}, "Standard", {"-W1", "S", "4711"}},
+      {{"--anlage", "Keller", "-W1", "S", "4711"}, "Keller", {"-W1", "S", "4711"}},
+      {{"--anlage=Keller", "-W1", "S", "4711"}, "Keller", {"-W1", "S", "4711"}},
+      {{"-W1", "--anlage=Keller", "S", "4711"}, "Keller", {"-W1", "S", "4711"}},
+      // After the command too: the command text never takes an option in.
+      {{"S", "4711", "--anlage", "Keller"}, "Keller", {"S", "4711"}},
+      {{"--anlage=B\xC3\xBCro 2", "D", "1"}, "B\xC3\xBCro 2", {"D", "1"}},
+      {{"--anlage=-alt"}, "-alt", {}},
+      {{"--anlage=Keller", "--anlage", "Keller"}, "Keller", {}},
+      // "--" ends the options and is not passed; a second one is the program's.
+      {{"--", "--anlage=Keller", "S", "--5"}, "Standard", {"--anlage=Keller", "S", "--5"}},
+      {{"--anlage", "Keller", "S", "--", "--help", "--"}, "Keller", {"S", "--help", "--"}},
+      // The program's own switches and what it refuses itself pass unchanged.
+      {{"/W5", "-X", "-", "/", "-H", "-help", "", "X"},
+       "Standard",
+       {"/W5", "-X", "-", "/", "-H", "-help", "", "X"}},
+  };
+  for (const StartCase& c : cases) {
+    const LauncherCall call = ReadLauncherOptions(c.params);
+    const std::string shown = c.params.empty() ? "(none)" : std::string(c.params.front());
+    EXPECT_EQ(call.action, Action::Start) << shown;
+    EXPECT_EQ(call.installation, c.installation) << shown;
+    EXPECT_EQ(call.programArguments, c.program) << shown;
+  }
+}
+
+struct AnswerCase {
+  Params params;
+  Action action;
+  const char* refusal;
+  Params subjects;
+};
+
+TEST(ReadLauncherOptions, AnswersOrRefusesAtTheFirstParameterThatDecides) {
+  const AnswerCase cases[] = {
+      {{"--help"}, Action::Usage, nullptr, {}},
+      {{"-h", "S", "4711"}, Action::Usage, nullptr, {}},
+      {{"S", "4711", "--help"}, Action::Usage, nullptr, {}},
+      {{"--version"}, Action::Version, nullptr, {}},
+      {{"--anlage=Keller", "--version", "--bogus"}, Action::Version, nullptr, {}},
+      {{"--Anlage=Keller", "S", "1"},
+       Action::Refuse,
+       msg::LauncherUnknownOption,
+       {"--Anlage=Keller"}},
+      {{"--anlagen=Keller"}, Action::Refuse, msg::LauncherUnknownOption, {"--anlagen=Keller"}},
+      {{"-W1", "S", "4711", "--bogus"}, Action::Refuse, msg::LauncherUnknownOption, {"--bogus"}},
+      {{"--bogus", "--help"}, Action::Refuse, msg::LauncherUnknownOption, {"--bogus"}},
+      {{"---"}, Action::Refuse, msg::LauncherUnknownOption, {"---"}},
+      {{"--anlage"}, Action::Refuse, msg::LauncherNameMissing, {}},
+      {{"--anlage", "-W1", "S", "1"}, Action::Refuse, msg::LauncherNameMissing, {}},
+      {{"--anlage", "--", "S", "1"}, Action::Refuse, msg::LauncherNameMissing, {}},
+      {{"--anlage="}, Action::Refuse, msg::LauncherBadName, {""}},
+      {{"--anlage=.."}, Action::Refuse, msg::LauncherBadName, {".."}},
+      {{"--anlage", "a/b"}, Action::Refuse, msg::LauncherBadName, {"a/b"}},
+      {{"--anlage=Keller", "S", "1", "--anlage", "Dach"},
+       Action::Refuse,
+       msg::LauncherTwoNames,
+       {"Keller", "Dach"}},
+      {{"--anlage=Standard", "--anlage=Keller"},
+       Action::Refuse,
+       msg::LauncherTwoNames,
+       {"Standard", "Keller"}},
+  };
+  for (const AnswerCase& c : cases) {
+    const LauncherCall call = ReadLauncherOptions(c.params);
+    const std::string shown(c.params.front());
+    EXPECT_EQ(call.action, c.action) << shown;
+    EXPECT_STREQ(call.refusal, c.refusal) << shown;
+    EXPECT_EQ(call.subjects, c.subjects) << shown;
+  }
+}
+
+TEST(IsSafeInstallationName, KeepsTheNameOneFolderInsideTheInstallations) {
+  for (const std::string_view bad :
+       {std::string_view(""), std::string_view("."), std::string_view(".."),
+        std::string_view("a/b"), std::string_view("/tmp"), std::string_view("a\0b", 3)})
+    EXPECT_FALSE(IsSafeInstallationName(bad)) << bad;
+  for (const std::string_view good : {"...", ".Keller", "B\xC3\xBCro 2 (alt)", "-alt", "\x1B[1m"})
+    EXPECT_TRUE(IsSafeInstallationName(good)) << good;
+}
+
+}  // namespace
+}  // namespace zv::launcher

@@ -1,0 +1,192 @@
+#include "launcher/InstallationFolder.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/Messages.h"
+#include "launcher/LauncherMessage.h"
+
+namespace zv::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTemporaryMark = ".neu-";
+// The links that the launcher makes, and so the only names of its temporary links.
+constexpr std::string_view kOwnLinks[] = {kProgramLinkName, kProfilesLinkName};
+
+std::optional<fs::path> AbsoluteEnv(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return fs::path(value);
+}
+
+// Without "." and ".." and without a separator at the end, so that walking up with
+// parent_path passes every folder once.
+fs::path Clean(const fs::path& path) {
+  fs::path clean = path.lexically_normal();
+  if (!clean.has_filename() && clean != clean.root_path()) clean = clean.parent_path();
+  return clean;
+}
+
+// Strictly below folder.
+bool IsWithin(const fs::path& path, const fs::path& folder) {
+  const fs::path relative = path.lexically_relative(folder);
+  return !relative.empty() && relative != "." && *relative.begin() != "..";
+}
+
+std::string UserName(uid_t uid) {
+  if (const passwd* pw = getpwuid(uid)) return pw->pw_name;
+  return std::to_string(uid);
+}
+
+// Reports why an existing name on the way to a folder is no folder.
+[[noreturn]] void FailNoFolder(const fs::path& path, int statError) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (statError == ELOOP) Fail(msg::LauncherLoopingLink, {path.string()}, ELOOP);
+    if (statError == ENOENT) {
+      std::error_code error;
+      const fs::path target = fs::read_symlink(path, error);
+      Fail(msg::LauncherDanglingLink, {path.string(), target.string()});
+    }
+  }
+  if (statError == 0) Fail(msg::LauncherNotAFolder, {path.string()});
+  Fail(msg::LauncherNoFolder, {path.string()}, statError);
+}
+
+// A new link under a temporary name, renamed over the old: never a moment without one.
+void PlaceLink(const fs::path& link, const fs::path& target) {
+  const std::string temporary =
+      link.string() + std::string(kTemporaryMark) + std::to_string(getpid());
+  unlink(temporary.c_str());
+  if (symlink(target.c_str(), temporary.c_str()) != 0)
+    Fail(msg::LauncherNoLink, {link.string()}, errno);
+  if (rename(temporary.c_str(), link.c_str()) != 0) {
+    const int error = errno;
+    unlink(temporary.c_str());
+    Fail(msg::LauncherNoLink, {link.string()}, error);
+  }
+}
+
+// The link's lstat, false when there is nothing at that name.
+bool LinkStatus(const fs::path& link, struct stat& st) {
+  if (lstat(link.c_str(), &st) == 0) return true;
+  if (errno != ENOENT) Fail(msg::LauncherNoLink, {link.string()}, errno);
+  return false;
+}
+
+// The process of a temporary link's name: "zi-virizadered.neu-4711" gives 4711.
+std::optional<long> TemporaryLinksProcess(std::string_view name) {
+  for (const std::string_view own : kOwnLinks) {
+    if (!name.starts_with(own) || !name.substr(own.size()).starts_with(kTemporaryMark)) continue;
+    const std::string_view digits = name.substr(own.size() + kTemporaryMark.size());
+    if (digits.empty() || digits.size() > 10) return std::nullopt;
+    long pid = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      pid = pid * 10 + (c - '0');
+    }
+    return pid;
+  }
+  return std::nullopt;
+}
+
+bool IsRunning(long pid) {
+  // 0 and numbers beyond pid_t are no process (kill would read them as groups).
+  if (pid <= 0 || pid > INT_MAX) return false;
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+}  // namespace
+
+InstallationPlace FindInstallation(const fs::path& name) {
+  std::optional<fs::path> home = AbsoluteEnv("HOME");
+  if (!home) {
+    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir[0] == '/')
+      home = fs::path(pw->pw_dir);
+  }
+  if (home) home = Clean(*home);
+  std::optional<fs::path> data = AbsoluteEnv("XDG_DATA_HOME");
+  if (!data && !home) Fail(msg::LauncherNoHome);
+  const fs::path dataHome = data ? Clean(*data) : *home / ".local" / "share";
+  const bool inHome = home && (dataHome == *home || IsWithin(dataHome, *home));
+  return {dataHome / kProgramLinkName / name, inHome ? *home : dataHome, inHome};
+}
+
+void CheckOwnership(const InstallationPlace& place) {
+  const uid_t me = geteuid();
+  // From the installation folder up to the user's own folder; past it (when that is
+  // still to be made) only up to the folder that it would be made in.
+  for (fs::path p = place.folder;; p = p.parent_path()) {
+    struct stat st {};
+    const bool exists = stat(p.c_str(), &st) == 0;
+    const bool below = IsWithin(p, place.own);
+    // A shared folder such as /tmp (sticky, writable by all) is no one's in particular.
+    const bool shared =
+        !below && p != place.own && (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
+    // A home is made by whoever makes users, never here.
+    if (!exists && p == place.own && place.ownIsHome)
+      Fail(msg::LauncherNoHomeFolder, {p.string()}, errno);
+    if (exists && st.st_uid != me && !shared)
+      Fail(msg::LauncherOthersFolder, {p.string(), UserName(st.st_uid), UserName(me)});
+    if ((exists && !below) || p == p.parent_path()) return;
+  }
+}
+
+void MakeFolders(const fs::path& folder) {
+  fs::path partial;
+  for (const fs::path& part : folder) {
+    partial /= part;
+    if (mkdir(partial.c_str(), 0700) == 0) continue;
+    if (errno != EEXIST) Fail(msg::LauncherNoFolder, {partial.string()}, errno);
+    struct stat st {};
+    if (stat(partial.c_str(), &st) != 0) FailNoFolder(partial, errno);
+    if (!S_ISDIR(st.st_mode)) FailNoFolder(partial, 0);
+  }
+}
+
+void RemoveLeftovers(const fs::path& folder) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir.get())) {
+    // This process has made none yet: one of its number is an ended process's.
+    const std::optional<long> pid = TemporaryLinksProcess(entry->d_name);
+    if (!pid || (*pid != getpid() && IsRunning(*pid))) continue;
+    struct stat st {};
+    const fs::path leftover = folder / entry->d_name;
+    if (lstat(leftover.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(leftover.c_str());
+  }
+}
+
+void EnsureProgramLink(const fs::path& link, const fs::path& program) {
+  struct stat st {};
+  if (LinkStatus(link, st)) {
+    if (!S_ISLNK(st.st_mode)) return;
+    std::error_code error;
+    if (fs::read_symlink(link, error) == program && !error) return;
+  }
+  PlaceLink(link, program);
+}
+
+void EnsureProfilesLink(const fs::path& link, const fs::path& profiles) {
+  struct stat st {};
+  if (LinkStatus(link, st)) {
+    struct stat target {};
+    if (!S_ISLNK(st.st_mode) || stat(link.c_str(), &target) == 0) return;
+  }
+  PlaceLink(link, profiles);
+}
+
+}  // namespace zv::launcher

@@ -1,0 +1,19 @@
+#pragma once
+// How the launcher speaks: one line "zi-virizadered: message" on standard error, in
+// UTF-8, every name and path in quotes with its bytes escaped as the line trace escapes
+// them (EscapeBytes), so an ESC in a folder name is shown, never acted on, and a byte
+// that is no character names exactly the path it is about.
+#include <initializer_list>
+#include <span>
+#include <string_view>
+
+namespace zv::launcher {
+
+// Ends the launcher with exit status 1. text: Windows-1252, with a "%s" for each subject
+// (a text ending in ": " takes its subject at the end); subjects: raw bytes; error:
+// errno, whose text follows in parentheses.
+[[noreturn]] void Fail(const char* text, std::span<const std::string_view> subjects, int error = 0);
+[[noreturn]] void Fail(const char* text, std::initializer_list<std::string_view> subjects = {},
+                       int error = 0);
+
+}  // namespace zv::launcher

@@ -1,0 +1,69 @@
+#include "launcher/LauncherOptions.h"
+
+#include <optional>
+
+#include "core/Messages.h"
+
+namespace zv::launcher {
+namespace {
+
+constexpr std::string_view kInstallationOption = "--anlage";
+constexpr std::string_view kEndOfOptions = "--";
+
+LauncherCall Answered(LauncherCall::Action action) {
+  LauncherCall call;
+  call.action = action;
+  return call;
+}
+
+LauncherCall Refused(const char* message, std::vector<std::string_view> subjects) {
+  LauncherCall call;
+  call.action = LauncherCall::Action::Refuse;
+  call.refusal = message;
+  call.subjects = std::move(subjects);
+  return call;
+}
+
+}  // namespace
+
+bool IsSafeInstallationName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+LauncherCall ReadLauncherOptions(const std::vector<std::string_view>& params) {
+  LauncherCall call;
+  std::optional<std::string_view> named;
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const std::string_view p = params[i];
+    if (p == kEndOfOptions) {
+      call.programArguments.insert(call.programArguments.end(), params.begin() + i + 1,
+                                   params.end());
+      break;
+    }
+    if (p == "--help" || p == "-h") return Answered(LauncherCall::Action::Usage);
+    if (p == "--version") return Answered(LauncherCall::Action::Version);
+    if (p.starts_with("--")) {
+      std::string_view name;
+      if (p == kInstallationOption) {
+        // A following option means the name was forgotten; "--anlage=-x" names "-x".
+        if (i + 1 == params.size() || params[i + 1].starts_with("-"))
+          return Refused(msg::LauncherNameMissing, {});
+        name = params[++i];
+      } else if (p.starts_with(kInstallationOption) && p[kInstallationOption.size()] == '=') {
+        name = p.substr(kInstallationOption.size() + 1);
+      } else {
+        return Refused(msg::LauncherUnknownOption, {p});
+      }
+      if (!IsSafeInstallationName(name)) return Refused(msg::LauncherBadName, {name});
+      if (named && name != *named) return Refused(msg::LauncherTwoNames, {*named, name});
+      call.installation = name;
+      named = name;
+      continue;
+    }
+    call.programArguments.emplace_back(p);
+  }
+  return call;
+}
+
+}  // namespace zv::launcher
