@@ -14,7 +14,7 @@ expected=(
   share/zi-virizadered/profiles/Demo.TK
   share/doc/zi-virizadered/README.md
   share/doc/zi-virizadered/copyright
-  share/doc/zi-virizadered/changelog.Debian.gz
+  share/doc/zi-virizadered/changelog.gz
 )
 for size in 16 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/zi-virizadered.png")
@@ -41,5 +41,5 @@ check "the man page does not name the installed program's path" \
 # at the first configure, not only at a second one.
 check "the package changelog's trailer names no maintainer" \
   grep -Eq '^ -- [^ <][^<]* <[^>]+>  [A-Z][a-z]{2}, ' \
-  <(gzip -dc "$inst/share/doc/zi-virizadered/changelog.Debian.gz" | tail -n 1)
+  <(gzip -dc "$inst/share/doc/zi-virizadered/changelog.gz" | tail -n 1)
 finish
