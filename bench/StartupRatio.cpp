@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -158,7 +159,8 @@ double Median(const std::vector<double>& v) {
 
 }  // namespace
 
-void StartupRatio(const std::string& buildDir, int runs) {
+void StartupRatio(const std::string& buildDir, int runs,
+                  const std::vector<std::string>& otherBuilds) {
   std::optional<Child> xvfb;
   std::string display = getenv("DISPLAY") != nullptr ? getenv("DISPLAY") : "";
   if (display.empty() && access("/usr/bin/Xvfb", X_OK) == 0) display = StartXvfb(xvfb);
@@ -169,56 +171,81 @@ void StartupRatio(const std::string& buildDir, int runs) {
 
   char pattern[] = "/tmp/zv-start-XXXXXX";
   const fs::path dir = mkdtemp(pattern);
-  fs::copy_file(fs::path(buildDir) / "zi-virizadered", dir / "zi-virizadered");
-  fs::copy_file(fs::path(ZV_SOURCE_DIR) / "profiles/Demo.TK", dir / "Dralvent.INI");
   std::vector<std::string> bare = {(fs::path(buildDir) / "bare_window").string()};
+  // Each build in a folder of its own, with the shipped profile and a modem that answers
+  // the initialisation at once, as a real one does within a few ms.
+  struct Subject {
+    std::string build;
+    std::vector<std::string> program;
+    std::vector<double> times, ratios, toFirst, idleMb, idleMore, peakMore;
+  };
+  std::vector<Subject> subjects;
+  std::vector<std::unique_ptr<Child>> modems;
+  std::vector<std::string> builds = {buildDir};
+  builds.insert(builds.end(), otherBuilds.begin(), otherBuilds.end());
+  for (std::size_t i = 0; i < builds.size(); ++i) {
+    const fs::path folder = dir / std::to_string(i);
+    fs::create_directory(folder);
+    fs::copy_file(fs::path(builds[i]) / "zi-virizadered", folder / "zi-virizadered");
+    fs::copy_file(fs::path(ZV_SOURCE_DIR) / "profiles/Demo.TK", folder / "Dralvent.INI");
+    modems.push_back(std::make_unique<Child>(
+        std::vector<std::string>{(fs::path(buildDir) / "modemsim").string(), "--link",
+                                 folder / "COM1", "--log", folder / "modemsim.log"},
+        std::vector<std::string>{}, -1));
+    for (int k = 0; k < 200 && !fs::exists(folder / "COM1"); ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    subjects.push_back({builds[i], {(folder / "zi-virizadered").string()}, {}, {}, {}, {}, {}, {}});
+  }
   {
     zv::TSettings settings;
     zv::TStringList variables;
     zv::TStringList functions;
-    zv::LoadSettingsFrom(dir / "Dralvent.INI", settings, variables, functions);
+    zv::LoadSettingsFrom(dir / "0" / "Dralvent.INI", settings, variables, functions);
     for (int i = 0; i < functions.Count(); ++i)
       bare.push_back(zv::SplitEntry(functions.Strings(i), true));
   }
-  const std::vector<std::string> program = {(dir / "zi-virizadered").string()};
-  {
-    // The modem answers the initialisation at once, as a real one does within a few ms.
-    Child modem({(fs::path(buildDir) / "modemsim").string(), "--link", dir / "COM1", "--log",
-                 dir / "modemsim.log"},
-                {}, -1);
-    for (int i = 0; i < 200 && !fs::exists(dir / "COM1"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
-    std::vector<double> programTimes, bareTimes, ratios, idleMore, peakMore, programIdle, bareIdle;
-    (void)StartToWindow(program, display);  // warm-up: file and font caches
-    (void)StartToWindow(bare, display);
-    for (int i = 0; i < runs; ++i) {
-      const auto a = StartToWindow(program, display);
-      const auto b = StartToWindow(bare, display);
-      if (!a || !b) continue;
-      programTimes.push_back(a->ms);
-      bareTimes.push_back(b->ms);
-      ratios.push_back(a->ms / b->ms);
-      programIdle.push_back(a->idleKb / 1024);
-      bareIdle.push_back(b->idleKb / 1024);
-      idleMore.push_back((a->idleKb - b->idleKb) / 1024);
-      peakMore.push_back((a->peakKb - b->peakKb) / 1024);
-    }
-    if (ratios.empty()) {
-      std::printf("start-up: no window was shown on %s: not measured\n", display.c_str());
-    } else {
-      std::printf(
-          "start-up, process start -> window painted on %s: program median %.1f ms, bare Qt "
-          "window of the same size and lines %.1f ms; ratio, median of %zu pairs: %.3f, middle "
-          "half of the pairs %.3f to %.3f (target <= 1.05)\n",
-          display.c_str(), Median(programTimes), Median(bareTimes), ratios.size(), Median(ratios),
-          Quantile(ratios, 0.25), Quantile(ratios, 0.75));
-      std::printf(
-          "idle window, resident memory 300 ms after the first paint: program median %.2f MB, "
-          "bare window %.2f MB; program minus bare, median of the pairs: %.2f MB (target <= "
-          "1), at the peak %.2f MB\n",
-          Median(programIdle), Median(bareIdle), Median(idleMore), Median(peakMore));
+  std::vector<double> bareTimes, bareIdleMb;
+  for (const Subject& s : subjects) (void)StartToWindow(s.program, display);  // warm-up
+  (void)StartToWindow(bare, display);
+  for (int i = 0; i < runs; ++i) {
+    const auto b = StartToWindow(bare, display);
+    if (!b) continue;
+    bareTimes.push_back(b->ms);
+    bareIdleMb.push_back(b->idleKb / 1024);
+    std::optional<double> first;
+    for (Subject& s : subjects) {
+      const auto a = StartToWindow(s.program, display);
+      if (!a) continue;
+      s.times.push_back(a->ms);
+      s.ratios.push_back(a->ms / b->ms);
+      if (!first) first = a->ms;
+      s.toFirst.push_back(*first / a->ms);
+      s.idleMb.push_back(a->idleKb / 1024);
+      s.idleMore.push_back((a->idleKb - b->idleKb) / 1024);
+      s.peakMore.push_back((a->peakKb - b->peakKb) / 1024);
     }
   }
+  if (bareTimes.empty()) {
+    std::printf("start-up: no window was shown on %s: not measured\n", display.c_str());
+  } else {
+    std::printf(
+        "start-up, process start -> window painted on %s; bare Qt window of the same size and "
+        "lines: median %.1f ms, resident memory 300 ms after the first paint %.2f MB\n",
+        display.c_str(), Median(bareTimes), Median(bareIdleMb));
+    for (const Subject& s : subjects) {
+      std::printf(
+          "  %s: median %.1f ms; ratio, median of %zu pairs: %.3f, middle half of the pairs "
+          "%.3f to %.3f (target <= 1.05); idle %.2f MB, minus bare, median of the pairs: "
+          "%.2f MB (target <= 1), at the peak %.2f MB",
+          s.build.c_str(), Median(s.times), s.ratios.size(), Median(s.ratios),
+          Quantile(s.ratios, 0.25), Quantile(s.ratios, 0.75), Median(s.idleMb), Median(s.idleMore),
+          Median(s.peakMore));
+      if (&s != &subjects.front())
+        std::printf("; this build's time to this one's, median: %.3f", Median(s.toFirst));
+      std::printf("\n");
+    }
+  }
+  modems.clear();
   fs::remove_all(dir);
 }

@@ -29,6 +29,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The designed fonts' metric twins (Liberation Sans, Liberation Mono), without which the
+# windows' captions would be cut.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
 # The German texts of Qt's own dialogs; Qt's Wayland platform, for sessions without X11.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

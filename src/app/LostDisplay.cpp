@@ -1,33 +1,53 @@
 #include "app/LostDisplay.h"
 
+#include <QCoreApplication>
 #include <QString>
-#include <QtGlobal>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace zv {
 namespace {
 
-QtMessageHandler previous = nullptr;
 std::function<void()> lost;
+std::atomic<bool> handedOver{false};
 
-void Watch(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (lost && text.startsWith(QLatin1String("The X11 connection broke"))) {
-    const std::function<void()> hook = std::move(lost);
-    lost = nullptr;
-    hook();
+bool IsLostDisplay(const QString& text) {
+  static const QLatin1String kMessages[] = {
+      QLatin1String("The X11 connection broke"),
+      QLatin1String("The Wayland connection broke"),
+      QLatin1String("The Wayland connection experienced a fatal error"),
+  };
+  for (const QLatin1String& start : kMessages)
+    if (text.startsWith(start)) return true;
+  return false;
+}
+
+void Watch(const QString& text) {
+  QCoreApplication* const app = QCoreApplication::instance();
+  if (!lost || app == nullptr || !IsLostDisplay(text)) return;
+  if (QThread::currentThread() == app->thread()) {
+    lost();
+    return;
   }
-  previous(type, context, text);
+  if (handedOver.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      app, [] { lost(); }, Qt::QueuedConnection);
+  // Qt ends the process once this returns; the main thread ends it first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(LostDisplayHook::kHandOverMs));
 }
 
 }  // namespace
 
-LostDisplayHook::LostDisplayHook(std::function<void()> hook) {
+LostDisplayHook::LostDisplayHook(messages::MessageOutput& output, std::function<void()> hook)
+    : output_(output) {
   lost = std::move(hook);
-  // Never null: without a handler of the program's, Qt gives back its default one.
-  previous = qInstallMessageHandler(Watch);
+  output_.SetWatch(Watch);
 }
 
 LostDisplayHook::~LostDisplayHook() {
-  qInstallMessageHandler(previous);
+  output_.SetWatch(nullptr);
   lost = nullptr;
 }
 

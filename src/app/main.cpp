@@ -1,7 +1,7 @@
 // The program's entry: the application object, the command line, the main window and
 // the message loop.
 #include <QApplication>
-#include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -9,9 +9,11 @@
 
 #include "app/LostDisplay.h"
 #include "app/WindowIcon.h"
+#include "comm/MessageOutput.h"
 #include "comm/PosixCommDriver.h"
 #include "core/CommandLine.h"
 #include "core/Cp1252.h"
+#include "core/Diagnostics.h"
 #include "core/Errors.h"
 #include "core/Install.h"
 #include "core/Messages.h"
@@ -32,7 +34,7 @@ namespace {
 
 // A rejected parameter ends the program before any window exists.
 int ReportStartupError(const std::string& message, bool headless) {
-  std::fprintf(stderr, "%s: %s\n", zv::msg::AppErrorCaption, zv::Cp1252ToUtf8(message).c_str());
+  zv::diag::WriteLine(std::string(zv::msg::AppErrorCaption) + ": " + zv::Cp1252ToUtf8(message));
   if (!headless) zv::ShowStopBox(zv::msg::AppErrorCaption, message, true);
   return 1;
 }
@@ -71,6 +73,10 @@ bool SendsWithoutADisplay(const std::vector<std::string>& params,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of standard error that goes away (a pipe into head) must not end a run: the
+  // write fails and is let go.
+  std::signal(SIGPIPE, SIG_IGN);
+  zv::messages::MessageOutput messages(zv::IsPlatformFallbackNoise);
   const std::optional<std::string> programDir = StartProgramDir(argv[0]);
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(zv::Utf8ToCp1252(argv[i]));
@@ -100,24 +106,14 @@ int main(int argc, char** argv) {
       headless ? static_cast<zv::UserDialogs&>(headlessDialogs) : windowDialogs;
   zv::PosixCommDriver driver(zv::ProgramDir);
   zv::TMainForm form(dialogs, driver);
-  zv::EndSignals endSignals([&form] { form.CancelBySignal(); });
-  form.EndSignalWatch = &endSignals;
-  // A lost display ends the process from inside Qt: a run hangs up before.
-  const zv::LostDisplayHook lostDisplay([&] {
-    if (!endSignals.InRun()) return;
-    zv::CancelRequested = true;
-    form.HangUpNow();
-  });
+  zv::EndSignals endSignals([&form](int signal) { form.Ending().Signalled(signal); });
+  const zv::LostDisplayHook lostDisplay(messages, [&form] { form.Ending().DisplayLost(); });
   form.Headless = headless;
-  form.PortDevice = [&driver](const std::string& name) {
-    const std::string device = driver.DevicePath(name);
-    return device.empty() ? name : device;
-  };
   bool created = false;
   try {
     created = zv::Guarded([&] { form.FormCreate(); });
   } catch (const zv::NoDisplay&) {
-    std::fprintf(stderr, "%s\n", zv::Cp1252ToUtf8(zv::msg::NoDisplay).c_str());
+    zv::diag::WriteLine(zv::Cp1252ToUtf8(zv::msg::NoDisplay));
     return 1;
   }
   if (form.StartupAbandoned()) return 0;

@@ -163,6 +163,13 @@ class NotifyWindow {
 std::intptr_t DefWindowProc(NotifyWindow& window, std::uint32_t message, std::uintptr_t wParam,
                             std::intptr_t lParam);
 
+// What the last OpenComm tried, for messages that say why a port did not open.
+struct OpenAttempt {
+  std::string device;    // the device file opened or tried; empty when the name had none
+  int error = 0;         // the system's error number of a failed open, 0 when it had none
+  bool console = false;  // refused as the system console
+};
+
 // The operations of the communications driver. Device ids are zero or more; a failed
 // OpenComm gives one of the IE_ codes or another negative code.
 class CommDriver {
@@ -189,6 +196,8 @@ class CommDriver {
                                      std::uint16_t rxFullCount, std::uint16_t txLowCount) = 0;
   // Why the last OpenComm failed, where its code alone would mislead; empty otherwise.
   virtual std::string OpenRefusal() const { return {}; }
+  // The device and the error of the last OpenComm; nothing known by default.
+  virtual OpenAttempt LastOpen() const { return {}; }
 };
 
 }  // namespace zv

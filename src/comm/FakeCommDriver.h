@@ -22,6 +22,7 @@ class FakeCommDriver : public CommDriver {
   std::uint16_t eventWord = 0;           // recorded events, cleared by GetCommEventMask
   std::string received;                  // bytes ReadComm delivers; cbInQue is its size
   DCB state;                             // the device configuration
+  OpenAttempt lastOpen;                  // what LastOpen tells
   // The modem behind the line: each successful WriteComm's bytes go to it, and what it
   // answers arrives as received bytes with a posted receive notification.
   std::function<std::string(std::string_view written)> answer;
@@ -53,6 +54,7 @@ class FakeCommDriver : public CommDriver {
   std::uint16_t GetCommEventMask(std::int16_t id, std::uint16_t clear) override;
   int EnableCommNotification(std::int16_t id, NotifyWindow* target, std::uint16_t rxFullCount,
                              std::uint16_t txLowCount) override;
+  OpenAttempt LastOpen() const override { return lastOpen; }
 };
 
 }  // namespace zv

@@ -1,42 +1,33 @@
 #include "comm/LineTrace.h"
 
-#include <cstdio>
+#include <cstdarg>
+
+#include "comm/MessageOutput.h"
+#include "core/ByteEscape.h"
 
 Q_LOGGING_CATEGORY(zvLine, "zv.line", QtWarningMsg)
 
 namespace zv::trace {
 
+std::string Escaped(std::string_view bytes) {
+  return EscapeBytes(bytes);
+}
+
 std::string Quoted(std::string_view bytes) {
-  std::string out = "\"";
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        if (b < 0x20 || b >= 0x7F) {
-          char hex[5];
-          std::snprintf(hex, sizeof hex, "\\x%02X", b);
-          out += hex;
-        } else {
-          out += c;
-        }
-    }
+  return "\"" + Escaped(bytes) + "\"";
+}
+
+void Line(const char* file, int line, const char* function, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const QString text = QString::vasprintf(format, args);
+  va_end(args);
+  if (messages::InHandler()) {
+    const QMessageLogContext context(file, line, function, zvLine().categoryName());
+    messages::Write(QtDebugMsg, context, text);
+    return;
   }
-  return out + "\"";
+  QMessageLogger(file, line, function, zvLine().categoryName()).debug("%s", qUtf8Printable(text));
 }
 
 }  // namespace zv::trace

@@ -23,6 +23,7 @@
 
 #include "comm/LineTrace.h"
 #include "core/AtomicFile.h"
+#include "core/PortDevice.h"
 
 namespace zv {
 
@@ -209,8 +210,7 @@ struct PosixCommDriver::Port {
       }
     }
     if (received.size() > before)
-      qCDebug(zvLine, trace::Received,
-              trace::Quoted(std::string_view(received).substr(before)).c_str());
+      ZV_TRACE(trace::Received, trace::Quoted(std::string_view(received).substr(before)).c_str());
     if (lost) return;
     Record(LineErrorEvents());
     if (received.size() > before) Arrived();
@@ -370,12 +370,7 @@ std::string PosixCommDriver::DevicePath(std::string_view name) const {
     n = n * 10 + (c - '0');
   }
   if (n < 1) return {};
-  std::string own = programDir_;
-  if (!own.empty() && own.back() != '/') own += '/';
-  own += "COM" + std::to_string(n);
-  struct stat st {};
-  if (lstat(own.c_str(), &st) == 0) return own;
-  return "/dev/ttyS" + std::to_string(n - 1);
+  return FindPortDevice(programDir_, n).path;
 }
 
 std::int16_t PosixCommDriver::OpenFailureCode(int error) {
@@ -436,25 +431,34 @@ bool PosixCommDriver::IsConsole(dev_t device) const {
 
 std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std::uint16_t) {
   openRefusal_.clear();
+  lastOpen_ = OpenAttempt{};
   const std::string path = DevicePath(name);
   if (path.empty()) return IE_BADID;
+  lastOpen_.device = path;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && IsConsole(st.st_rdev)) {
     openRefusal_ = commtext::SystemConsole;
+    lastOpen_.console = true;
     return IE_BADID;
   }
   std::size_t slot = 0;
   while (slot < ports_.size() && ports_[slot]) ++slot;
   if (slot > 0x7FFF) return IE_MEMORY;
+  // The error number goes with the code: the code alone cannot tell a missing permission
+  // from a busy line.
+  auto failed = [this](int error) {
+    lastOpen_.error = error;
+    return OpenFailureCode(error);
+  };
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return OpenFailureCode(errno);
+  if (fd < 0) return failed(errno);
   auto fail = [fd](std::int16_t code) {
     ::close(fd);
     return code;
   };
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(OpenFailureCode(errno));
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(failed(errno));
   termios found{};
-  if (tcgetattr(fd, &found) != 0) return fail(OpenFailureCode(errno));
+  if (tcgetattr(fd, &found) != 0) return fail(failed(errno));
   termios tio = found;
   cfmakeraw(&tio);
   tio.c_cflag |= CLOCAL | CREAD;
@@ -462,6 +466,7 @@ std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std
   tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
   if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+    lastOpen_.error = errno;
     tcsetattr(fd, TCSANOW, &found);
     return fail(IE_DEFAULT);
   }
@@ -497,7 +502,7 @@ std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std
                    [p] { p->LookAtTransmitQueue(); });
   QObject::connect(&p->lineWatch, &QTimer::timeout, &p->lineWatch, [p] { p->WatchLines(); });
   ports_[slot] = std::move(port);
-  qCDebug(zvLine, trace::Open, path.c_str());
+  ZV_TRACE(trace::Open, trace::Escaped(path).c_str());
   return static_cast<std::int16_t>(slot);
 }
 
@@ -518,7 +523,7 @@ int PosixCommDriver::CloseComm(std::int16_t id) {
   ioctl(p->fd, TIOCNXCL);
   tcsetattr(p->fd, TCSANOW, &p->found);
   ::close(p->fd);
-  qCDebug(zvLine, trace::Close, p->path.c_str());
+  ZV_TRACE(trace::Close, trace::Escaped(p->path).c_str());
   ports_[static_cast<std::size_t>(id)].reset();
   return 0;
 }
@@ -673,7 +678,7 @@ int PosixCommDriver::WriteComm(std::int16_t id, const void* buffer, std::uint16_
   p->unsent.append(static_cast<const char*>(buffer), count);
   p->FlushUnsent();
   if (p->lost) return -1;
-  qCDebug(zvLine, trace::Sent, trace::Quoted({static_cast<const char*>(buffer), count}).c_str());
+  ZV_TRACE(trace::Sent, trace::Quoted({static_cast<const char*>(buffer), count}).c_str());
   p->txWatch = true;
   p->txEmptyWatch = true;
   p->transmitPause = std::chrono::milliseconds(1);

@@ -1,6 +1,7 @@
 #pragma once
 // The communications driver over termios. "COMn:" is <program directory>/COMn when that
-// exists (a link to a serial device or a pseudo-terminal), else /dev/ttyS<n-1>.
+// exists (a link to a serial device or a pseudo-terminal), else /dev/ttyS<n-1>
+// (core/PortDevice.h).
 // Notifications are posted from the Qt event loop of the thread that opened the port.
 //
 // Principles of operation
@@ -63,6 +64,7 @@ class PosixCommDriver : public CommDriver {
   int EnableCommNotification(std::int16_t id, NotifyWindow* window, std::uint16_t rxFullCount,
                              std::uint16_t txLowCount) override;
   std::string OpenRefusal() const override { return openRefusal_; }
+  OpenAttempt LastOpen() const override { return lastOpen_; }
 
  private:
   struct Port;
@@ -72,6 +74,7 @@ class PosixCommDriver : public CommDriver {
   std::string programDir_;
   std::string consolesFile_;
   std::string openRefusal_;
+  OpenAttempt lastOpen_;
   std::vector<std::unique_ptr<Port>> ports_;  // indexed by device id; null when free
 };
 

@@ -251,6 +251,11 @@ void TZelComm::Write(const void* buffer, std::uint16_t count) {
   driver_.GetCommEventMask(commId_, 0xFFFF);
 }
 
+void TZelComm::WriteAtOnce(const void* buffer, std::uint16_t count) {
+  if (!IsOpen()) return;
+  if (driver_.WriteComm(commId_, buffer, count) < 0) lastError_ = CommErrorText();
+}
+
 void TZelComm::Read(void* buffer, std::uint16_t count) {
   if (!IsOpen()) return;
   if (driver_.ReadComm(commId_, buffer, count) < 0) lastError_ = CommErrorText();

@@ -148,6 +148,9 @@ class TZelComm {
   // Runs pending events while it waits for room in the transmit queue, at least once:
   // handlers may run; may return after one released this object.
   void Write(const void* buffer, std::uint16_t count);
+  // Writes without waiting for room and without running events: for a hang-up when no
+  // event may be handled any more (the display is gone).
+  void WriteAtOnce(const void* buffer, std::uint16_t count);
   void Read(void* buffer, std::uint16_t count);
   std::string TakeLastError();
 

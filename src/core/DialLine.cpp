@@ -19,6 +19,9 @@ std::string DialLine(const TSettings& settings, std::string_view command) {
 }
 
 std::int32_t DialTime(const TSettings& settings, std::string_view text) {
+  // Every line gets 1000 ms, about what a modem takes to read a command line and answer
+  // it; a comma gets WaitComma on top because the modem pauses there (register S8,
+  // 2 s by default), every other character the time to dial it.
   if (text.empty()) return 1000;
   std::int32_t budget = Add32(1000, settings.WaitStart);
   for (char c : text) budget = Add32(budget, c == ',' ? settings.WaitComma : settings.WaitNumber);

@@ -91,6 +91,57 @@ inline constexpr const char* ChoiceCaption = "Auswahl";
 inline constexpr const char* Blank = " ";
 // Between the program's title and the installation's name.
 inline constexpr const char* TitleSeparator = " - ";
+// The main window's status line and the start notice. Unlike the texts above these are
+// UTF-8, and their places are QString::arg's %1, %2, ...: they go to Qt as they are, and
+// the arrow has no place in Windows-1252.
+namespace status {
+inline constexpr const char* Arrow = " → ";
+inline constexpr const char* Starting = "Modem wird initialisiert … (%1)";
+inline constexpr const char* Ready = "Modem bereit (%1): %2 → OK nach %3 s";
+inline constexpr const char* Silent = "Modem antwortet nicht: kein OK in %1 s (%2)";
+inline constexpr const char* InitCancelled = "Initialisierung abgebrochen nach %1 s (%2)";
+inline constexpr const char* LastAnswer = "; letzte Antwort: „%1“";
+inline constexpr const char* WriteError = "; Schreibfehler: %1";
+inline constexpr const char* ReceiveError = "; Fehler beim Lesen der Antwort";
+inline constexpr const char* Dialling = "Wählt %1 – abbrechen mit Esc oder „Abbruch“";
+inline constexpr const char* Showing = "Zeigt den Befehl nur an (wird nicht gesendet)";
+inline constexpr const char* Sent = "Gesendet: %1 – %2";
+inline constexpr const char* NoCarriageReturn = " (zu lang: ohne abschließendes CR)";
+inline constexpr const char* EndOk = "OK nach %1 s";
+inline constexpr const char* EndTimeUp = "kein OK in %1 s";
+inline constexpr const char* EndCancel = "abgebrochen nach %1 s";
+inline constexpr const char* EndError = "Fehler beim Lesen nach %1 s";
+inline constexpr const char* ShownOnly = "Nur angezeigt, nicht gesendet: %1";
+inline constexpr const char* HungUp = "; aufgelegt (ATH gesendet)";
+inline constexpr const char* HangUpNotSent =
+    "; Auflegen nicht gesendet: %1 lässt sich nicht öffnen";
+inline constexpr const char* NotOpened = "Nicht gesendet: %1 (%2) lässt sich nicht öffnen: %3";
+inline constexpr const char* NoPort = "Nicht gesendet: Com=%1 nennt keine Schnittstelle (%2 bis %3)";
+inline constexpr const char* Console =
+    "Nicht gesendet: %1 (%2) ist die Systemkonsole und dient nicht als Modemanschluss";
+inline constexpr const char* Missing = " (fehlt)";
+inline constexpr const char* RemedyGroup =
+    ". Abhilfe: der Gruppe %1 beitreten (sudo usermod -aG %1 $USER) und neu anmelden";
+inline constexpr const char* RemedyLogin =
+    ". Abhilfe: neu anmelden (der Benutzer steht schon in der Gruppe %1, sie gilt erst nach "
+    "einer neuen Anmeldung)";
+inline constexpr const char* RemedyRights =
+    ". Abhilfe: Lese- und Schreibrecht für %1 verschaffen (Besitzer %2, Gruppe %3, Rechte %4)";
+inline constexpr const char* RemedyNoAccess =
+    ". Abhilfe: Lese- und Schreibrecht für %1 verschaffen";
+inline constexpr const char* RootOwned =
+    ". %1 gehört noch root:root: ein eben angestecktes Gerät bekommt seine Rechte erst nach "
+    "einem Moment, gleich noch einmal versuchen";
+inline constexpr const char* AclUsers = ". Die Zugriffsliste des Geräts lässt nur %1 zu";
+inline constexpr const char* HeldBy = ". Belegt von Prozess %1 (%2)";
+inline constexpr const char* HeldByUnknown =
+    ". Ein anderes Programm hält ihn (fuser -v %1 zeigt es)";
+inline constexpr const char* NoUart = ". Hinter %1 steckt kein serieller Baustein";
+inline constexpr const char* RemedyBind =
+    ". Abhilfe: ein Gerät als %1 im Programmordner verknüpfen (ln -sfn /dev/ttyUSB0 %2)";
+// The button of the status line that opens the device chooser, where there is one.
+inline constexpr const char* ChooseDevice = "Gerät wählen …";
+}  // namespace status
 // The package's launcher (tools/launcher); a text ending in ": " is followed by a name or
 // path and the system's reason.
 inline constexpr const char* LauncherNameMissing =

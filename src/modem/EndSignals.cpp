@@ -31,37 +31,9 @@ void SetAction(int signal, void (*action)(int)) {
   sigaction(signal, &sa, nullptr);
 }
 
-void RestoreDefaults() {
-  for (const int s : kSignals) SetAction(s, SIG_DFL);
-}
-
-[[noreturn]] void EndBy(int signal) {
-  RestoreDefaults();
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signal);
-  _exit(128 + signal);  // only if the signal's action did not end the process
-}
-
-// After ms the signal comes again; with its default action back it ends the process
-// wherever the hang-up is stuck.
-void DeliverAgainAfter(int signal, int ms) {
-  sigevent event{};
-  event.sigev_notify = SIGEV_SIGNAL;
-  event.sigev_signo = signal;
-  timer_t timer{};
-  if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return;
-  itimerspec when{};
-  when.it_value.tv_sec = ms / 1000;
-  when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-  timer_settime(timer, 0, &when, nullptr);
-}
-
 }  // namespace
 
-EndSignals::EndSignals(std::function<void()> cancel) : cancel_(std::move(cancel)) {
+EndSignals::EndSignals(std::function<void(int)> arrived) : arrived_(std::move(arrived)) {
   if (pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;  // then the default actions stay
   writeEnd = pipe_[1];
   notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
@@ -78,27 +50,35 @@ EndSignals::~EndSignals() {
     if (fd >= 0) close(fd);
 }
 
+void EndSignals::RestoreDefaults() {
+  for (const int s : kSignals) SetAction(s, SIG_DFL);
+}
+
+void EndSignals::EndBy(int signal) {
+  RestoreDefaults();
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // only if the signal's action did not end the process
+}
+
+void EndSignals::DeliverAgainAfter(int signal, int ms) {
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = signal;
+  timer_t timer{};
+  if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return;
+  itimerspec when{};
+  when.it_value.tv_sec = ms / 1000;
+  when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  timer_settime(timer, 0, &when, nullptr);
+}
+
 void EndSignals::Take() {
   unsigned char byte = 0;
-  while (read(pipe_[0], &byte, 1) == 1) Arrived(byte);
-}
-
-void EndSignals::Arrived(int signal) {
-  if (pending_ != 0) return;  // already ending
-  if (runs_ == 0) EndBy(signal);
-  pending_ = signal;
-  RestoreDefaults();
-  DeliverAgainAfter(signal, kHangUpMs);
-  cancel_();
-}
-
-EndSignals::Run::Run(EndSignals* watch) : signals_(watch) {
-  if (signals_ != nullptr) ++signals_->runs_;
-}
-
-EndSignals::Run::~Run() {
-  if (signals_ == nullptr) return;
-  if (--signals_->runs_ == 0 && signals_->pending_ != 0) EndBy(signals_->pending_);
+  while (read(pipe_[0], &byte, 1) == 1) arrived_(byte);
 }
 
 }  // namespace zv

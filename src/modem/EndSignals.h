@@ -1,10 +1,7 @@
 #pragma once
-// The signals that end the program (SIGTERM, SIGINT, SIGHUP, SIGQUIT). Outside a run one
-// ends it at once, as the signal's default action does. During a run (a window run, the
-// modem initialisation, batch S) it cancels the run, which then hangs up; when the run
-// has ended the program ends by that same signal, so that its parent sees why. The
-// hang-up gets at most kHangUpMs: a timer then delivers the signal again, and a second
-// signal ends the program at once.
+// The signals that end the program (SIGTERM, SIGINT, SIGHUP, SIGQUIT), brought into the
+// event loop through a self-pipe: the handler itself only writes a byte. What a signal
+// does, at once or after the hang-up of a run, is RunEnd's to decide.
 #include <functional>
 #include <memory>
 
@@ -14,41 +11,26 @@ namespace zv {
 
 class EndSignals {
  public:
-  static constexpr int kHangUpMs = 3000;
-
-  // Installs the handlers; cancel ends the waits of a run in progress.
-  explicit EndSignals(std::function<void()> cancel);
+  // Installs the handlers; arrived runs in the event loop with each signal that came.
+  explicit EndSignals(std::function<void(int)> arrived);
   ~EndSignals();  // the default actions again
   EndSignals(const EndSignals&) = delete;
   EndSignals& operator=(const EndSignals&) = delete;
 
-  // True while a run is in progress.
-  bool InRun() const { return runs_ > 0; }
-
-  // One run, from its construction to its end. With no EndSignals (null) it does nothing.
-  class Run {
-   public:
-    explicit Run(EndSignals* watch);
-    ~Run();  // ends the program by the signal that came during the outermost run
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
-
-    // True once a signal has cancelled the run.
-    bool Signalled() const { return signals_ != nullptr && signals_->pending_ != 0; }
-
-   private:
-    EndSignals* signals_;
-  };
+  // The default actions again, so that another of these signals ends the program at once.
+  static void RestoreDefaults();
+  // Ends the program by the signal, as its default action does, so that the parent sees why.
+  [[noreturn]] static void EndBy(int signal);
+  // After ms the signal comes again; with its default action back it ends the program
+  // wherever the program is stuck.
+  static void DeliverAgainAfter(int signal, int ms);
 
  private:
   void Take();
-  void Arrived(int signal);
 
-  std::function<void()> cancel_;
+  std::function<void(int)> arrived_;
   int pipe_[2] = {-1, -1};
   std::unique_ptr<QSocketNotifier> notifier_;
-  int runs_ = 0;
-  int pending_ = 0;
 };
 
 }  // namespace zv

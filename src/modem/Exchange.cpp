@@ -1,5 +1,7 @@
 #include "modem/Exchange.h"
 
+#include <cerrno>
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -13,26 +15,56 @@
 namespace zv {
 namespace {
 
-// The opened port, or null with the component's text of why not in whyNot, traced.
+// The opened port, or null with the component's text of why not in the outcome, traced.
 std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings,
-                                   TNotifyReceiveEvent onReceive, std::string& whyNot) {
+                                   TNotifyReceiveEvent onReceive, ExchangeOutcome& outcome) {
   auto comm = std::make_unique<TZelComm>(driver);
   comm->SetPort(PortOf(settings.Com));
   comm->SetOnReceive(std::move(onReceive));
-  if (!comm->Open()) {
-    whyNot = comm->TakeLastError();
-    qCDebug(zvLine, trace::OpenFailed, static_cast<int>(comm->Port()), whyNot.c_str());
+  outcome.port = comm->Port();
+  const bool opened = comm->Open();
+  // Port 0 makes no driver call, so the driver's last attempt would be another's.
+  if (outcome.port != 0) {
+    const OpenAttempt attempt = driver.LastOpen();
+    outcome.device = attempt.device;
+    outcome.openErrno = opened ? 0 : attempt.error;
+    outcome.console = !opened && attempt.console;
+  }
+  if (!opened) {
+    outcome.openError = comm->TakeLastError();
+    if (outcome.openErrno == EWOULDBLOCK || outcome.openErrno == EBUSY) {
+      outcome.holder = FindLockHolder(outcome.device);
+      if (!outcome.holder) outcome.holder = FindOpenHolder(outcome.device);
+    }
+    ZV_TRACE(trace::OpenFailed, static_cast<int>(comm->Port()), outcome.openError.c_str());
     return nullptr;
   }
+  outcome.opened = true;
   return comm;
 }
 
+// The port of the exchange in progress, watched or quiet: only one runs at a time.
+TZelComm* inProgress = nullptr;
+
+struct InProgress {
+  explicit InProgress(TZelComm* comm) { inProgress = comm; }
+  ~InProgress() { inProgress = nullptr; }
+  InProgress(const InProgress&) = delete;
+  InProgress& operator=(const InProgress&) = delete;
+};
+
 void TraceWaitEnd(const char* reason, const EventWait& wait) {
-  qCDebug(zvLine, trace::WaitEnded, reason, static_cast<int>(wait.Elapsed()));
+  ZV_TRACE(trace::WaitEnded, reason, static_cast<int>(wait.Elapsed()));
 }
 
-void WriteLine(TZelComm& comm, std::string_view line) {
+void WriteLine(TZelComm& comm, std::string_view line, ExchangeOutcome& outcome) {
+  outcome.written = std::chrono::system_clock::now();
   comm.Write(line.data(), static_cast<std::uint16_t>(line.size()));
+}
+
+void NoteEnd(ExchangeOutcome& outcome, WaitEnd end, const EventWait& wait) {
+  outcome.end = end;
+  outcome.elapsedMs = wait.Elapsed();
 }
 
 }  // namespace
@@ -43,10 +75,22 @@ ModemLink::ModemLink(CommDriver& driver, Displays displays,
 
 void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, std::int32_t budget,
                              const bool& cancelRequested) {
+  ExchangeOutcome outcome;
+  outcome.watched = true;
+  outcome.line = line;
+  outcome.budget = budget;
+  // Told however the exchange ends, an error of the receive handler included.
+  struct Tell {
+    ModemLink& link;
+    ExchangeOutcome& outcome;
+    ~Tell() {
+      link.outcome_ = nullptr;
+      link.listeners_.Tell(outcome);
+    }
+  } tell{*this, outcome};
   // The receive handler runs from the event loop, which no exception may cross: an error
   // in it ends the wait and is raised to the caller of the exchange.
   std::exception_ptr failure;
-  std::string whyNot;
   const auto comm = OpenPort(
       driver_, settings,
       [this, &failure](TZelComm& sender, std::uint16_t count) {
@@ -56,43 +100,60 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
           if (!failure) failure = std::current_exception();
         }
       },
-      whyNot);
+      outcome);
   if (!comm) return;
-  open_ = comm.get();
-  struct Release {
-    TZelComm*& open;
-    ~Release() { open = nullptr; }
-  } release{open_};
+  const InProgress exchange(comm.get());
+  outcome_ = &outcome;
   displays_.showSent(line);
-  WriteLine(*comm, line);
-  displays_.showResponse(comm->TakeLastError());
+  WriteLine(*comm, line, outcome);
+  outcome.writeError = comm->TakeLastError();
+  displays_.showResponse(outcome.writeError);
   EventWait wait(budget);
   const char* end = nullptr;
   while (end == nullptr) {
     wait.Pass();
     if (failure) {
       end = trace::EndReceiveError;
+      NoteEnd(outcome, WaitEnd::ReceiveError, wait);
     } else if (displays_.responseText() == "OK") {
       end = trace::EndOk;
+      NoteEnd(outcome, WaitEnd::Ok, wait);
     } else if (wait.TimeUp()) {
       end = trace::EndTimeOut;
+      NoteEnd(outcome, WaitEnd::TimeUp, wait);
     } else if (cancelRequested) {
       end = trace::EndCancel;
+      NoteEnd(outcome, WaitEnd::Cancel, wait);
     }
   }
+  if (end == trace::EndCancel && hangingUp_) end = trace::EndHangUp;
   TraceWaitEnd(end, wait);
   comm->Close();
   if (failure) std::rethrow_exception(failure);
 }
 
+void ModemLink::HangUp(const TSettings& settings, const bool& cancelRequested) {
+  // A single pass, as the cancel is already requested: the modem acts on "ATH" as it
+  // reads it, and waiting for its answer would only keep the window from being idle
+  // again; the close right after drops DTR, which hangs up a modem that follows DTR.
+  hangingUp_ = true;
+  struct Done {
+    bool& hangingUp;
+    ~Done() { hangingUp = false; }
+  } done{hangingUp_};
+  SendAndWatch(settings, protocol::HangUpLine, DialTime(settings, ""), cancelRequested);
+}
+
 void ModemLink::HangUpNow(const TSettings& settings) {
-  if (open_ != nullptr) open_->Close();
-  const std::int16_t id =
-      driver_.OpenComm(PortName(PortOf(settings.Com)), kDefaultBufSize, kDefaultBufSize);
-  if (id < 0) return;
+  if (inProgress != nullptr) inProgress->Close();
+  // The line as every exchange sets it (9600 bit/s, 8N1, no flow control), whatever
+  // another program left on the port.
+  TZelComm comm(driver_);
+  comm.SetPort(PortOf(settings.Com));
+  if (!comm.Open()) return;
   const std::string_view line = protocol::HangUpLine;
-  driver_.WriteComm(id, line.data(), static_cast<std::uint16_t>(line.size()));
-  driver_.CloseComm(id);
+  comm.WriteAtOnce(line.data(), static_cast<std::uint16_t>(line.size()));
+  comm.Close();
 }
 
 void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
@@ -103,6 +164,8 @@ void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
     if (byte == protocol::LF || byte == '\0') continue;
     if (byte == protocol::CR) {
       displays_.showResponse(receiveLine_);
+      if (outcome_ != nullptr)
+        outcome_->answers.push_back({receiveLine_.str(), std::chrono::system_clock::now()});
       receiveLine_.clear();
     } else {
       receiveLine_ += byte;
@@ -110,26 +173,31 @@ void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
   }
 }
 
-std::optional<std::string> SendQuiet(CommDriver& driver, const TSettings& settings,
-                                     std::string_view line, std::int32_t budget,
-                                     const bool& cancelRequested) {
-  std::string whyNot;
-  const auto comm = OpenPort(driver, settings, nullptr, whyNot);
-  if (!comm) return whyNot;
-  WriteLine(*comm, line);
+ExchangeOutcome SendQuiet(CommDriver& driver, const TSettings& settings, std::string_view line,
+                          std::int32_t budget, const bool& cancelRequested) {
+  ExchangeOutcome outcome;
+  outcome.line = line;
+  outcome.budget = budget;
+  const auto comm = OpenPort(driver, settings, nullptr, outcome);
+  if (!comm) return outcome;
+  const InProgress exchange(comm.get());
+  WriteLine(*comm, line, outcome);
+  outcome.writeError = comm->TakeLastError();
   EventWait wait(budget);
   const char* end = nullptr;
   while (end == nullptr) {
     wait.Pass();
     if (wait.TimeUp()) {
       end = trace::EndTimeOut;
+      NoteEnd(outcome, WaitEnd::TimeUp, wait);
     } else if (cancelRequested) {
       end = trace::EndCancel;
+      NoteEnd(outcome, WaitEnd::Cancel, wait);
     }
   }
   TraceWaitEnd(end, wait);
   comm->Close();
-  return std::nullopt;
+  return outcome;
 }
 
 }  // namespace zv

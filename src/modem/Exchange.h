@@ -3,13 +3,13 @@
 // for the answer "OK" or sent quietly.
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/DialLine.h"
 #include "core/Settings.h"
 #include "core/Text.h"
+#include "modem/Outcome.h"
 
 namespace zv {
 
@@ -29,28 +29,38 @@ class ModemLink {
   ModemLink(CommDriver& driver, Displays displays, BoundedText<limits::ReceiveLine>& receiveLine);
 
   // Opens the port Settings.Com, shows and writes the line, then waits until the
-  // answer "OK", the budget or a cancel ends the wait, and closes the port.
+  // answer "OK", the budget or a cancel ends the wait, and closes the port; then tells
+  // the listeners what happened, also when the port did not open.
   // Handlers may run; none of them may release this object.
   void SendAndWatch(const TSettings& settings, std::string_view line, std::int32_t budget,
                     const bool& cancelRequested);
+  // The hang-up of a run: "ATH" watched, in a single pass since cancelRequested is set;
+  // traced as the hang-up it is.
+  void HangUp(const TSettings& settings, const bool& cancelRequested);
   // The receive handler: answer lines, ended by CR, go to the response display.
   void CommReceive(TZelComm& sender, std::uint16_t count);
   // The hang-up line, written at once without the event loop, for an end that leaves no
-  // time for an exchange (the display is gone): the exchange's port is closed first.
+  // time for an exchange (the display is gone): the port of the exchange in progress,
+  // watched or quiet, is closed first, then the port is opened and set as for every
+  // exchange.
   void HangUpNow(const TSettings& settings);
 
+  // Told the outcome of every watched exchange.
+  OutcomeListeners& Listeners() { return listeners_; }
+
  private:
-  TZelComm* open_ = nullptr;  // the port of the watched exchange in progress
+  bool hangingUp_ = false;  // the watched exchange in progress is the hang-up
   CommDriver& driver_;
   Displays displays_;
   BoundedText<limits::ReceiveLine>& receiveLine_;
+  OutcomeListeners listeners_;
+  ExchangeOutcome* outcome_ = nullptr;  // of the watched exchange in progress
 };
 
 // Opens the port, writes the line and waits its whole budget unless cancelled; the
-// modem's answers are never read. Handlers may run. Nothing when the port opened, else
-// the component's error text (why it did not open), for a caller that reports it.
-std::optional<std::string> SendQuiet(CommDriver& driver, const TSettings& settings,
-                                     std::string_view line, std::int32_t budget,
-                                     const bool& cancelRequested);
+// modem's answers are never read. Handlers may run. What happened, for a caller that
+// reports it (no answers: none are read).
+ExchangeOutcome SendQuiet(CommDriver& driver, const TSettings& settings, std::string_view line,
+                          std::int32_t budget, const bool& cancelRequested);
 
 }  // namespace zv

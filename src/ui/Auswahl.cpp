@@ -5,11 +5,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "core/Messages.h"
 #include "core/Text.h"
 #include "ui/DialogOwner.h"
+#include "ui/Fonts.h"
 #include "ui/Glyphs.h"
 #include "ui/ListBox.h"
 #include "ui/OuterSize.h"
@@ -22,11 +24,6 @@ constexpr int MaxRadioButtons = 8;
 // The dialog's designed size, frame included.
 constexpr QSize kOuterSize(306, 264);
 
-QFont DialogFont() {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPixelSize(12);
-  return font;
-}
 }  // namespace
 
 TRadioGroup::TRadioGroup(QWidget* parent)
@@ -54,13 +51,33 @@ void TRadioGroup::SetItemIndex(int index) {
   if (QRadioButton* button = Button(index)) button->setChecked(true);
 }
 
+void TRadioGroup::FitCaptions(int most) {
+  int needed = width();
+  for (QAbstractButton* b : buttons_->buttons()) {
+    const QMargins m = column_->contentsMargins() + contentsMargins();
+    needed = std::max(needed, b->sizeHint().width() + m.left() + m.right());
+  }
+  resize(std::min(needed, most), height());
+  const QMargins m = column_->contentsMargins() + contentsMargins();
+  const int room = width() - m.left() - m.right();
+  for (QAbstractButton* b : buttons_->buttons()) {
+    const int over = b->sizeHint().width() - room;
+    if (over <= 0) continue;
+    const QString whole = b->text();
+    const QFontMetrics fm = b->fontMetrics();
+    b->setText(fm.elidedText(whole, Qt::ElideMiddle, fm.horizontalAdvance(whole) - over));
+    b->setToolTip(whole);
+    b->setAccessibleName(whole);
+  }
+}
+
 TAuswahlDlg::TAuswahlDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AuswahlDlg"));
   setWindowTitle(ToQ(msg::ChoiceCaption));
-  setFont(DialogFont());
+  setFont(DesignFont());
   // Centred on the screen, not on the window that opened it.
   new OuterSize(*this, kOuterSize, OuterSize::Fixed);
-  QFont bold = DialogFont();
+  QFont bold = DesignFont();
   bold.setBold(true);
 
   okBtn = new QPushButton(OkGlyph(), ToQ(msg::OkButton), this);
@@ -104,14 +121,27 @@ void TAuswahlDlg::ListBox1DblClick() {
 std::string ChooseAlternative(std::string_view header, const TStringList& alternatives) {
   Text result;
   const auto dlg = std::make_unique<TAuswahlDlg>(DialogOwner());
-  dlg->hdrLbl->setText(ToQ(Text(header)));
+  const QString whole = ToQ(Text(header));
+  dlg->hdrLbl->setText(whole);
   dlg->hdrLbl->adjustSize();
+  // A header wider than the dialog is cut in its middle, and is whole as its tooltip.
+  const int room = dlg->okBtn->geometry().right() - dlg->hdrLbl->x();
+  if (dlg->hdrLbl->width() > room) {
+    dlg->hdrLbl->setText(dlg->hdrLbl->fontMetrics().elidedText(whole, Qt::ElideMiddle, room));
+    dlg->hdrLbl->setToolTip(whole);
+    dlg->hdrLbl->adjustSize();
+  }
+  // The choices are named by the header, which is no buddy: it shows an "&" as it is.
+  dlg->RadioGroup1->setAccessibleName(whole);
+  dlg->ListBox1->setAccessibleName(whole);
   const bool asButtons = alternatives.Count() <= MaxRadioButtons;
   if (asButtons) {
     dlg->ListBox1->hide();
     for (int i = 0; i < alternatives.Count(); ++i)
       dlg->RadioGroup1->AddItem(ToQ(SplitEntry(alternatives.Strings(i), true)));
     dlg->RadioGroup1->SetItemIndex(0);
+    // Up to a gap before the buttons.
+    dlg->RadioGroup1->FitCaptions(dlg->okBtn->x() - 8 - dlg->RadioGroup1->x());
   } else {
     dlg->RadioGroup1->hide();
     for (int i = 0; i < alternatives.Count(); ++i)

@@ -29,6 +29,9 @@ class TRadioGroup : public QGroupBox {
   int ItemIndex() const;
   // Sets the button at index (0..Count-1).
   void SetItemIndex(int index);
+  // Grows wide enough for its captions, up to most pixels; a caption that is wider still
+  // is shown cut in its middle with "…", whole as its tooltip and for a screen reader.
+  void FitCaptions(int most);
 
  private:
   QButtonGroup* buttons_;

@@ -4,10 +4,10 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <cstdio>
 #include <new>
 
 #include "core/Cp1252.h"
+#include "core/Diagnostics.h"
 #include "core/Errors.h"
 #include "core/Messages.h"
 #include "ui/DialogOwner.h"
@@ -42,8 +42,7 @@ void ShowStopBox(std::string_view caption, std::string_view message, bool onTop)
 }
 
 void ShowError(std::string_view message) {
-  std::fprintf(stderr, "%s\n", Cp1252ToUtf8(message).c_str());
-  std::fflush(stderr);
+  diag::WriteLine(Cp1252ToUtf8(message));
   if (boxesShown) ShowStopBox(ApplicationTitle(), message);
 }
 

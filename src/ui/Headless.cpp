@@ -6,6 +6,12 @@
 #include <QtGlobal>
 
 namespace zv {
+namespace {
+
+// True when the program chose a list of platforms that ends in offscreen.
+bool fallingBack = false;
+
+}  // namespace
 
 void ChoosePlatform(bool offscreen) {
   if (offscreen) {
@@ -13,9 +19,21 @@ void ChoosePlatform(bool offscreen) {
     return;
   }
   if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
-  qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-                                 ? QByteArray("xcb;offscreen")
-                                 : QByteArray("wayland;xcb;offscreen"));
+  const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  // Without the name of a display there is none to try.
+  if (!wayland && qEnvironmentVariableIsEmpty("DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+    return;
+  }
+  fallingBack = true;
+  qputenv("QT_QPA_PLATFORM",
+          wayland ? QByteArray("wayland;xcb;offscreen") : QByteArray("xcb;offscreen"));
+}
+
+bool IsPlatformFallbackNoise(const QMessageLogContext& context, const QString& message) {
+  return fallingBack && context.category != nullptr &&
+         qstrcmp(context.category, "qt.qpa.plugin") == 0 &&
+         message.startsWith(QLatin1String("Could not load the Qt platform plugin"));
 }
 
 bool IsHeadless() {

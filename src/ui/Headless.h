@@ -1,5 +1,8 @@
 #pragma once
 // Running without a display: batch mode needs no window, everything else does.
+#include <QString>
+#include <QtGlobal>
+
 #include "core/Dialogs.h"
 
 namespace zv {
@@ -10,8 +13,14 @@ struct NoDisplay {};
 
 // Before the application object exists: unless the user chose a platform, Qt tries the
 // display and falls back to the offscreen platform when none can be opened, instead of
-// aborting. With offscreen the program needs no display and never touches one.
+// aborting; without DISPLAY and WAYLAND_DISPLAY it takes offscreen at once. With
+// offscreen the program needs no display and never touches one.
 void ChoosePlatform(bool offscreen);
+
+// Qt's report of a platform it tried and gave up for the next one ("Could not load the
+// Qt platform plugin "xcb" ... even though it was found"): it reads as a broken
+// installation where the display is only absent, and the program says so itself.
+bool IsPlatformFallbackNoise(const QMessageLogContext& context, const QString& message);
 
 // After the application object exists: true when no window can be seen (Qt's offscreen
 // or minimal platform).

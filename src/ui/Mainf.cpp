@@ -14,21 +14,25 @@
 #include "comm/ZelComm.h"
 #include "core/ComPort.h"
 #include "core/Cp1252.h"
+#include "core/Diagnostics.h"
 #include "core/Errors.h"
 #include "core/Install.h"
 #include "core/Messages.h"
 #include "core/Protocol.h"
 #include "core/Shared.h"
 #include "core/Template.h"
-#include "modem/EndSignals.h"
 #include "modem/Exchange.h"
+#include "ui/Accessible.h"
 #include "ui/DialogOwner.h"
 #include "ui/ErrorDisplay.h"
+#include "ui/Fonts.h"
 #include "ui/Glyphs.h"
 #include "ui/Headless.h"
 #include "ui/ListBox.h"
 #include "ui/OuterSize.h"
 #include "ui/QtText.h"
+#include "ui/StartNotice.h"
+#include "ui/StatusLine.h"
 
 namespace zv {
 namespace {
@@ -36,23 +40,16 @@ namespace {
 // The window's designed size, frame included.
 constexpr QSize kOuterSize(600, 420);
 
-QFont WindowFont() {
-  QFont f(QStringLiteral("MS Sans Serif"));
-  f.setPixelSize(12);
-  return f;
-}
-
 QLabel* MakeDisplay(QWidget* parent, const char* text, int x, int y, int w, int h) {
   auto* label = new QLabel(ToQ(text), parent);
-  QFont f(QStringLiteral("Courier New"));
-  f.setStyleHint(QFont::TypeWriter);
-  f.setPixelSize(12);
-  label->setFont(f);
+  label->setFont(DisplayFont());
   QPalette p = label->palette();
   p.setColor(QPalette::WindowText, Qt::blue);
   label->setPalette(p);
   label->setTextFormat(Qt::PlainText);
+  // Sized to its text, as every later text it shows.
   label->setGeometry(x, y, w, h);
+  label->adjustSize();
   return label;
 }
 
@@ -88,28 +85,37 @@ class FunctionLine : public QListWidgetItem {
 void SetDisplayText(QLabel* label, std::string_view text) {
   label->setText(ToQ(text));
   label->adjustSize();
+  SetDisplayDescription(*label, text);
 }
 
 // One line on standard error: the device (bytes as they are) and the component's reason.
 void ReportPortNotOpened(const std::string& device, const std::string& reason) {
-  const std::string line =
-      msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(reason)});
-  std::fprintf(stderr, "%s\n", line.c_str());
+  diag::WriteLine(msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(reason)}));
+}
+
+// Closes the box a run shows, so that an ending run goes on to its hang-up at once.
+void CloseRunBox() {
+  if (QWidget* box = QApplication::activeModalWidget()) box->close();
 }
 
 // A Com that names no port leaves the component without a reason to give.
 void ReportNoPort(std::int16_t com) {
   const std::string line = msg::Format(
       msg::NoPort, {std::to_string(com), std::to_string(FirstPort), std::to_string(LastPort)});
-  std::fprintf(stderr, "%s\n", Cp1252ToUtf8(line).c_str());
+  diag::WriteLine(Cp1252ToUtf8(line));
 }
 
 }  // namespace
 
 TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
-    : QWidget(parent), dialogs_(dialogs), driver_(driver) {
+    : QWidget(parent),
+      dialogs_(dialogs),
+      driver_(driver),
+      ending_({CloseRunBox, [this] { modem_->HangUpNow(Settings); },
+               [this] { QTimer::singleShot(0, this, &QWidget::close); }}) {
+  InstallAccessibleWindows();
   setWindowTitle(ToQ(msg::AppTitle));
-  setFont(WindowFont());
+  setFont(DesignFont());
   new OuterSize(*this, kOuterSize, OuterSize::Resizable);
   SetDialogOwner(this);
 
@@ -127,10 +133,16 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   Label4 = MakeLabel(this, msg::ResponseLabel, 448, 160, 70, 13);
   responseLbl = MakeDisplay(this, msg::NoResponse, 448, 176, 91, 15);
   Label1 = MakeLabel(this, msg::FunctionsLabel, 24, 16, 108, 13);
-  Label1->setBuddy(ListBox1);
+  NameByLabel(*Label1, *ListBox1);
+  NameDisplay(*Label5, *sendLbl);
+  NameDisplay(*Label4, *responseLbl);
 
   sortCB = MakeCheckBox(this, msg::SortList, 32, 352, 89, 17);
   displayOnlyCb = MakeCheckBox(this, msg::DisplayOnly, 152, 352, 209, 17);
+
+  // Below the lowest designed control, the check boxes.
+  statusBar = new StatusBar(*this, 352 + 17 + 2);
+  status_ = std::make_unique<StatusLine>(*statusBar);
 
   setTabOrder(ListBox1, SetBtn);
   setTabOrder(SetBtn, CloseBtn);
@@ -174,9 +186,11 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
                           [this](std::string_view t) { SetDisplayText(responseLbl, t); },
                           [this] { return FromQ(responseLbl->text()); }},
       ReceiveLine);
+  modem_->Listeners().Add([this](const ExchangeOutcome& o) { status_->Told(o); });
 }
 
 TMainForm::~TMainForm() {
+  delete notice_;  // when the window was never shown
   VariableList.reset();
   FunctionList.reset();
 }
@@ -200,13 +214,19 @@ void TMainForm::FormCreate() {
 
 void TMainForm::InteractiveStart() {
   FillFunctionList(sortCB->isChecked());
-  {
-    const EndSignals::Run run(EndSignalWatch);
-    SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
-                 DialTime(Settings, Settings.ModemInit));
-    // A signal ends the program: the modem hangs up first, in a single pass.
-    if (run.Signalled()) SendAndWatch(protocol::HangUpLine, DialTime(Settings, ""));
-  }
+  const std::uint8_t port = PortOf(Settings.Com);
+  status_->InitStarting(port);
+  Text name(msg::AppTitle);
+  name += msg::TitleSeparator;
+  name += Settings.Name;
+  notice_ = new StartNotice(ToQ(name), StatusLine::Starting(port));
+  notice_->ShowUntilShown(*this);
+  ending_.Carry(
+      [this] {
+        SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
+                     DialTime(Settings, Settings.ModemInit));
+      },
+      [this] { modem_->HangUp(Settings, CancelRequested); }, RunEnd::HangUp::WhenEnded);
   Text title(FromQ(windowTitle()));
   title += msg::TitleSeparator;
   title += Settings.Name;
@@ -219,22 +239,25 @@ void TMainForm::RunBatch() {
     // so once, for a script.
     bool reported = false;
     const auto send = [&](std::string_view line, std::int32_t budget) {
-      const auto failure = SendQuiet(driver_, Settings, line, budget, CancelRequested);
-      if (!failure || reported) return;
+      const ExchangeOutcome outcome = SendQuiet(driver_, Settings, line, budget, CancelRequested);
+      if (outcome.opened || reported) return;
       reported = true;
       if (PortOf(Settings.Com) == 0) {
         ReportNoPort(Settings.Com);
         return;
       }
-      const std::string port = PortName(PortOf(Settings.Com));
-      ReportPortNotOpened(PortDevice ? PortDevice(port) : port, *failure);
+      const std::string port = PortName(outcome.port);
+      ReportPortNotOpened(outcome.device.empty() ? port : outcome.device, outcome.openError);
     };
     // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
-    const EndSignals::Run run(EndSignalWatch);
-    send(std::string(Settings.ModemInit) + protocol::CR, Settings.WaitModemInit);
-    const std::int32_t wait = WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
-    if (!run.Signalled()) send(DialLine(Settings, BatchCommand), wait);
-    send(protocol::HangUpLine, DialTime(Settings, ""));
+    ending_.Carry(
+        [&] {
+          send(std::string(Settings.ModemInit) + protocol::CR, Settings.WaitModemInit);
+          const std::int32_t wait =
+              WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
+          if (!ending_.Ended()) send(DialLine(Settings, BatchCommand), wait);
+        },
+        [&] { send(protocol::HangUpLine, DialTime(Settings, "")); }, RunEnd::HangUp::Always);
   } else if (BatchMode == 'D') {
     if (Headless) {
       std::printf("%s\n%s\n", msg::SendCommand, Cp1252ToUtf8(BatchCommand).c_str());
@@ -278,7 +301,7 @@ void TMainForm::SetBtnClick() {
   // Every press asks the wait in progress to end. During a run (the press came from a
   // handler nested in its wait) that is all a press does; an idle press clears the
   // request again just before it sends.
-  CancelRequested = true;
+  ending_.Cancel();
   if (Busy) return;
 
   const int index =
@@ -290,28 +313,27 @@ void TMainForm::SetBtnClick() {
   ShowRunningFace();
   CancelRequested = false;
   Busy = true;
-  // A signal cancels the run; it ends the program once the run has hung up.
-  const EndSignals::Run run(EndSignalWatch);
   // Whatever ends the run, the modem is hung up and the window comes back idle.
-  struct Finish {
-    TMainForm* form;
-    const std::string& caption;
-    ~Finish() {
-      Guarded([this] { form->HangUp(); });
-      form->Busy = false;
-      form->ShowIdleFace(caption);
-      if (form->closeAfterRun_) QTimer::singleShot(0, form, &QWidget::close);
-    }
-  } finish{this, saved};
-
-  if (displayOnly) {
-    Text text(FunctionName(*FunctionList, index));
-    text += protocol::CR;
-    text += command;
-    dialogs_.Inform(text);
-  } else {
-    SendAndWatch(DialLine(Settings, command), DialTime(Settings, command));
-  }
+  ending_.Carry(
+      [&] {
+        if (displayOnly) {
+          status_->ShowingOnly(command);
+          Text text(FunctionName(*FunctionList, index));
+          text += protocol::CR;
+          text += command;
+          dialogs_.Inform(text);
+        } else {
+          const std::string line = DialLine(Settings, command);
+          status_->Dialling(line);
+          SendAndWatch(line, DialTime(Settings, command));
+        }
+      },
+      [&] {
+        Guarded([this] { HangUp(); });
+        Busy = false;
+        ShowIdleFace(saved);
+      },
+      RunEnd::HangUp::Always);
 }
 
 void TMainForm::ListBox1DblClick() {
@@ -350,27 +372,17 @@ void TMainForm::SendAndWatch(std::string_view line, std::int32_t budget) {
 
 void TMainForm::HangUp() {
   CancelRequested = true;
-  if (Busy) SendAndWatch(protocol::HangUpLine, DialTime(Settings, ""));
+  if (Busy) modem_->HangUp(Settings, CancelRequested);
   Busy = false;
-}
-
-void TMainForm::CancelBySignal() {
-  CancelRequested = true;
-  if (QWidget* box = QApplication::activeModalWidget()) box->close();
-}
-
-void TMainForm::HangUpNow() {
-  modem_->HangUpNow(Settings);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   // The end of the program waits until a run in progress has hung up.
-  if (Busy) {
-    closeAfterRun_ = true;
+  if (ending_.Close()) {
+    event->accept();
+  } else {
     event->ignore();
-    return;
   }
-  event->accept();
 }
 
 }  // namespace zv

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the function list, the run button with its two faces, the two
 // displays of the modem exchange and the two check boxes.
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "core/Dialogs.h"
 #include "core/Text.h"
+#include "modem/RunEnd.h"
 
 class QCheckBox;
 class QLabel;
@@ -17,8 +19,10 @@ class QShortcut;
 namespace zv {
 
 class CommDriver;
-class EndSignals;
 class ModemLink;
+class StartNotice;
+class StatusBar;
+class StatusLine;
 class TListBox;
 
 class TMainForm : public QWidget {
@@ -48,22 +52,14 @@ class TMainForm : public QWidget {
   // handlers may run, and the profile may be re-read meanwhile.
   void SendAndWatch(std::string_view line, std::int32_t budget);
   void HangUp();
-  // An ending signal during a run: the run's wait ends, and a box the run shows (that
-  // of a display-only run) closes, so that the hang-up follows at once.
-  void CancelBySignal();
-  // The hang-up line at once, without the event loop: the display is lost and Qt is
-  // about to end the process.
-  void HangUpNow();
+
+  // How the window's runs end (the modem initialisation, a function run, batch S); the
+  // ending signals and a lost display call into it.
+  RunEnd& Ending() { return ending_; }
 
   // Without a display batch mode D writes its text to standard output, and every other
   // start that needs the window ends with NoDisplay.
   bool Headless = false;
-
-  // The ending signals, which cancel a run and hang up first; none in tests.
-  EndSignals* EndSignalWatch = nullptr;
-
-  // The device file of a port name "COMn:", for messages; the name itself when unset.
-  std::function<std::string(const std::string&)> PortDevice;
 
   // How a press learns whether Shift is held; tests replace it.
   std::function<bool()> ShiftHeld;
@@ -78,6 +74,9 @@ class TMainForm : public QWidget {
   QLabel* Label1;
   QCheckBox* sortCB;
   QCheckBox* displayOnlyCb;
+
+  // Not a designed control: says what the program does and did, below the designed ones.
+  StatusBar* statusBar;
 
   BoundedText<limits::ReceiveLine> ReceiveLine;
   bool Busy = false;
@@ -99,10 +98,12 @@ class TMainForm : public QWidget {
   UserDialogs& dialogs_;
   CommDriver& driver_;
   std::unique_ptr<ModemLink> modem_;
+  RunEnd ending_;
+  std::unique_ptr<StatusLine> status_;
+  QPointer<StartNotice> notice_;  // from the modem's initialisation until the window shows
   QShortcut* escapeKey_;
   QShortcut* shiftedMnemonic_;
   bool abandoned_ = false;
-  bool closeAfterRun_ = false;
 };
 
 }  // namespace zv

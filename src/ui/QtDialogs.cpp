@@ -5,9 +5,12 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
 #include "core/Limits.h"
 #include "core/Messages.h"
@@ -18,13 +21,35 @@
 
 namespace zv {
 
+namespace {
+
+// Wide enough that the frame shows the whole caption beside its icon and buttons, within
+// the screen. The dialog's layout sets its size from its parts, so the prompt is widened.
+void FitCaption(QDialog& dlg, QLabel& prompt) {
+  QFont bold = dlg.font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  const int frameRoom = 8 * fm.height();
+  int most = 1024;
+  if (const QScreen* screen = dlg.screen()) most = screen->availableGeometry().width();
+  const QMargins margins = dlg.layout() != nullptr ? dlg.layout()->contentsMargins() : QMargins();
+  const int wanted = std::min(most, fm.horizontalAdvance(dlg.windowTitle()) + frameRoom);
+  prompt.setMinimumWidth(wanted - margins.left() - margins.right());
+}
+
+}  // namespace
+
 std::string QtDialogs::InputBox(std::string_view caption, std::string_view prompt,
                                 std::string_view initial) {
   UseQtGermanTexts();  // the line's context menu
   QInputDialog dlg(DialogOwner());
   dlg.setWindowTitle(ToQ(caption));
   dlg.setLabelText(ToQ(prompt));
-  for (auto* label : dlg.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+  for (auto* label : dlg.findChildren<QLabel*>()) {
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);  // a long prompt takes more lines, not more than the screen
+    FitCaption(dlg, *label);
+  }
   dlg.setTextValue(ToQ(initial));
   dlg.setOkButtonText(ToQ(msg::OkButton));
   dlg.setCancelButtonText(ToQ(msg::CancelButton));

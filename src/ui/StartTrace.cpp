@@ -6,10 +6,10 @@
 #include <QTimer>
 #include <QWidget>
 
+Q_LOGGING_CATEGORY(zvStart, "zv.start", QtWarningMsg)
+
 namespace zv {
 namespace {
-
-Q_LOGGING_CATEGORY(lcStart, "zv.start", QtWarningMsg)
 
 class FirstPaint : public QObject {
  public:
@@ -19,7 +19,7 @@ class FirstPaint : public QObject {
       watched->removeEventFilter(this);
       // Written once the paint that this event starts has been done.
       QTimer::singleShot(0, this, [this] {
-        qCDebug(lcStart, "window shown");
+        qCDebug(zvStart, "window shown");
         deleteLater();
       });
     }
@@ -30,7 +30,7 @@ class FirstPaint : public QObject {
 }  // namespace
 
 void TraceFirstPaint(QWidget& window) {
-  if (lcStart().isDebugEnabled()) window.installEventFilter(new FirstPaint(&window));
+  if (zvStart().isDebugEnabled()) window.installEventFilter(new FirstPaint(&window));
 }
 
 }  // namespace zv

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Pump.h"
+#include "comm/LineTrace.h"
 #include "comm/PosixCommDriver.h"
 #include "comm/ZelComm.h"
 #include "core/AtomicFile.h"
@@ -130,6 +131,18 @@ TEST_F(ModemSimTest, OkTextAndDelayAndFloodAndGarbage) {
   EXPECT_EQ(got.substr(0, 3), "AT\r");
   EXPECT_EQ(got.substr(got.size() - 6), "\r\nOK\r\n");
   EXPECT_EQ(got.substr(3, got.size() - 9).find_first_of("\r\n"), std::string::npos);
+}
+
+// The log shows a line's bytes as the program's line trace does, so the two read side
+// by side: control bytes, quotes, backslashes and bytes from 0x7F escaped.
+TEST_F(ModemSimTest, LogsBytesEscapedAsTheLineTrace) {
+  Start({});
+  const std::string line = "AT\x1B[2J\"\\\xE4\x01\t";
+  EXPECT_EQ(Exchange(line + "\r", "ERROR\r\n"), line + "\r\r\nERROR\r\n");
+  const auto got = test::Texts(sim->AwaitReceived(1, 2s));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], R"(AT\x1B[2J\"\\\xE4\x01\t)");
+  EXPECT_EQ(trace::Quoted(line), "\"" + got[0] + "\"");
 }
 
 TEST_F(ModemSimTest, SilentNeverAnswers) {

@@ -23,6 +23,7 @@
 #include "Pump.h"
 #include "comm/PosixCommDriver.h"
 #include "comm/ZelComm.h"
+#include "core/OtherUser.h"
 #include "support/TraceCapture.h"
 
 namespace zv {
@@ -492,6 +493,89 @@ TEST_F(PtyTest, OpenFailureCodesFollowTheirErrors) {
   EXPECT_EQ(PosixCommDriver::OpenFailureCode(EPERM), -10);
   EXPECT_EQ(PosixCommDriver::OpenFailureCode(EIO), -(1000 + EIO));
   EXPECT_EQ(PosixCommDriver::OpenFailureCode(EMFILE), -(1000 + EMFILE));
+}
+
+// The code stays the component's; the device tried and the system's error number go
+// with it, so that a message can say which device and why.
+TEST_F(PtyTest, TheLastOpenKeepsItsDeviceAndErrorNumber) {
+  Link("COM2", Path("missing"));
+  ASSERT_EQ(mkdir(Path("adir").c_str(), 0700), 0);
+  Link("COM3", Path("adir"));
+  const int file = ::open(Path("plain").c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(file, 0);
+  ::close(file);
+  Link("COM4", Path("plain"));
+  Link("COM5", slaveName);
+  // Another open file of the same terminal holding the lock, as another program would.
+  const int holder = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  struct Case {
+    const char* name;
+    std::string device;
+    std::int16_t code;
+    int error;
+  };
+  const Case cases[] = {
+      {"COM1:", Path("COM1"), 0, 0},
+      {"COM2:", Path("COM2"), IE_BADID, ENOENT},
+      {"COM3:", Path("COM3"), static_cast<std::int16_t>(-(1000 + EISDIR)), EISDIR},
+      {"COM4:", Path("COM4"), IE_BADID, ENOTTY},
+      {"COM5:", Path("COM5"), IE_OPEN, EWOULDBLOCK},
+      {"LPT1:", "", IE_BADID, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "COM5:") {
+      ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    }
+    const std::int16_t id = driver.OpenComm(c.name, 2048, 2048);
+    if (c.code == 0) {
+      EXPECT_GE(id, 0);
+      driver.CloseComm(id);
+    } else {
+      EXPECT_EQ(id, c.code);
+    }
+    EXPECT_EQ(driver.LastOpen().device, c.device);
+    EXPECT_EQ(driver.LastOpen().error, c.error);
+    EXPECT_FALSE(driver.LastOpen().console);
+  }
+  ::close(holder);
+  struct stat st {};
+  if (stat("/dev/ttyS98", &st) != 0) {
+    EXPECT_EQ(driver.OpenComm("COM99:", 2048, 2048), IE_BADID);
+    EXPECT_EQ(driver.LastOpen().device, "/dev/ttyS98");
+    EXPECT_EQ(driver.LastOpen().error, ENOENT);
+  }
+}
+
+TEST_F(PtyTest, TheSystemConsoleIsToldAsSuch) {
+  struct stat st {};
+  ASSERT_EQ(stat(slaveName.c_str(), &st), 0);
+  std::ofstream(Path("consoles")) << "tty -W- (EC p a) " << major(st.st_rdev) << ":"
+                                  << minor(st.st_rdev) << "\n";
+  PosixCommDriver own(dir.path().toStdString(), Path("consoles"));
+  EXPECT_EQ(own.OpenComm("COM1:", 2048, 2048), IE_BADID);
+  EXPECT_TRUE(own.LastOpen().console);
+  EXPECT_EQ(own.LastOpen().error, 0);
+  EXPECT_EQ(own.LastOpen().device, Path("COM1"));
+}
+
+// The tests run as root, whom no permission stops: the open runs as nobody.
+TEST_F(PtyTest, NoPermissionKeepsItsErrorNumberUnderTheHardwareCode) {
+  const auto nobody = test::Nobody();
+  if (!nobody) {
+    GTEST_SKIP() << "needs root to become nobody";
+  }
+  ASSERT_EQ(chmod(dir.path().toStdString().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(slaveName.c_str(), 0600), 0);
+  const auto got = test::RunAs(*nobody, [this] {
+    PosixCommDriver asNobody(dir.path().toStdString());
+    const std::int16_t code = asNobody.OpenComm("COM1:", 2048, 2048);
+    return std::to_string(code) + " " + std::to_string(asNobody.LastOpen().error) + " " +
+           asNobody.LastOpen().device;
+  });
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(*got, std::to_string(IE_HARDWARE) + " " + std::to_string(EACCES) + " " + Path("COM1"));
 }
 
 TEST_F(PtyTest, NoPermissionIsHardwareNotAvailable) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Program.h"
+#include "support/TempDir.h"
 
 namespace zv {
 namespace {
@@ -70,6 +71,47 @@ INSTANTIATE_TEST_SUITE_P(
             "DisplayWithAStaleDisplay", kProfile, {"D", "1"}, 0, "Sendebefehl:\n1\n", "", true},
         HeadlessStart{"InteractiveWithAStaleDisplay", kProfile, {}, 1, "", kNoDisplay, true}),
     [](const ::testing::TestParamInfo<HeadlessStart>& p) { return std::string(p.param.name); });
+
+struct NoDisplayStart {
+  const char* name;
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+};
+
+class NoDisplayMessageTest : public ::testing::TestWithParam<NoDisplayStart> {};
+
+// Qt's report that it "could not load" a platform plugin "even though it was found"
+// reads as a broken installation; where the display is only absent or gone, the
+// program's own message says what is wrong.
+TEST_P(NoDisplayMessageTest, OnlyTheProgramSaysWhatIsMissing) {
+  test::ProgramCopy program;
+  program.Dir().Write("Dralvent.INI", kProfile);
+  const test::TempDir runtime;
+  chmod(runtime.Dir().c_str(), 0700);
+  test::Launch launch;
+  launch.argv0 = program.Program();
+  launch.cwd = program.Dir().Dir();
+  launch.env = {{"QT_QPA_PLATFORM", std::nullopt},
+                {"DISPLAY", std::nullopt},
+                {"WAYLAND_DISPLAY", std::nullopt},
+                {"XDG_RUNTIME_DIR", runtime.Dir()}};
+  launch.env.insert(launch.env.end(), GetParam().env.begin(), GetParam().env.end());
+  const test::RunResult r = test::RunProcess(launch, std::chrono::seconds(20));
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.err.find("Could not load the Qt platform plugin"), std::string::npos) << r.err;
+  ASSERT_GE(r.err.size(), kNoDisplay.size() + 1);
+  EXPECT_EQ(r.err.substr(r.err.size() - kNoDisplay.size() - 1), kNoDisplay + "\n") << r.err;
+  if (GetParam().env.empty()) {
+    EXPECT_EQ(r.err, kNoDisplay + "\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, NoDisplayMessageTest,
+    ::testing::Values(NoDisplayStart{"NoDisplayNamed", {}},
+                      NoDisplayStart{"StaleX11Display", {{"DISPLAY", ":87"}}},
+                      NoDisplayStart{"StaleWaylandDisplay", {{"WAYLAND_DISPLAY", "zv-none"}}}),
+    [](const ::testing::TestParamInfo<NoDisplayStart>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace zv

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Program.h"
 #include "support/ModemSim.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -115,6 +117,30 @@ TEST(LineTraceTest, OffByDefault) {
   TraceFolder folder;
   ASSERT_TRUE(folder.Ready());
   EXPECT_EQ(folder.RunS({}), "");
+}
+
+// The folder's path bytes show as the line's bytes do: a terminal sequence cannot reach
+// the terminal, and a byte that is no UTF-8 names no other path.
+TEST(LineTraceTest, PathBytesAreEscapedAsLineBytes) {
+  const zv::test::TempDir base;
+  const std::string odd = "\x1B[31mB\xFCro";
+  const std::string dir = base.Path(odd);
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  std::filesystem::copy_file(ZV_BINARY_DIR "/zi-virizadered", dir + "/zi-virizadered");
+  base.Write(odd + "/Dralvent.INI", kProfile);
+  const zv::test::ModemSim sim(dir, {"--pause-ms", "0"});
+  ASSERT_TRUE(sim.Ready());
+  zv::test::Launch launch;
+  launch.argv0 = dir + "/zi-virizadered";
+  launch.args = {"S", "12"};
+  launch.env = {{"QT_LOGGING_RULES", "zv.line=true"}};
+  const zv::test::RunResult r = zv::test::RunProcess(launch, std::chrono::seconds(20));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string shown = base.Dir() + R"(/\x1B[31mB\xFCro/COM1)";
+  const std::vector<std::string> lines = SplitLines(r.err);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "zv.line: open " + shown), 3) << r.err;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "zv.line: close " + shown), 3) << r.err;
+  EXPECT_EQ(r.err.find('\x1B'), std::string::npos);
 }
 
 }  // namespace

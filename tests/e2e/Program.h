@@ -2,6 +2,7 @@
 // The real program, copied into a fresh directory of its own (it reads and writes its
 // profile beside itself) and run there headless, every run bounded by a timeout.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -42,7 +43,10 @@ struct Launch {
   std::string cwd = "/";
   int cwdDir = -1;  // instead of cwd when set
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
-  std::function<void(pid_t)> whileRunning;  // called every few milliseconds
+  std::function<void(pid_t)> whileRunning;                     // called every few milliseconds
+  std::function<void(pid_t, const std::string& err)> onError;  // each time stderr grows
+  std::optional<std::pair<uid_t, gid_t>> user;  // run as this user, without other groups
+  int errFd = -1;  // the child's standard error instead of a pipe into RunResult::err
 };
 
 // Runs it to its end, killed after timeout; its output, exit code and time.
@@ -63,7 +67,7 @@ inline RunResult RunProcess(const Launch& launch, std::chrono::milliseconds time
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     dup2(outPipe[1], STDOUT_FILENO);
-    dup2(errPipe[1], STDERR_FILENO);
+    dup2(launch.errFd >= 0 ? launch.errFd : errPipe[1], STDERR_FILENO);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const rlimit noCore{0, 0};  // a signal that dumps core leaves no file behind
     setrlimit(RLIMIT_CORE, &noCore);
@@ -73,6 +77,11 @@ inline RunResult RunProcess(const Launch& launch, std::chrono::milliseconds time
       else
         unsetenv(name.c_str());
     }
+    if (launch.user &&
+        (setgroups(0, nullptr) != 0 ||
+         setresgid(launch.user->second, launch.user->second, launch.user->second) != 0 ||
+         setresuid(launch.user->first, launch.user->first, launch.user->first) != 0))
+      _exit(125);
     if ((launch.cwdDir >= 0 ? fchdir(launch.cwdDir) : chdir(launch.cwd.c_str())) != 0) _exit(126);
     execveat(launch.execDir, execPath.c_str(), argv.data(), environ, 0);
     _exit(127);
@@ -85,6 +94,11 @@ inline RunResult RunProcess(const Launch& launch, std::chrono::milliseconds time
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
+  if (launch.errFd >= 0) {
+    close(errPipe[0]);
+    fds[1].fd = -1;
+    open = 1;
+  }
   while (open > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -102,6 +116,7 @@ inline RunResult RunProcess(const Launch& launch, std::chrono::milliseconds time
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        if (i == 1 && launch.onError) launch.onError(pid, result.err);
       } else {
         close(fds[i].fd);
         fds[i].fd = -1;

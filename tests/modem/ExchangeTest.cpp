@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <regex>
@@ -164,6 +166,105 @@ TEST_F(ExchangeTest, PortNumberIsHeldInEightBits) {
   EXPECT_EQ(driver.calls.front().substr(0, 15), "OpenComm(COM2:,");
 }
 
+// The outcome of each ending: what was written, each answer line in order with a time
+// that does not go back, how the wait ended and after how long.
+TEST_F(ExchangeTest, EachExchangeTellsItsListenersWhatHappened) {
+  std::vector<ExchangeOutcome> told;
+  link.Listeners().Add([&](const ExchangeOutcome& o) { told.push_back(o); });
+  settings.Com = 3;
+  driver.lastOpen = {"/dev/ttyUSB2", 0, false};
+  driver.answer = [](std::string_view line) { return std::string(line) + "\r\nOK\r\n"; };
+  Watch("AT&FX3\r", 5000);
+  driver.answer = [](std::string_view) { return std::string("NO DIALTONE\r"); };
+  Watch("ATDT1\r", 150);
+  QTimer::singleShot(50, [this] { cancel = true; });
+  Watch("ATDT2\r", 5000);
+  cancel = false;
+  driver.openResult = IE_OPEN;
+  driver.lastOpen = {"/dev/ttyUSB2", EWOULDBLOCK, false};
+  Watch("ATDT3\r", 5000);
+
+  ASSERT_EQ(told.size(), 4u);
+  const ExchangeOutcome& ok = told[0];
+  EXPECT_TRUE(ok.watched);
+  EXPECT_TRUE(ok.opened);
+  EXPECT_EQ(ok.port, 3);
+  EXPECT_EQ(ok.device, "/dev/ttyUSB2");
+  EXPECT_EQ(ok.line, "AT&FX3\r");
+  EXPECT_EQ(ok.end, WaitEnd::Ok);
+  EXPECT_EQ(ok.budget, 5000);
+  EXPECT_LT(ok.elapsedMs, 2500);
+  ASSERT_EQ(ok.answers.size(), 3u);  // the echo, the empty line between CR and LF, OK
+  EXPECT_EQ(ok.answers[0].text, "AT&FX3");
+  EXPECT_EQ(ok.answers[2].text, "OK");
+  EXPECT_LE(ok.written, ok.answers[0].at);
+  EXPECT_LE(ok.answers[0].at, ok.answers[2].at);
+
+  EXPECT_EQ(told[1].end, WaitEnd::TimeUp);
+  EXPECT_GT(told[1].elapsedMs, 150);
+  ASSERT_EQ(told[1].answers.size(), 1u);
+  EXPECT_EQ(told[1].answers[0].text, "NO DIALTONE");
+  EXPECT_EQ(told[2].end, WaitEnd::Cancel);
+  EXPECT_GE(told[2].elapsedMs, 25);
+  EXPECT_LT(told[2].elapsedMs, 2500);
+
+  const ExchangeOutcome& shut = told[3];
+  EXPECT_FALSE(shut.opened);
+  EXPECT_EQ(shut.end, WaitEnd::NotOpened);
+  EXPECT_EQ(shut.openErrno, EWOULDBLOCK);
+  EXPECT_EQ(shut.openError, "Device is already open.");
+  EXPECT_EQ(shut.line, "ATDT3\r");
+  EXPECT_TRUE(shut.answers.empty());
+}
+
+TEST_F(ExchangeTest, PortZeroTellsNoDeviceOfAnEarlierOpen) {
+  std::vector<ExchangeOutcome> told;
+  link.Listeners().Add([&](const ExchangeOutcome& o) { told.push_back(o); });
+  driver.lastOpen = {"/dev/ttyS0", EACCES, false};
+  settings.Com = 256;  // 0 in eight bits
+  Watch("AT\r", 5000);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].port, 0);
+  EXPECT_EQ(told[0].device, "");
+  EXPECT_EQ(told[0].openErrno, 0);
+}
+
+// A listener that fails is dropped after its first failure; the others and the exchange
+// go on as if nothing had happened.
+TEST_F(ExchangeTest, AFailingListenerStopsNeitherTheExchangeNorTheOthers) {
+  int failing = 0;
+  int others = 0;
+  link.Listeners().Add([&](const ExchangeOutcome&) {
+    ++failing;
+    throw std::runtime_error("journal full");
+  });
+  link.Listeners().Add([&](const ExchangeOutcome&) { ++others; });
+  driver.answer = [](std::string_view) { return std::string("OK\r"); };
+  Watch("AT\r", 5000);
+  Watch("AT\r", 5000);
+  EXPECT_EQ(failing, 1);
+  EXPECT_EQ(others, 2);
+  EXPECT_EQ(driver.written, "AT\rAT\r");
+  EXPECT_EQ(response, "OK");
+}
+
+// The receive handler's error still tells what was sent and how the wait ended.
+TEST_F(ExchangeTest, AnExchangeEndedByAnErrorIsToldToo) {
+  driver.answer = [](std::string_view) { return std::string("RING\r"); };
+  ModemLink failing(driver,
+                    {[](std::string_view) {},
+                     [](std::string_view t) {
+                       if (!t.empty()) throw std::runtime_error("display failed");
+                     },
+                     [] { return std::string(); }},
+                    receiveLine);
+  std::vector<ExchangeOutcome> told;
+  failing.Listeners().Add([&](const ExchangeOutcome& o) { told.push_back(o); });
+  EXPECT_THROW(failing.SendAndWatch(settings, "AT\r", 5000, cancel), std::runtime_error);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].end, WaitEnd::ReceiveError);
+}
+
 TEST_F(ExchangeTest, TraceShowsWhyEachWaitEnded) {
   test::TraceCapture trace(true);
   driver.answer = [](std::string_view line) { return std::string(line) + "\r\nOK\r\n"; };
@@ -181,6 +282,22 @@ TEST_F(ExchangeTest, TraceShowsWhyEachWaitEnded) {
   ExpectWaitEnd(lines[1], "cancel", 25);  // the timer starts a moment before the wait
   ExpectWaitEnd(lines[2], "time-out", 101);
   ExpectWaitEnd(lines[3], "time-out", 101);
+}
+
+// The hang-up's single pass is traced as the hang-up, a cancelled exchange as a cancel,
+// also right after a hang-up.
+TEST_F(ExchangeTest, TraceTellsTheHangUpFromACancel) {
+  test::TraceCapture trace(true);
+  cancel = true;
+  link.HangUp(settings, cancel);
+  Watch("ATDT1\r", 5000);
+  link.HangUp(settings, cancel);
+  EXPECT_EQ(driver.written, "ATH\rATDT1\rATH\r");
+  const auto& lines = test::TraceCapture::Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  ExpectWaitEnd(lines[0], "hang-up", 0);
+  ExpectWaitEnd(lines[1], "cancel", 0);
+  ExpectWaitEnd(lines[2], "hang-up", 0);
 }
 
 TEST_F(ExchangeTest, TraceShowsAPortThatDidNotOpenWatchedOrQuiet) {
@@ -214,7 +331,11 @@ TEST(SendQuietTest, WritesAndWaitsItsWholeBudgetReadingNothing) {
   TSettings settings;
   const bool cancel = false;
   const auto start = Clock::now();
-  EXPECT_EQ(SendQuiet(driver, settings, "ATH\r", 300, cancel), std::nullopt);
+  const ExchangeOutcome outcome = SendQuiet(driver, settings, "ATH\r", 300, cancel);
+  EXPECT_TRUE(outcome.opened);
+  EXPECT_EQ(outcome.end, WaitEnd::TimeUp);
+  EXPECT_GT(outcome.elapsedMs, 300);
+  EXPECT_EQ(outcome.line, "ATH\r");
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   EXPECT_GE(ms.count(), 300);
   EXPECT_EQ(driver.written, "ATH\r");
@@ -228,8 +349,10 @@ TEST(SendQuietTest, PortThatCannotBeOpenedSkipsTheWait) {
   TSettings settings;
   const bool cancel = false;
   const auto start = Clock::now();
-  EXPECT_EQ(SendQuiet(driver, settings, "ATH\r", 5000, cancel),
-            "Device identifier is invalid or unsupported");
+  const ExchangeOutcome outcome = SendQuiet(driver, settings, "ATH\r", 5000, cancel);
+  EXPECT_FALSE(outcome.opened);
+  EXPECT_EQ(outcome.end, WaitEnd::NotOpened);
+  EXPECT_EQ(outcome.openError, "Device identifier is invalid or unsupported");
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(),
             200);
   EXPECT_TRUE(driver.written.empty());
@@ -259,6 +382,90 @@ TEST(SendQuietTest, LinesWrittenJustBeforeAReopenAllArrive) {
   for (ssize_t n; (n = ::read(pty.Master(), buf, sizeof buf)) > 0;)
     got.append(buf, static_cast<std::size_t>(n));
   EXPECT_EQ(got, expected);
+}
+
+// The real driver; it notes the line settings in force when the hang-up line is written.
+class LineSettingsDriver : public PosixCommDriver {
+ public:
+  LineSettingsDriver(const std::string& dir, int slave) : PosixCommDriver(dir), slave_(slave) {}
+  int WriteComm(std::int16_t id, const void* buffer, std::uint16_t count) override {
+    if (std::string_view(static_cast<const char*>(buffer), count) == "ATH\r")
+      hangUpSettings = tcgetattr(slave_, &seen) == 0;
+    return PosixCommDriver::WriteComm(id, buffer, count);
+  }
+  bool hangUpSettings = false;
+  termios seen{};
+
+ private:
+  int slave_;
+};
+
+class HangUpNowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(pty.Ready()) << pty.Error();
+    settings.Com = 1;
+  }
+
+  // What the modem's side has received.
+  std::string Received() const {
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = ::read(pty.Master(), buf, sizeof buf)) > 0;)
+      got.append(buf, static_cast<std::size_t>(n));
+    return got;
+  }
+
+  QTemporaryDir dir;
+  LinkedPty pty{dir.path().toStdString() + "/COM1"};
+  LineSettingsDriver driver{dir.path().toStdString(), pty.Slave()};
+  TSettings settings;
+  BoundedText<limits::ReceiveLine> receiveLine;
+  ModemLink link{driver,
+                 {[](std::string_view) {}, [](std::string_view) {}, [] { return std::string(); }},
+                 receiveLine};
+};
+
+// Whatever another program left on the line (2400 bit/s, 7E2, RTS/CTS and XON/XOFF
+// here), the hang-up goes out at 9600 bit/s, 8N1, without flow control.
+TEST_F(HangUpNowTest, SetsTheLineAsEveryExchangeDoes) {
+  termios left{};
+  ASSERT_EQ(tcgetattr(pty.Slave(), &left), 0);
+  cfsetspeed(&left, B2400);
+  left.c_cflag = (left.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB | CRTSCTS;
+  left.c_iflag |= IXON | IXOFF;
+  ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &left), 0);
+  link.HangUpNow(settings);
+  EXPECT_EQ(Received(), "ATH\r");
+  ASSERT_TRUE(driver.hangUpSettings);
+  const termios& seen = driver.seen;
+  EXPECT_EQ(cfgetospeed(&seen), static_cast<speed_t>(B9600));
+  EXPECT_EQ(cfgetispeed(&seen), static_cast<speed_t>(B9600));
+  EXPECT_EQ(seen.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(seen.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_EQ(seen.c_iflag & (IXON | IXOFF), 0u);
+}
+
+// During an exchange its port is closed first, so that the hang-up's own open succeeds.
+TEST_F(HangUpNowTest, ClosesThePortOfTheExchangeInProgressWatchedOrQuiet) {
+  bool cancel = false;
+  const std::pair<const char*, std::function<void()>> exchanges[] = {
+      {"watched", [&] { link.SendAndWatch(settings, "ATDT1\r", 5000, cancel); }},
+      {"quiet", [&] { SendQuiet(driver, settings, "ATDT1\r", 5000, cancel); }},
+  };
+  for (const auto& [name, exchange] : exchanges) {
+    SCOPED_TRACE(name);
+    cancel = false;
+    driver.hangUpSettings = false;
+    QTimer::singleShot(50, [&] {
+      link.HangUpNow(settings);
+      cancel = true;
+    });
+    exchange();
+    EXPECT_EQ(Received(), "ATDT1\rATH\r");
+    EXPECT_TRUE(driver.hangUpSettings);
+  }
 }
 
 }  // namespace

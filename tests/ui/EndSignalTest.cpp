@@ -78,8 +78,7 @@ void SayReady(int ready) {
   {
     TMainForm form(dialogs, driver);
     form.ShiftHeld = [phase] { return phase == Phase::DisplayOnly; };
-    EndSignals endSignals([&form] { form.CancelBySignal(); });
-    form.EndSignalWatch = &endSignals;
+    EndSignals endSignals([&form](int signal) { form.Ending().Signalled(signal); });
     Guarded([&] { form.FormCreate(); });
     if (phase == Phase::Idle) {
       SayReady(ready);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "support/ModemSim.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "support/TraceCapture.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Mainf.h"
 #include "ui/QtText.h"
@@ -178,6 +180,17 @@ class ModemRunTest : public ::testing::Test {
     return MsSince(start);
   }
 
+  // Why each traced wait ended, in order.
+  static std::vector<std::string> WaitEnds() {
+    std::vector<std::string> ends;
+    const std::regex pattern("wait ended: (.*) after -?[0-9]+ ms");
+    for (const std::string& line : test::TraceCapture::Lines()) {
+      std::smatch m;
+      if (std::regex_match(line, m, pattern)) ends.push_back(m[1]);
+    }
+    return ends;
+  }
+
   void ExpectIdle() const {
     EXPECT_FALSE(form->Busy);
     EXPECT_EQ(FromQ(form->SetBtn->text()), "&Einstellen");
@@ -200,7 +213,9 @@ TEST_F(ModemRunTest, NormalRunDialsEndsOnOkAndHangsUp) {
   std::vector<Displays> atWrite;
   watched->beforeWrite = [&] { atWrite.push_back(Shown()); };
 
+  const test::TraceCapture trace(true);
   const long took = Run();
+  EXPECT_EQ(WaitEnds(), (std::vector<std::string>{"OK", "hang-up"}));
   std::printf("normal run: %ld ms (dial budget %d)\n", took, Budget(3000));
   EXPECT_LT(took, Budget(3000));  // the "OK" ended the dial wait
 
@@ -241,7 +256,9 @@ TEST_P(CancelTest, PressDuringTheDialWaitHangsUpAtOnce) {
     else
       QTest::keyClick(form.get(), Qt::Key_Escape);
   });
+  const test::TraceCapture trace(true);
   const long took = Run();
+  EXPECT_EQ(WaitEnds(), (std::vector<std::string>{"cancel", "hang-up"}));
   EXPECT_TRUE(busyAtPress);
   EXPECT_LT(took, Budget(kComma) / 2);
   ExpectIdle();

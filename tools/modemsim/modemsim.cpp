@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "LinkedPty.h"
+#include "core/ByteEscape.h"
 
 namespace {
 
@@ -156,16 +157,8 @@ class Modem {
     localtime_r(&t, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%H:%M:%S", &tm);
-    std::string shown;
-    for (unsigned char c : text) {
-      if (c < 0x20 || c == 0x7F) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "<%02X>", c);
-        shown += hex;
-      } else {
-        shown += static_cast<char>(c);
-      }
-    }
+    // Escaped as the program's line trace escapes, so the two read side by side.
+    const std::string shown = zv::EscapeBytes(text);
     std::fprintf(log_, "%s.%03d %c %s\n", stamp, static_cast<int>(ms), direction, shown.c_str());
     std::fflush(log_);
   }

@@ -1,0 +1,44 @@
+#pragma once
+// The device behind a port number, found one way for everyone who needs it: the serial
+// driver that opens it, the messages that name it, and whatever binds a port to a device.
+// Paths are bytes of any length, never cut.
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zv {
+
+struct PortDevice {
+  // What is opened: <program folder>/COMn when that exists, as a link (a dangling one
+  // too) or a file of its own, else /dev/ttyS<n-1>.
+  std::string path;
+  bool ownEntry = false;  // path is the program folder's COMn
+  std::string target;     // where COMn points, as written; empty when it is no link
+  bool dangling = false;  // COMn is a link that leads nowhere
+  std::string resolved;   // the device the path finally reaches; empty when none
+};
+
+// The device of port n (1 or more) for the program folder (with or without its final "/").
+PortDevice FindPortDevice(std::string_view programDir, int n);
+// What a device path is: where it leads when it is a link, and the device it reaches.
+// ownEntry stays false.
+PortDevice DescribeDevice(std::string path);
+
+// A process that holds a lock on a file.
+struct LockHolder {
+  pid_t pid = 0;
+  std::string name;  // its command name, empty when it cannot be read
+};
+
+// Who holds a lock (flock or a record lock) on the file, as the kernel lists it in
+// locksFile; nothing when no one does or it cannot be learned.
+std::optional<LockHolder> FindLockHolder(const std::string& path,
+                                         const std::string& locksFile = "/proc/locks");
+// A process that has the device open (a port taken with TIOCEXCL has no lock), among
+// those whose descriptors this process may see under procDir; nothing when none is seen.
+std::optional<LockHolder> FindOpenHolder(const std::string& path,
+                                         const std::string& procDir = "/proc");
+
+}  // namespace zv

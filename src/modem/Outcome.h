@@ -1,0 +1,58 @@
+#pragma once
+// What one exchange with the modem did, for those who tell people about it: the window's
+// status line, batch mode's standard error. The exchange fills it in and never formats it;
+// those who listen never feed anything back into the exchange.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/PortDevice.h"
+
+namespace zv {
+
+// How the wait of an exchange ended; NotOpened when there was none.
+enum class WaitEnd : std::uint8_t { NotOpened, Ok, TimeUp, Cancel, ReceiveError };
+
+struct AnswerLine {
+  std::string text;                          // as it was shown, at most 100 characters
+  std::chrono::system_clock::time_point at;  // when its carriage return arrived
+};
+
+struct ExchangeOutcome {
+  bool watched = false;   // the window's exchange, which reads the answers
+  std::uint8_t port = 0;  // the port number asked for; 0 is none
+  std::string device;     // the device file opened, or whose open failed
+  bool opened = false;
+  int openErrno = 0;                 // why the open failed, where the system said; 0 otherwise
+  bool console = false;              // refused as the system console
+  std::optional<LockHolder> holder;  // who holds the device's lock, when that kept it shut
+  std::string openError;             // the component's text for the failed open
+  std::string line;                  // the line, as written when the port opened
+  std::string writeError;            // the component's text after the write, empty when none
+  std::chrono::system_clock::time_point written;  // when the line was written
+  std::vector<AnswerLine> answers;                // each complete answer line, in order
+  WaitEnd end = WaitEnd::NotOpened;
+  std::int32_t budget = 0;     // milliseconds
+  std::int32_t elapsedMs = 0;  // from the write to the end of the wait
+};
+
+// Those told of every outcome, in the order they were added. A listener that throws is
+// reported once on the line trace and not told again; the exchange goes on either way.
+class OutcomeListeners {
+ public:
+  using Listener = std::function<void(const ExchangeOutcome&)>;
+  void Add(Listener listener);
+  void Tell(const ExchangeOutcome& outcome) noexcept;
+
+ private:
+  struct Entry {
+    Listener listen;
+    bool failed = false;
+  };
+  std::vector<Entry> entries_;
+};
+
+}  // namespace zv

@@ -1,0 +1,23 @@
+#pragma once
+// What a screen reader sees of the windows: the main window is a frame named by its
+// title (Qt would offer a plain widget as a filler), and a display that is a bare label
+// is named by its caption, with what it shows as its description.
+#include <string_view>
+
+class QLabel;
+class QWidget;
+
+namespace zv {
+
+// Once, before the first window: the main window's accessible interface.
+void InstallAccessibleWindows();
+
+// The control is named by the label's text without its accelerator mark, and the label
+// is its buddy.
+void NameByLabel(QLabel& label, QWidget& control);
+// The display is named by the caption's text and labelled by it; its text is readable
+// as its description, which SetDisplayDescription keeps up to date.
+void NameDisplay(QLabel& caption, QLabel& display);
+void SetDisplayDescription(QLabel& display, std::string_view cp1252);
+
+}  // namespace zv

@@ -1,0 +1,362 @@
+#include "ui/StatusLine.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <cerrno>
+#include <cstring>
+
+#include "comm/ZelComm.h"
+#include "core/ComPort.h"
+#include "core/Messages.h"
+#include "core/PortDevice.h"
+#include "core/Protocol.h"
+#include "core/Shared.h"
+#include "ui/QtText.h"
+
+// Every message of the status line, for those who cannot look at the window (off unless
+// QT_LOGGING_RULES="zv.status=true").
+Q_LOGGING_CATEGORY(zvStatus, "zv.status", QtWarningMsg)
+
+namespace zv {
+namespace {
+
+QString T(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+// The port's name without the driver's colon: "COM1".
+QString PortLabel(std::uint8_t port) {
+  QString name = QString::fromLatin1(PortName(port));
+  if (name.endsWith(u':')) name.chop(1);
+  return name;
+}
+
+// The system's reason for an error number, in the system's language.
+QString Reason(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Permission bits as ls shows them: "rw-rw----".
+QString Rights(mode_t mode) {
+  QString text;
+  for (int shift = 6; shift >= 0; shift -= 3) {
+    text += (mode >> shift) & 4 ? u'r' : u'-';
+    text += (mode >> shift) & 2 ? u'w' : u'-';
+    text += (mode >> shift) & 1 ? u'x' : u'-';
+  }
+  return text;
+}
+
+bool MissingDevice(int error) {
+  return error == ENOENT || error == ENODEV || error == ENXIO || error == EIO || error == ENOTTY;
+}
+
+}  // namespace
+
+StatusBar::StatusBar(QWidget& window, int top)
+    : QStatusBar(&window), top_(top), choose_(new QPushButton(T(msg::status::ChooseDevice), this)) {
+  setSizeGripEnabled(false);
+  // One line of text high: the window's frame leaves little room below the check boxes.
+  setFixedHeight(fontMetrics().height() + 4);
+  choose_->setFlat(true);
+  choose_->setFixedHeight(height());
+  choose_->hide();
+  connect(choose_, &QPushButton::clicked, this,
+          [this] { emit DeviceChoiceRequested(missingPort_); });
+  window.installEventFilter(this);
+  Place();
+}
+
+void StatusBar::OfferDeviceChoice() {
+  offered_ = true;
+}
+
+void StatusBar::ShowMissingDevice(const QString& text, int port) {
+  missingPort_ = port;
+  showMessage(text);
+  qCDebug(zvStatus, "%s", qUtf8Printable(text));
+  if (offered_) {
+    choose_->setFixedWidth(choose_->sizeHint().width());
+    choose_->move(width() - choose_->width() - 2, (height() - choose_->height()) / 2);
+    choose_->show();
+  }
+  emit DeviceMissing(port);
+}
+
+void StatusBar::Show(const QString& text) {
+  missingPort_ = 0;
+  choose_->hide();
+  showMessage(text);
+  qCDebug(zvStatus, "%s", qUtf8Printable(text));
+}
+
+bool StatusBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parent() && event->type() == QEvent::Resize) Place();
+  return false;
+}
+
+void StatusBar::Place() {
+  const QWidget* window = parentWidget();
+  setGeometry(0, std::max(top_, window->height() - height()), window->width(), height());
+  if (choose_->isVisible())
+    choose_->move(width() - choose_->width() - 2, (height() - choose_->height()) / 2);
+}
+
+void StatusBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QStyleOption option;
+  option.initFrom(this);
+  style()->drawPrimitive(QStyle::PE_PanelStatusBar, &option, &p, this);
+  QRect area = rect().adjusted(6, 0, -6, 0);
+  if (choose_->isVisible()) area.setRight(choose_->x() - 6);
+  p.setPen(palette().windowText().color());
+  p.drawText(area, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine,
+             fontMetrics().elidedText(currentMessage(), Qt::ElideRight, area.width()));
+}
+
+QString Shown(QString text, int most) {
+  QString out;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == u'\r') {
+      out += QStringLiteral("\\r");
+    } else if (u == u'\n') {
+      out += QStringLiteral("\\n");
+    } else if (u == u'\t') {
+      out += QStringLiteral("\\t");
+    } else if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
+      out += QStringLiteral("\\x") +
+             QStringLiteral("%1").arg(static_cast<unsigned>(u), 2, 16, QChar(u'0')).toUpper();
+    } else {
+      out += c;
+    }
+  }
+  if (out.size() > most) {
+    const qsizetype head = (most - 1) / 2;
+    const qsizetype tail = most - 1 - head;
+    out = out.left(head) + QChar(0x2026) + out.right(tail);
+  }
+  return out;
+}
+
+QString ShownText(std::string_view cp1252, int most) {
+  return Shown(ToQ(cp1252), most);
+}
+
+QString ShownPath(const std::string& path, int most) {
+  return Shown(QFile::decodeName(QByteArray::fromStdString(path)), most);
+}
+
+QString Seconds(std::int32_t ms) {
+  const std::int64_t tenths = (std::max<std::int64_t>(ms, 0) + 50) / 100;
+  return QStringLiteral("%1,%2").arg(tenths / 10).arg(tenths % 10);
+}
+
+void StatusLine::InitStarting(std::uint8_t port) {
+  phase_ = Phase::Init;
+  Show(Starting(port));
+}
+
+QString StatusLine::Starting(std::uint8_t port) {
+  const QString where =
+      port == 0 ? PortLabel(port) : PortAndDevice(port, FindPortDevice(ProgramDir, port).path);
+  return T(msg::status::Starting).arg(where);
+}
+
+void StatusLine::Dialling(std::string_view line) {
+  phase_ = Phase::Dial;
+  dial_.reset();
+  std::string_view bare = line;
+  if (!bare.empty() && bare.back() == protocol::CR) bare.remove_suffix(1);
+  Show(T(msg::status::Dialling).arg(ShownText(bare)));
+}
+
+void StatusLine::ShowingOnly(std::string_view command) {
+  phase_ = Phase::HangUpAfterShow;
+  shownCommand_ = command;
+  Show(T(msg::status::Showing));
+}
+
+void StatusLine::Told(const ExchangeOutcome& o) {
+  switch (phase_) {
+    case Phase::Idle:
+      return;
+    case Phase::Init: {
+      phase_ = Phase::Idle;
+      if (!o.opened) {
+        ShowNotOpened(o);
+        return;
+      }
+      std::string_view init = o.line;
+      if (!init.empty() && init.back() == protocol::CR) init.remove_suffix(1);
+      QString text;
+      switch (o.end) {
+        case WaitEnd::Ok:
+          text = T(msg::status::Ready)
+                     .arg(PortAndDevice(o.port, o.device), ShownText(init), Seconds(o.elapsedMs));
+          break;
+        case WaitEnd::Cancel:
+          text = T(msg::status::InitCancelled)
+                     .arg(Seconds(o.elapsedMs), PortAndDevice(o.port, o.device));
+          break;
+        default:
+          text = T(msg::status::Silent).arg(Seconds(o.budget), PortAndDevice(o.port, o.device)) +
+                 LastAnswer(o);
+          if (o.end == WaitEnd::ReceiveError) text += T(msg::status::ReceiveError);
+          break;
+      }
+      if (!o.writeError.empty()) text += T(msg::status::WriteError).arg(ShownText(o.writeError));
+      Show(text);
+      return;
+    }
+    case Phase::Dial:
+      phase_ = Phase::HangUpAfterDial;
+      dial_ = o;
+      if (!o.opened) ShowNotOpened(o);
+      return;
+    case Phase::HangUpAfterDial: {
+      phase_ = Phase::Idle;
+      if (!dial_ || !dial_->opened) return;  // the port failure stays on the line
+      const ExchangeOutcome& d = *dial_;
+      std::string_view line = d.line;
+      const bool framed = !line.empty() && line.back() == protocol::CR;
+      if (framed) line.remove_suffix(1);
+      QString end;
+      switch (d.end) {
+        case WaitEnd::Ok:
+          end = T(msg::status::EndOk).arg(Seconds(d.elapsedMs));
+          break;
+        case WaitEnd::Cancel:
+          end = T(msg::status::EndCancel).arg(Seconds(d.elapsedMs));
+          break;
+        case WaitEnd::ReceiveError:
+          end = T(msg::status::EndError).arg(Seconds(d.elapsedMs));
+          break;
+        default:
+          end = T(msg::status::EndTimeUp).arg(Seconds(d.budget)) + LastAnswer(d);
+          break;
+      }
+      QString text = T(msg::status::Sent).arg(ShownText(line), end);
+      if (!framed) text += T(msg::status::NoCarriageReturn);
+      if (!d.writeError.empty()) text += T(msg::status::WriteError).arg(ShownText(d.writeError));
+      text +=
+          o.opened ? T(msg::status::HungUp) : T(msg::status::HangUpNotSent).arg(PortLabel(o.port));
+      Show(text);
+      return;
+    }
+    case Phase::HangUpAfterShow: {
+      phase_ = Phase::Idle;
+      QString text = T(msg::status::ShownOnly).arg(ShownText(shownCommand_));
+      text +=
+          o.opened ? T(msg::status::HungUp) : T(msg::status::HangUpNotSent).arg(PortLabel(o.port));
+      Show(text);
+      return;
+    }
+  }
+}
+
+void StatusLine::Show(const QString& text) {
+  bar_.Show(text);
+}
+
+void StatusLine::ShowNotOpened(const ExchangeOutcome& o) {
+  if (DeviceIsMissing(o))
+    bar_.ShowMissingDevice(NotOpened(o), o.port);
+  else
+    Show(NotOpened(o));
+}
+
+QString StatusLine::PortAndDevice(std::uint8_t port, const std::string& device) {
+  const PortDevice d = DescribeDevice(device);
+  return PortLabel(port) + T(msg::status::Arrow) +
+         ShownPath(d.resolved.empty() ? device : d.resolved);
+}
+
+bool StatusLine::DeviceIsMissing(const ExchangeOutcome& o) {
+  if (o.opened || o.port == 0) return false;
+  if (o.console) return true;
+  return MissingDevice(o.openErrno) || DescribeDevice(o.device).dangling;
+}
+
+QString StatusLine::NotOpened(const ExchangeOutcome& o) {
+  if (o.port == 0) return T(msg::status::NoPort).arg(Settings.Com).arg(FirstPort).arg(LastPort);
+  const QString port = PortLabel(o.port);
+  const std::string path = o.device.empty() ? FindPortDevice(ProgramDir, o.port).path : o.device;
+  const PortDevice d = DescribeDevice(path);
+  const std::string& reached = d.resolved.empty() ? path : d.resolved;
+  // A link names where it leads, and says when that is nowhere.
+  QString device = ShownPath(path);
+  if (!d.target.empty()) {
+    device += T(msg::status::Arrow) + ShownPath(d.dangling ? d.target : d.resolved);
+    if (d.dangling) device += T(msg::status::Missing);
+  }
+  std::string own = ProgramDir;
+  if (!own.empty() && own.back() != '/') own += '/';
+  const QString bind = T(msg::status::RemedyBind).arg(port, ShownPath(own + port.toStdString()));
+  if (o.console) return T(msg::status::Console).arg(port, device) + bind;
+  const QString reason = o.openErrno != 0 ? Reason(o.openErrno) : ShownText(o.openError);
+  QString text = T(msg::status::NotOpened).arg(port, device, reason);
+  switch (o.openErrno) {
+    case EACCES:
+    case EPERM:
+      text += AccessRemedy(reached, ReadDeviceAccess(reached));
+      break;
+    case EWOULDBLOCK:
+    case EBUSY:
+      if (o.holder) {
+        text += T(msg::status::HeldBy)
+                    .arg(QString::number(o.holder->pid),
+                         Shown(QString::fromLocal8Bit(o.holder->name.c_str())));
+      } else {
+        text += T(msg::status::HeldByUnknown).arg(ShownPath(reached));
+      }
+      break;
+    default:
+      // An 8250 port without a chip behind it fails its first ioctl with EIO.
+      if (o.openErrno == EIO &&
+          QString::fromStdString(reached).startsWith(QStringLiteral("/dev/ttyS")))
+        text += T(msg::status::NoUart).arg(ShownPath(reached));
+      if (DeviceIsMissing(o)) text += bind;
+      break;
+  }
+  return text;
+}
+
+QString AccessRemedy(const std::string& device, const DeviceAccess& a) {
+  const QString path = ShownPath(device);
+  if (!a.known) return T(msg::status::RemedyNoAccess).arg(path);
+  QString text;
+  const QString groupName = a.groupName.empty()
+                                ? QString::number(a.group)
+                                : Shown(QString::fromLocal8Bit(a.groupName.c_str()));
+  if (a.owner == 0 && a.group == 0) {
+    text = T(msg::status::RootOwned).arg(path);
+  } else if (a.group != 0 && a.groupMayUse && !a.inGroupListed) {
+    text = T(msg::status::RemedyGroup).arg(groupName);
+  } else if (a.group != 0 && a.groupMayUse && !a.inGroupNow) {
+    text = T(msg::status::RemedyLogin).arg(groupName);
+  } else {
+    const QString owner = a.ownerName.empty() ? QString::number(a.owner)
+                                              : Shown(QString::fromLocal8Bit(a.ownerName.c_str()));
+    text = T(msg::status::RemedyRights).arg(path, owner, groupName, Rights(a.mode));
+  }
+  if (!a.aclUsers.empty()) {
+    QStringList users;
+    for (const std::string& u : a.aclUsers) users << Shown(QString::fromLocal8Bit(u.c_str()));
+    text += T(msg::status::AclUsers).arg(users.join(QStringLiteral(", ")));
+  }
+  return text;
+}
+
+QString StatusLine::LastAnswer(const ExchangeOutcome& o) {
+  for (auto it = o.answers.rbegin(); it != o.answers.rend(); ++it) {
+    if (!it->text.empty()) return T(msg::status::LastAnswer).arg(ShownText(it->text, 40));
+  }
+  return {};
+}
+
+}  // namespace zv

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/Shared.h"
+#include "modem/RunEnd.h"
+
+namespace zv {
+namespace {
+
+// The steps as they are taken, in order; in a child that ends, on its standard error.
+class RunEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CancelRequested = false;
+  }
+
+  std::function<void()> Step(const char* name) {
+    return [this, name] {
+      taken.emplace_back(name);
+      std::fprintf(stderr, "%s;", name);
+    };
+  }
+
+  std::vector<std::string> taken;
+  // The hang-up at once comes after the cancel.
+  RunEnd ending{{Step("closeBox"),
+                 [this] { Step(CancelRequested ? "cancelled;hangUpNow" : "hangUpNow")(); },
+                 Step("close")}};
+};
+
+TEST_F(RunEndTest, ARunThatEndsByItselfHangsUpAfterItsBody) {
+  ending.Carry(Step("body"), Step("hangUp"), RunEnd::HangUp::Always);
+  ending.Carry(Step("init"), Step("never"), RunEnd::HangUp::WhenEnded);
+  EXPECT_EQ(taken, (std::vector<std::string>{"body", "hangUp", "init"}));
+  EXPECT_FALSE(ending.InRun());
+  EXPECT_FALSE(CancelRequested);
+}
+
+TEST_F(RunEndTest, AnErrorPassesOnAfterTheHangUp) {
+  EXPECT_THROW(ending.Carry([] { throw std::runtime_error("lost"); }, Step("hangUp"),
+                            RunEnd::HangUp::Always),
+               std::runtime_error);
+  EXPECT_THROW(ending.Carry(
+                   Step("body"), [] { throw std::logic_error("hang-up"); }, RunEnd::HangUp::Always),
+               std::logic_error);
+  EXPECT_EQ(taken, (std::vector<std::string>{"hangUp", "body"}));
+  EXPECT_FALSE(ending.InRun());
+}
+
+TEST_F(RunEndTest, TheRunButtonCancelsTheWaitAndNothingMore) {
+  bool inRun = false;
+  ending.Carry(
+      [&] {
+        inRun = ending.InRun();
+        ending.Cancel();
+        EXPECT_TRUE(CancelRequested);
+        taken.emplace_back("body");
+      },
+      Step("hangUp"), RunEnd::HangUp::Always);
+  EXPECT_TRUE(inRun);
+  EXPECT_FALSE(ending.Ended());
+  EXPECT_EQ(taken, (std::vector<std::string>{"body", "hangUp"}));
+}
+
+TEST_F(RunEndTest, ACloseDuringARunClosesOnceTheRunHasHungUp) {
+  EXPECT_TRUE(ending.Close());  // no run: at once, and nothing is left over
+  ending.Carry(
+      [&] {
+        EXPECT_FALSE(ending.Close());
+        EXPECT_FALSE(CancelRequested);  // the run goes on to its end
+        taken.emplace_back("body");
+      },
+      Step("hangUp"), RunEnd::HangUp::Always);
+  ending.Carry(Step("next"), Step("hangUp"), RunEnd::HangUp::Always);
+  EXPECT_EQ(taken, (std::vector<std::string>{"body", "hangUp", "close", "next", "hangUp"}));
+}
+
+TEST_F(RunEndTest, ASignalOutsideARunEndsTheProgramAtOnce) {
+  EXPECT_EXIT(ending.Signalled(SIGTERM), ::testing::KilledBySignal(SIGTERM), "^$");
+}
+
+TEST_F(RunEndTest, ASignalInARunCancelsHangsUpThenEndsByThatSignal) {
+  const auto run = [this](RunEnd::HangUp when) {
+    ending.Carry(
+        [&] {
+          ending.Signalled(SIGHUP);
+          ending.Signalled(SIGINT);  // already ending: changes nothing
+          if (CancelRequested && ending.Ended()) std::fprintf(stderr, "cancelled;");
+        },
+        Step("hangUp"), when);
+  };
+  EXPECT_EXIT(run(RunEnd::HangUp::Always), ::testing::KilledBySignal(SIGHUP),
+              "^closeBox;cancelled;hangUp;$");
+  EXPECT_EXIT(run(RunEnd::HangUp::WhenEnded), ::testing::KilledBySignal(SIGHUP),
+              "^closeBox;cancelled;hangUp;$");
+}
+
+TEST_F(RunEndTest, ALostDisplayHangsUpAtOnceInARunThenEndsWithOne) {
+  EXPECT_EXIT(ending.Carry([&] { ending.DisplayLost(); }, Step("hangUp"), RunEnd::HangUp::Always),
+              ::testing::ExitedWithCode(1), "^cancelled;hangUpNow;$");
+  EXPECT_EXIT(ending.DisplayLost(), ::testing::ExitedWithCode(1), "^$");
+}
+
+}  // namespace
+}  // namespace zv
