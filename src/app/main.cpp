@@ -22,6 +22,7 @@
 #include "core/Settings.h"
 #include "core/Shared.h"
 #include "core/StringList.h"
+#include "devices/UdevDevices.h"
 #include "modem/EndSignals.h"
 #include "ui/DesignDpi.h"
 #include "ui/ErrorDisplay.h"
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
       headless ? static_cast<zv::UserDialogs&>(headlessDialogs) : windowDialogs;
   zv::PosixCommDriver driver(zv::ProgramDir);
   zv::TMainForm form(dialogs, driver);
+  zv::UdevSerialDevices devices;
+  form.Devices = &devices;
   zv::EndSignals endSignals([&form](int signal) { form.Ending().Signalled(signal); });
   const zv::LostDisplayHook lostDisplay(messages, [&form] { form.Ending().DisplayLost(); });
   form.Headless = headless;

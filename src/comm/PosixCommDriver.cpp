@@ -6,7 +6,6 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,15 +13,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstring>
-#include <string_view>
 #include <thread>
-#include <vector>
 
 #include "comm/LineTrace.h"
-#include "core/AtomicFile.h"
 #include "core/PortDevice.h"
 
 namespace zv {
@@ -89,31 +84,6 @@ std::uint16_t CodeOf(speed_t speed) {
 
 int Clamp16(int n) {
   return std::clamp(n, 0, 0xFFFF);
-}
-
-// The whole of a small file such as /proc/consoles, 64 KiB at most; empty when it cannot
-// be read. Plain reads: iostreams would cost every start the stream and locale code.
-std::string SmallFileText(const std::string& path) {
-  std::string text;
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.Valid()) return text;
-  char block[4096];
-  ssize_t n = 0;
-  while (text.size() < 65536 && (n = ::read(fd.Get(), block, sizeof block)) > 0)
-    text.append(block, static_cast<std::size_t>(n));
-  return text;
-}
-
-// The words of a line, split at blanks and tabs.
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t at = 0;
-  while ((at = line.find_first_not_of(" \t", at)) != std::string_view::npos) {
-    const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
-    words.push_back(line.substr(at, end - at));
-    at = end;
-  }
-  return words;
 }
 
 }  // namespace
@@ -399,34 +369,7 @@ PosixCommDriver::Port* PosixCommDriver::Find(std::int16_t id) const {
 }
 
 bool PosixCommDriver::IsConsole(dev_t device) const {
-  for (const char* fixed : {"/dev/console", "/dev/tty0"}) {
-    struct stat st {};
-    if (::stat(fixed, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) return true;
-  }
-  // Each line names a console and ends in its device number: "ttyS0 -W- (EC p a) 4:64".
-  const std::string consoles = SmallFileText(consolesFile_);
-  std::string_view rest = consoles;
-  while (!rest.empty()) {
-    const std::size_t end = std::min(rest.find('\n'), rest.size());
-    const std::vector<std::string_view> words = Words(rest.substr(0, end));
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-    if (words.empty()) continue;
-    const std::string_view last = words.size() > 1 ? words.back() : std::string_view();
-    unsigned major = 0;
-    unsigned minor = 0;
-    const char* const lastEnd = last.data() + last.size();
-    const auto [colon, majorError] = std::from_chars(last.data(), lastEnd, major);
-    if (majorError == std::errc() && colon != lastEnd && *colon == ':') {
-      const auto [numberEnd, minorError] = std::from_chars(colon + 1, lastEnd, minor);
-      if (minorError == std::errc() && numberEnd == lastEnd && makedev(major, minor) == device)
-        return true;
-    }
-    struct stat st {};
-    if (::stat(("/dev/" + std::string(words.front())).c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
-        st.st_rdev == device)
-      return true;
-  }
-  return false;
+  return IsSystemConsole(device, consolesFile_);
 }
 
 std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std::uint16_t) {

@@ -138,9 +138,9 @@ inline constexpr const char* HeldByUnknown =
     ". Ein anderes Programm hält ihn (fuser -v %1 zeigt es)";
 inline constexpr const char* NoUart = ". Hinter %1 steckt kein serieller Baustein";
 inline constexpr const char* RemedyBind =
-    ". Abhilfe: ein Gerät als %1 im Programmordner verknüpfen (ln -sfn /dev/ttyUSB0 %2)";
+    ". Abhilfe: mit „Anschluss …“ ein Gerät für %1 wählen (oder ln -sfn /dev/ttyUSB0 %2)";
 // The button of the status line that opens the device chooser, where there is one.
-inline constexpr const char* ChooseDevice = "Gerät wählen …";
+inline constexpr const char* ChooseDevice = "Anschluss …";
 }  // namespace status
 // The package's launcher (tools/launcher); a text ending in ": " is followed by a name or
 // path and the system's reason.
@@ -167,11 +167,14 @@ inline constexpr const char* LauncherLoopingLink = "Verweis im Kreis: %s";
 inline constexpr const char* LauncherNotAFolder = "Kein Ordner: %s";
 inline constexpr const char* LauncherVersion = "zi-virizadered %s";
 inline constexpr const char* LauncherUsage =
-    "Aufruf: zi-virizadered [--anlage NAME] [Parameter des Programms]\n"
+    "Aufruf: zi-virizadered [--anlage NAME] [--anschluss N=GER\xC4T]... [Parameter des "
+    "Programms]\n"
     "Startet die Anlage NAME, einen Ordner in $XDG_DATA_HOME/zi-virizadered/\n"
     "(sonst ~/.local/share/zi-virizadered/), und legt sie bei Bedarf an.\n"
     "\n"
     "  --anlage NAME, --anlage=NAME  die Anlage NAME (ohne die Option: Standard)\n"
+    "  --anschluss N=GER\xC4T         COMn der Anlage mit GER\xC4T verbinden, ohne Fenster;\n"
+    "                                ohne Parameter des Programms endet es danach\n"
     "  --                            Ende der Optionen: alles danach bekommt das Programm\n"
     "  -h, --help                    diese Hilfe\n"
     "  --version                     die Version\n"
@@ -181,4 +184,83 @@ inline constexpr const char* LauncherUsage =
     "  D Befehl...    den Befehl nur anzeigen\n"
     "  S Befehl...    den Befehl ohne Fenster senden\n"
     "Ohne D oder S startet das Fenster. Mehr: man zi-virizadered\n";
+// The launcher's --anschluss.
+inline constexpr const char* LauncherBindingMissing =
+    "Nach --anschluss fehlt N=GER\xC4T, etwa: zi-virizadered --anschluss "
+    "1=/dev/serial/by-id/\x85";
+inline constexpr const char* LauncherBadBinding =
+    "--anschluss erwartet N=GER\xC4T, etwa 1=/dev/ttyUSB0, nicht %s";
+// Binding a port to a device (core/PortLink.h), for the device chooser and the
+// launcher's --anschluss; the system's reason follows in parentheses.
+inline constexpr const char* BindWritten = "COM%s zeigt jetzt auf %s";
+inline constexpr const char* BindWrittenReaching = "COM%s zeigt jetzt auf %s (%s)";
+inline constexpr const char* BindBadPort =
+    "Ung\xFCltige Anschlussnummer %s: erlaubt sind %s bis %s";
+inline constexpr const char* BindNoDevice = "Ger\xE4t %s nicht gefunden";
+inline constexpr const char* BindNotCharDevice =
+    "%s ist keine Ger\xE4tedatei und kann keine serielle Schnittstelle sein";
+inline constexpr const char* BindFileInTheWay =
+    "COM%s bleibt, wie es ist: %s ist eine Datei und wird nicht ersetzt";
+inline constexpr const char* BindFolderInTheWay =
+    "COM%s bleibt, wie es ist: %s ist ein Ordner und wird nicht ersetzt";
+inline constexpr const char* BindFailed = "Verweis %s kann nicht geschrieben werden";
+// Access to a device (core/Access.h); the link is made all the same.
+inline constexpr const char* AccessJoinGroup =
+    "Kein Zugriff auf %s: lesen und schreiben darf die Gruppe %s. Abhilfe: sudo usermod -aG "
+    "%s %s, danach neu anmelden";
+inline constexpr const char* AccessLogInAgain =
+    "Kein Zugriff auf %s: Sie sind in der Gruppe %s, die es lesen und schreiben darf, aber "
+    "erst ab der n\xE4"
+    "chsten Anmeldung. Abhilfe: neu anmelden";
+inline constexpr const char* AccessNoGroup = "Kein Zugriff auf %s: lesen und schreiben darf nur %s";
+// ModemManager and USB modems (core/ModemManager.h).
+inline constexpr const char* ModemManagerNotice =
+    "ModemManager l\xE4uft: Es pr\xFC"
+    "ft neu angesteckte USB-Modems (ttyACM, ttyUSB) einige Sekunden lang mit AT-Befehlen "
+    "und kann die Schnittstelle belegen. Abhilfe: eine udev-Regel, etwa in "
+    "/etc/udev/rules.d/99-zi-virizadered-modem.rules die Zeile\n"
+    "ATTRS{idVendor}==\"%s\", ATTRS{idProduct}==\"%s\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"\n"
+    "dann sudo udevadm control --reload und das Modem neu anstecken.";
+// The device chooser (ui/Anschluss.h); the status line's button opens it.
+inline constexpr const char* ChooserCaption = "Anschluss f\xFCr COM%s";
+inline constexpr const char* ChooserLinkNow = "COM%s zeigt jetzt auf %s";
+inline constexpr const char* ChooserLinkNowReaching = "COM%s zeigt jetzt auf %s (%s)";
+inline constexpr const char* ChooserLinkDangles =
+    "COM%s zeigt ins Leere: %s ist nicht da (nicht angesteckt?)";
+inline constexpr const char* ChooserFileNow =
+    "COM%s ist eine Datei im Programmordner (%s); sie wird nicht ersetzt";
+inline constexpr const char* ChooserFolderNow =
+    "COM%s ist ein Ordner im Programmordner (%s); er wird nicht ersetzt";
+inline constexpr const char* ChooserBuiltInNow = "COM%s hat keinen Verweis und ist %s";
+inline constexpr const char* ChooserBuiltInMissing =
+    "COM%s hat keinen Verweis und w\xE4re %s, das es nicht gibt";
+inline constexpr const char* ChooserBuiltInNoUart =
+    "COM%s hat keinen Verweis und w\xE4re %s, hinter dem keine Schnittstelle steckt";
+inline constexpr const char* ChooserListLabel = "&Vorhandene serielle Ger\xE4te:";
+inline constexpr const char* ChooserUsbGroup = "USB-Ger\xE4te";
+inline constexpr const char* ChooserBuiltInGroup = "Eingebaute Schnittstellen";
+inline constexpr const char* ChooserNoneFound = "(keine gefunden)";
+inline constexpr const char* ChooserDeviceColumn = "Ger\xE4t";
+inline constexpr const char* ChooserSerialColumn = "Seriennummer";
+inline constexpr const char* ChooserNameColumn = "Name";
+inline constexpr const char* ChooserAccessColumn = "Zugriff";
+inline constexpr const char* ChooserAccessYes = "ja";
+inline constexpr const char* ChooserAccessNo = "nein";
+inline constexpr const char* ChooserPathLabel = "&Pfad des Ger\xE4ts (oder einen eingeben):";
+inline constexpr const char* ChooserWatching =
+    "Die Liste folgt dem Ein- und Ausstecken von Ger\xE4ten.";
+inline constexpr const char* ChooserNotWatching =
+    "udev meldet hier kein Ein- und Ausstecken: Die Liste wird bei jedem \xD6"
+    "ffnen neu gelesen.";
+inline constexpr const char* ChooserAccessAllowed = "Lesen und Schreiben erlaubt";
+inline constexpr const char* ChooserConsole =
+    "%s ist die Systemkonsole: Das Programm \xF6"
+    "ffnet sie nie f\xFCr das Modem";
+// Batch mode's line for a port without a device, and its causes.
+inline constexpr const char* BatchNoDevice =
+    "COM%s hat kein Ger\xE4t (%s); binden Sie eines mit: zi-virizadered --anschluss %s=GER\xC4T";
+inline constexpr const char* LackDanglingLink = "%s zeigt ins Leere";
+inline constexpr const char* LackNoBuiltInPort = "kein Verweis, und %s gibt es nicht";
+inline constexpr const char* LackNoUart =
+    "kein Verweis, und hinter %s steckt keine Schnittstelle";
 }  // namespace zv::msg

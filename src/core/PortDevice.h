@@ -20,11 +20,21 @@ struct PortDevice {
   std::string resolved;   // the device the path finally reaches; empty when none
 };
 
+// The path with every link and "." or ".." resolved; empty when it leads nowhere.
+std::string RealPath(const std::string& path);
+
+// <program folder>/COMn, the folder given with or without its final "/".
+std::string PortEntry(std::string_view programDir, int n);
+
 // The device of port n (1 or more) for the program folder (with or without its final "/").
 PortDevice FindPortDevice(std::string_view programDir, int n);
 // What a device path is: where it leads when it is a link, and the device it reaches.
 // ownEntry stays false.
 PortDevice DescribeDevice(std::string path);
+
+// Whether the character device numbered device is a system console: /dev/console,
+// /dev/tty0, or one that consolesFile lists. The modem line never opens one.
+bool IsSystemConsole(dev_t device, const std::string& consolesFile = "/proc/consoles");
 
 // A process that holds a lock on a file.
 struct LockHolder {

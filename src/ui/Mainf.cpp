@@ -18,11 +18,15 @@
 #include "core/Errors.h"
 #include "core/Install.h"
 #include "core/Messages.h"
+#include "core/PortDevice.h"
 #include "core/Protocol.h"
+#include "core/SerialDevices.h"
 #include "core/Shared.h"
 #include "core/Template.h"
+#include "devices/Permissions.h"
 #include "modem/Exchange.h"
 #include "ui/Accessible.h"
+#include "ui/Anschluss.h"
 #include "ui/DialogOwner.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Fonts.h"
@@ -143,6 +147,14 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   // Below the lowest designed control, the check boxes.
   statusBar = new StatusBar(*this, 352 + 17 + 2);
   status_ = std::make_unique<StatusLine>(*statusBar);
+  // The device chooser is offered there whenever the port has no device.
+  statusBar->OfferDeviceChoice();
+  connect(statusBar, &StatusBar::DeviceChoiceRequested, this, [this](int port) {
+    Guarded([this, port] {
+      if (const std::optional<PortBinding> b = ChooseDevice(port))
+        statusBar->Show(ToQ(BindingText(*b)));
+    });
+  });
 
   setTabOrder(ListBox1, SetBtn);
   setTabOrder(SetBtn, CloseBtn);
@@ -249,6 +261,7 @@ void TMainForm::RunBatch() {
       const std::string port = PortName(outcome.port);
       ReportPortNotOpened(outcome.device.empty() ? port : outcome.device, outcome.openError);
     };
+    ReportMissingDevice();
     // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
     ending_.Carry(
         [&] {
@@ -268,6 +281,29 @@ void TMainForm::RunBatch() {
     text += BatchCommand;
     dialogs_.Inform(text);
   }
+}
+
+void TMainForm::ReportMissingDevice() {
+  const int port = PortOf(Settings.Com);
+  if (port == 0) return;
+  const PortDevice device = FindPortDevice(ProgramDir, port);
+  const DeviceLack lack =
+      FindDeviceLack(device, Devices != nullptr ? Devices->List() : std::vector<SerialDevice>{});
+  if (lack == DeviceLack::None) return;
+  const std::string n = std::to_string(port);
+  const std::string line = msg::Format(msg::BatchNoDevice, {n, DeviceLackText(device, lack), n});
+  std::fprintf(stderr, "%s\n", Cp1252ToUtf8(line).c_str());
+}
+
+std::optional<PortBinding> TMainForm::ChooseDevice(int port) {
+  if (Busy || port < FirstPort || port > LastPort) return std::nullopt;
+  PortChoice choice;
+  choice.programDir = ProgramDir;
+  choice.port = port;
+  choice.devices = Devices;
+  choice.user = CurrentUser();
+  choice.modemManagerTold = &modemManagerTold_;
+  return ChoosePortDevice(choice, this);
 }
 
 void TMainForm::AbandonStartup(const char* message) {

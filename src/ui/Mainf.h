@@ -5,9 +5,11 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/Dialogs.h"
+#include "core/PortLink.h"
 #include "core/Text.h"
 #include "modem/RunEnd.h"
 
@@ -20,6 +22,7 @@ namespace zv {
 
 class CommDriver;
 class ModemLink;
+class SerialDeviceSource;
 class StartNotice;
 class StatusBar;
 class StatusLine;
@@ -61,6 +64,12 @@ class TMainForm : public QWidget {
   // start that needs the window ends with NoDisplay.
   bool Headless = false;
 
+  // Where the serial devices come from, for a port without one; none in tests.
+  SerialDeviceSource* Devices = nullptr;
+  // The device chooser for port, reached from the status line: what it bound, nothing
+  // after a cancel. Not during a run, whose lines must not change port under it.
+  std::optional<PortBinding> ChooseDevice(int port);
+
   // How a press learns whether Shift is held; tests replace it.
   std::function<bool()> ShiftHeld;
 
@@ -87,6 +96,9 @@ class TMainForm : public QWidget {
  private:
   void InteractiveStart();
   void RunBatch();
+  // Batch S never asks: a port without a device is said on standard error, with the
+  // option that binds one.
+  void ReportMissingDevice();
   [[noreturn]] void AbandonStartup(const char* message);
   int SelectedRow() const;  // -1 when no line is selected
   std::string SelectedLineText() const;
@@ -104,6 +116,7 @@ class TMainForm : public QWidget {
   QShortcut* escapeKey_;
   QShortcut* shiftedMnemonic_;
   bool abandoned_ = false;
+  bool modemManagerTold_ = false;  // the chooser's notice comes once a run of the program
 };
 
 }  // namespace zv

@@ -105,26 +105,38 @@ TEST(DiagnosticsTest, AStalledReaderHoldsUpNoWriterAndLearnsWhatWasDropped) {
   ASSERT_EQ(writing.wait_for(10s), std::future_status::ready) << "a write blocked";
   EXPECT_FALSE(writing.get()) << "nothing could go out";
 
-  // Once the reader reads again, what was kept comes out, then the note, then what follows.
+  // Once the reader reads again, what was kept comes out in order, each gap marked by a
+  // note of its size, then what follows. Where the gaps fall depends on when the writer
+  // took its share of the queue; together, lines and gaps are every line written.
   std::string got = err.ReadUntil(".", 5s);
   diag::WriteLine("after");
   got += err.ReadUntil("after\n", 5s);
   ASSERT_EQ(got.find_first_not_of('.'), filled);
-  const std::string out = got.substr(filled);
-  const std::size_t note = out.find("(");
-  ASSERT_NE(note, std::string::npos) << out.substr(out.size() - 200);
-  const std::size_t kept = note / (line.size() + 1);
-  EXPECT_EQ(out.substr(0, note), [&] {
-    std::string lines;
-    for (std::size_t i = 0; i < kept; ++i) lines += line + "\n";
-    return lines;
-  }());
+  std::string_view out = std::string_view(got).substr(filled);
+  ASSERT_TRUE(out.ends_with("after\n")) << out.substr(out.size() - 200);
+  out.remove_suffix(6);
+  const std::string notePrefix = "(";
+  const std::string noteSuffix = " bytes of diagnostics dropped: standard error did not keep up)";
+  std::size_t kept = 0;
+  std::size_t dropped = 0;
+  int notes = 0;
+  while (!out.empty()) {
+    const std::size_t end = out.find('\n');
+    ASSERT_NE(end, std::string_view::npos) << "a line cut off";
+    const std::string_view shown = out.substr(0, end);
+    out.remove_prefix(end + 1);
+    if (shown == line) {
+      ++kept;
+      continue;
+    }
+    ASSERT_TRUE(shown.starts_with(notePrefix) && shown.ends_with(noteSuffix)) << shown;
+    ++notes;
+    dropped += std::stoul(std::string(shown.substr(1, shown.size() - 1 - noteSuffix.size())));
+  }
   EXPECT_GT(kept, 0u);
-  EXPECT_LT(kept, static_cast<std::size_t>(kLines));
-  const std::size_t dropped = (kLines - kept) * (line.size() + 1);
-  EXPECT_EQ(out.substr(note), "(" + std::to_string(dropped) +
-                                  " bytes of diagnostics dropped: standard error did not keep "
-                                  "up)\nafter\n");
+  EXPECT_GE(notes, 1);
+  EXPECT_EQ(dropped % (line.size() + 1), 0u);
+  EXPECT_EQ(kept + dropped / (line.size() + 1), static_cast<std::size_t>(kLines));
 }
 
 TEST(DiagnosticsTest, AReaderThatIsGoneCostsTheLinesAndNothingElse) {

@@ -1,5 +1,6 @@
 // The real program in batch mode against the modem simulator.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QProcess>
@@ -126,6 +127,27 @@ TEST(BatchSendTest, PortThatCannotBeOpenedSendsNothingAndEndsNormally) {
                            "ffnet werden (Device identifier";
   EXPECT_NE(err.find(line), std::string::npos) << err;
   EXPECT_EQ(err.find("Nichts gesendet"), err.rfind("Nichts gesendet")) << err;
+  // Batch mode never asks for a device: it names the option that binds one.
+  EXPECT_NE(err.find("COM9 hat kein Ger\xC3\xA4t (" + folder.Path("COM9") +
+                     " zeigt ins Leere); binden Sie eines mit: zi-virizadered --anschluss "
+                     "9=GER\xC3\x84T\n"),
+            std::string::npos)
+      << err;
+}
+
+// Without a link the built-in port counts only where it is there with a UART behind it.
+TEST(BatchSendTest, APortWithoutALinkOrBuiltInPortNamesTheOption) {
+  struct stat st {};
+  if (stat("/dev/ttyS98", &st) == 0) GTEST_SKIP() << "this machine has /dev/ttyS98";
+  BatchFolder folder("[Allgemein]\r\nCom=99\r\nWaitModemInit=5000\r\nWaitStart=5000\r\n");
+  ASSERT_TRUE(folder.Ready());
+  std::string err;
+  EXPECT_EQ(folder.Run({"S", "123"}, nullptr, &err), 0);
+  EXPECT_NE(err.find("COM99 hat kein Ger\xC3\xA4t (kein Verweis, und /dev/ttyS98 gibt es nicht); "
+                     "binden Sie eines mit: zi-virizadered --anschluss 99=GER\xC3\x84T\n"),
+            std::string::npos)
+      << err;
+  EXPECT_TRUE(folder.Received().empty());
 }
 
 // Ports above the four of old work through their link; the number keeps its low 8 bits.

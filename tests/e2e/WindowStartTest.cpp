@@ -128,7 +128,7 @@ TEST_F(WindowStartTest, ADanglingLinkSaysHowToBindADevice) {
   EXPECT_EQ(status[1],
             "Nicht gesendet: COM1 (" + link + " → " + program.Dir().Path("gone") +
                 " (fehlt)) lässt sich nicht öffnen: No such file or directory. Abhilfe: "
-                "ein Gerät als COM1 im Programmordner verknüpfen (ln -sfn /dev/ttyUSB0 " +
+                "mit „Anschluss …“ ein Gerät für COM1 wählen (oder ln -sfn /dev/ttyUSB0 " +
                 link + ")");
 }
 

@@ -95,6 +95,54 @@ TEST(ReadLauncherOptions, AnswersOrRefusesAtTheFirstParameterThatDecides) {
   }
 }
 
+struct BindingCase {
+  Params params;
+  std::vector<std::pair<std::string, std::string>> bindings;
+  Strings program;
+};
+
+TEST(ReadLauncherOptions, TakesEveryBindingInItsOrderAnywhereBeforeTheEndMark) {
+  const BindingCase cases[] = {
+      {{"--anschluss", "1=/dev/ttyUSB0"}, {{"1", "/dev/ttyUSB0"}}, {}},
+      {{"--anschluss=2=/dev/serial/by-id/usb-A=B"}, {{"2", "/dev/serial/by-id/usb-A=B"}}, {}},
+      {{"--anlage=Keller", "--anschluss", "1=/a", "S", "1", "--anschluss=3=/b"},
+       {{"1", "/a"}, {"3", "/b"}},
+       {"S", "1"}},
+      // The number is read when the binding is made, so a wrong one is named there.
+      {{"--anschluss", "x=/a"}, {{"x", "/a"}}, {}},
+      {{"--", "--anschluss", "1=/a"}, {}, {"--anschluss", "1=/a"}},
+  };
+  for (const BindingCase& c : cases) {
+    const LauncherCall call = ReadLauncherOptions(c.params);
+    const std::string shown(c.params.front());
+    EXPECT_EQ(call.action, Action::Start) << shown;
+    std::vector<std::pair<std::string, std::string>> read;
+    for (const BindRequest& b : call.bindings) read.emplace_back(b.number, b.device);
+    EXPECT_EQ(read, c.bindings) << shown;
+    EXPECT_EQ(call.programArguments, c.program) << shown;
+  }
+}
+
+TEST(ReadLauncherOptions, RefusesABindingWithoutNumberOrDevice) {
+  const AnswerCase cases[] = {
+      {{"--anschluss"}, Action::Refuse, msg::LauncherBindingMissing, {}},
+      {{"--anschluss", "-W1", "S", "1"}, Action::Refuse, msg::LauncherBindingMissing, {}},
+      {{"--anschluss", "/dev/ttyUSB0"}, Action::Refuse, msg::LauncherBadBinding, {"/dev/ttyUSB0"}},
+      {{"--anschluss=1="}, Action::Refuse, msg::LauncherBadBinding, {"1="}},
+      {{"--anschluss="}, Action::Refuse, msg::LauncherBadBinding, {""}},
+      {{"--anschluss=", "--bogus"}, Action::Refuse, msg::LauncherBadBinding, {""}},
+      {{"--anschlus=1=/a"}, Action::Refuse, msg::LauncherUnknownOption, {"--anschlus=1=/a"}},
+      {{"--anschlussX"}, Action::Refuse, msg::LauncherUnknownOption, {"--anschlussX"}},
+  };
+  for (const AnswerCase& c : cases) {
+    const LauncherCall call = ReadLauncherOptions(c.params);
+    const std::string shown(c.params.front());
+    EXPECT_EQ(call.action, c.action) << shown;
+    EXPECT_STREQ(call.refusal, c.refusal) << shown;
+    EXPECT_EQ(call.subjects, c.subjects) << shown;
+  }
+}
+
 TEST(IsSafeInstallationName, KeepsTheNameOneFolderInsideTheInstallations) {
   for (const std::string_view bad :
        {std::string_view(""), std::string_view("."), std::string_view(".."),

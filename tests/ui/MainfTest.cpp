@@ -12,11 +12,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "GivenDevices.h"
+#include "LinkedPty.h"
 #include "ListInput.h"
 #include "comm/FakeCommDriver.h"
 #include "core/CommandLine.h"
@@ -24,6 +28,7 @@
 #include "core/Shared.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "ui/Anschluss.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/ListBox.h"
 #include "ui/Mainf.h"
@@ -557,6 +562,33 @@ TEST_F(MainFormTest, NoSelectedLineIsTheListIndexError) {
   driver.written.clear();
   EXPECT_THROW(form->SetBtnClick(), EListError);
   EXPECT_TRUE(driver.written.empty());
+}
+
+// The chooser the status line opens binds a port of the window's own folder; during a run
+// it does not open, since the run's lines must not change port under it.
+TEST_F(MainFormTest, TheDeviceChooserBindsAPortOfTheProgramFolderButNotDuringARun) {
+  Create();
+  LinkedPty modem(dir.Path("modem"));
+  ASSERT_TRUE(modem.Ready()) << modem.Error();
+  test::GivenDevices devices;
+  SerialDevice d;
+  d.node = modem.SlaveName();
+  devices.devices = {d};
+  form->Devices = &devices;
+  QTimer::singleShot(0, qApp, [] {
+    auto* dlg = qobject_cast<TAnschlussDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(FromQ(dlg->windowTitle()), "Anschluss f\xFCr COM3");
+    QTest::mouseClick(dlg->okBtn, Qt::LeftButton);
+  });
+  const auto b = form->ChooseDevice(3);
+  ASSERT_TRUE(b.has_value());
+  EXPECT_EQ(std::filesystem::read_symlink(dir.Path("COM3")).string(), modem.SlaveName());
+  form->Busy = true;
+  EXPECT_FALSE(form->ChooseDevice(4).has_value());
+  form->Busy = false;
+  EXPECT_FALSE(form->ChooseDevice(0).has_value());
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("COM4")));
 }
 
 TEST_F(MainFormTest, ControlsStandWhereDesigned) {

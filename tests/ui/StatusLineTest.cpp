@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -31,6 +33,7 @@
 #include "support/ModemSim.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "ui/Anschluss.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Mainf.h"
 #include "ui/QtText.h"
@@ -179,7 +182,7 @@ TEST_F(StatusLineTest, ADanglingLinkSaysWhereItLeadsAndHowToBindADevice) {
   Start(std::make_unique<PosixCommDriver>(dir.Dir()), Profile(0));
   EXPECT_EQ(Status(), "Nicht gesendet: COM1 (" + dir.Path("COM1") + " → " + dir.Path("gone") +
                           " (fehlt)) lässt sich nicht öffnen: " + Reason(ENOENT) +
-                          ". Abhilfe: ein Gerät als COM1 im Programmordner verknüpfen (ln -sfn "
+                          ". Abhilfe: mit „Anschluss …“ ein Gerät für COM1 wählen (oder ln -sfn "
                           "/dev/ttyUSB0 " +
                           dir.Path("COM1") + ")");
   EXPECT_EQ(FromQ(form->sendLbl->text()), " ");
@@ -215,11 +218,20 @@ TEST_F(StatusLineTest, AMissingDeviceCallsForTheDeviceChooser) {
   EXPECT_EQ(missing, std::vector<int>{1});
   QPushButton* choose = form->statusBar->ChooseButton();
   ASSERT_TRUE(choose->isVisible());
-  EXPECT_EQ(choose->text().toStdString(), "Gerät wählen …");
+  EXPECT_EQ(choose->text().toStdString(), "Anschluss …");
   EXPECT_LE(choose->geometry().right(), form->statusBar->width() - 1);
   EXPECT_GE(choose->width(), choose->fontMetrics().horizontalAdvance(choose->text()));
+  // The button opens the device chooser; cancelled, it changes nothing.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (auto* chooser = qobject_cast<TAnschlussDlg*>(QApplication::activeModalWidget()))
+      chooser->reject();
+  });
+  closer.start(5);
   QTest::mouseClick(choose, Qt::LeftButton);
+  closer.stop();
   EXPECT_EQ(asked, std::vector<int>{1});
+  EXPECT_EQ(std::string(std::filesystem::read_symlink(dir.Path("COM1"))), dir.Path("gone"));
   // Bound now: the next run's port opens.
   ASSERT_EQ(unlink(dir.Path("COM1").c_str()), 0);
   sim = std::make_unique<test::ModemSim>(dir.Dir(), std::vector<std::string>{"--pause-ms", "0"});
@@ -274,7 +286,7 @@ TEST_P(StatusErrnoTest, EachReasonComesWithItsRemedy) {
   fake->lastOpen = {device, c.error, c.console};
   Start(std::move(fake), Profile(0));
   const std::string bind =
-      ". Abhilfe: ein Gerät als COM1 im Programmordner verknüpfen (ln -sfn "
+      ". Abhilfe: mit „Anschluss …“ ein Gerät für COM1 wählen (oder ln -sfn "
       "/dev/ttyUSB0 " +
       dir.Path("COM1") + ")";
   std::string expected = c.tail;

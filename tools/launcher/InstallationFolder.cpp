@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Messages.h"
 #include "launcher/LauncherMessage.h"
@@ -87,9 +88,20 @@ bool LinkStatus(const fs::path& link, struct stat& st) {
   return false;
 }
 
+// The length of the port link's name that name starts with ("COM12"), 0 for none: the
+// program and --anschluss write those (core/PortLink.h) the same way.
+std::size_t PortLinkName(std::string_view name) {
+  if (!name.starts_with("COM")) return 0;
+  std::size_t end = 3;
+  while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+  return end > 3 ? end : 0;
+}
+
 // The process of a temporary link's name: "zi-virizadered.neu-4711" gives 4711.
 std::optional<long> TemporaryLinksProcess(std::string_view name) {
-  for (const std::string_view own : kOwnLinks) {
+  std::vector<std::string_view> owners(std::begin(kOwnLinks), std::end(kOwnLinks));
+  if (const std::size_t port = PortLinkName(name)) owners.push_back(name.substr(0, port));
+  for (const std::string_view own : owners) {
     if (!name.starts_with(own) || !name.substr(own.size()).starts_with(kTemporaryMark)) continue;
     const std::string_view digits = name.substr(own.size() + kTemporaryMark.size());
     if (digits.empty() || digits.size() > 10) return std::nullopt;

@@ -34,8 +34,9 @@ void CheckOwnership(const InstallationPlace& place);
 // is no folder (a dangling or looping link, a file) is reported as what it is.
 void MakeFolders(const std::filesystem::path& folder);
 
-// Removes what an ended start left behind: links "NAME.neu-PID" of processes that no
-// longer run, and of this process's number (an earlier process that had it).
+// Removes what an ended start left behind: links "NAME.neu-PID" (of the program link, the
+// Profile link and the port links COMn) of processes that no longer run, and of this
+// process's number (an earlier process that had it).
 void RemoveLeftovers(const std::filesystem::path& folder);
 
 // link leads to program: made when missing, re-pointed when it leads elsewhere (an

@@ -5,9 +5,14 @@
 // that is no character names exactly the path it is about.
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace zv::launcher {
+
+// The text with its subjects filled in as every message shows them, in UTF-8.
+std::string Shown(const char* text, std::span<const std::string_view> subjects);
+std::string Shown(const char* text, std::initializer_list<std::string_view> subjects);
 
 // Ends the launcher with exit status 1. text: Windows-1252, with a "%s" for each subject
 // (a text ending in ": " takes its subject at the end); subjects: raw bytes; error:

@@ -8,6 +8,7 @@ namespace zv::launcher {
 namespace {
 
 constexpr std::string_view kInstallationOption = "--anlage";
+constexpr std::string_view kBindingOption = "--anschluss";
 constexpr std::string_view kEndOfOptions = "--";
 
 LauncherCall Answered(LauncherCall::Action action) {
@@ -43,6 +44,20 @@ LauncherCall ReadLauncherOptions(const std::vector<std::string_view>& params) {
     }
     if (p == "--help" || p == "-h") return Answered(LauncherCall::Action::Usage);
     if (p == "--version") return Answered(LauncherCall::Action::Version);
+    if (p == kBindingOption || (p.starts_with(kBindingOption) && p[kBindingOption.size()] == '=')) {
+      std::string_view value;
+      if (p == kBindingOption) {
+        if (i + 1 == params.size() || params[i + 1].starts_with("-"))
+          return Refused(msg::LauncherBindingMissing, {});
+        value = params[++i];
+      } else {
+        value = p.substr(kBindingOption.size() + 1);
+      }
+      const std::optional<BindRequest> request = ReadBindRequest(value);
+      if (!request) return Refused(msg::LauncherBadBinding, {value});
+      call.bindings.push_back(*request);
+      continue;
+    }
     if (p.starts_with("--")) {
       std::string_view name;
       if (p == kInstallationOption) {

@@ -1,12 +1,15 @@
 #pragma once
 // The launcher's own options, read from the whole command line up to a "--": the
-// installation ("--anlage NAME" or "--anlage=NAME"), help and version. Every other
-// parameter goes to the program, in its order. A parameter that looks like a launcher
-// option ("--something") but is none is refused, so that a mistyped option can never
-// let the program run on the wrong installation; after "--" the program gets it.
+// installation ("--anlage NAME" or "--anlage=NAME"), the devices to bind to its ports
+// ("--anschluss N=DEVICE" or "--anschluss=N=DEVICE", as often as needed), help and version. Every
+// other parameter goes to the program, in its order. A parameter that looks like a launcher option
+// ("--something") but is none is refused, so that a mistyped option can never let the program run
+// on the wrong installation; after "--" the program gets it.
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/PortLink.h"
 
 namespace zv::launcher {
 
@@ -17,6 +20,8 @@ struct LauncherCall {
   Action action = Action::Start;
   std::string installation{kDefaultInstallation};
   std::vector<std::string> programArguments;
+  // Each --anschluss in its order, as given: its number not yet read.
+  std::vector<BindRequest> bindings;
   // With Refuse: the message (Windows-1252, with "%s" for the subjects) and its
   // subjects, the user's parameters (views into them) as they were given.
   const char* refusal = nullptr;

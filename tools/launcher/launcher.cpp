@@ -2,8 +2,9 @@
 // An installation is a folder $XDG_DATA_HOME/zi-virizadered/NAME/ holding a symbolic link
 // to the real program; exec'ing that link makes the folder the program's directory, so its
 // Dralvent.INI and COMn links live there while the program itself stays where the package
-// put it. The launcher's own options (LauncherOptions.h) pick the installation or answer
-// help and version; every other parameter goes to the program unchanged, in its order.
+// put it. The launcher's own options (LauncherOptions.h) pick the installation, bind its
+// ports to devices (PortBindings.h) or answer help and version; every other parameter goes
+// to the program unchanged, in its order.
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include "launcher/InstallationFolder.h"
 #include "launcher/LauncherMessage.h"
 #include "launcher/LauncherOptions.h"
+#include "launcher/PortBindings.h"
 
 namespace {
 
@@ -70,6 +72,11 @@ int main(int argc, char** argv) {
   const fs::path profiles = (launcherFolder / ZV_PROFILES_FROM_LAUNCHER).lexically_normal();
   if (access(profiles.c_str(), R_OK | X_OK) == 0)
     zv::launcher::EnsureProfilesLink(place.folder / zv::launcher::kProfilesLinkName, profiles);
+  // Binding alone never opens a window: the program starts only for parameters of its own.
+  if (!call.bindings.empty()) {
+    zv::launcher::BindPorts(place.folder.string(), call.bindings);
+    if (call.programArguments.empty()) return 0;
+  }
 
   // The program becomes this process: its signals and its exit code are the caller's.
   std::string linkPath = link.string();

@@ -1,0 +1,302 @@
+#include "ui/Anschluss.h"
+
+#include <sys/stat.h>
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+#include <cerrno>
+
+#include "core/Cp1252.h"
+#include "core/Messages.h"
+#include "core/ModemManager.h"
+#include "core/PortDevice.h"
+#include "devices/Permissions.h"
+#include "ui/DialogOwner.h"
+#include "ui/Glyphs.h"
+#include "ui/QtText.h"
+
+namespace zv {
+namespace {
+
+// The name last: a by-id name is long, and what may be cut is its end.
+enum Column { kDevice, kSerial, kAccess, kName, kColumns };
+
+// Paths are bytes, taken as UTF-8 at the widget boundary.
+QString PathQ(const std::string& path) {
+  return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+}
+
+std::string BaseName(const std::string& path) {
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+// The path a device is bound by: its stable name where it has one.
+std::string BindPath(const SerialDevice& d) {
+  return d.stableName.empty() ? d.node : d.stableName;
+}
+
+void Box(QWidget* parent, QMessageBox::Icon icon, const std::string& text) {
+  QMessageBox box(icon, parent->windowTitle(), ToQ(text), QMessageBox::NoButton, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(box.addButton(ToQ(msg::OkButton), QMessageBox::AcceptRole));
+  box.exec();
+}
+
+QTreeWidgetItem* Group(QTreeWidget* list, const char* caption) {
+  auto* item = new QTreeWidgetItem(list, QStringList{ToQ(caption)});
+  item->setFlags(Qt::ItemIsEnabled);
+  QFont bold = item->font(kDevice);
+  bold.setBold(true);
+  item->setFont(kDevice, bold);
+  item->setFirstColumnSpanned(true);
+  return item;
+}
+
+}  // namespace
+
+TAnschlussDlg::TAnschlussDlg(PortChoice choice, QWidget* parent)
+    : QDialog(parent), choice_(std::move(choice)) {
+  setWindowTitle(ToQ(msg::Format(msg::ChooserCaption, std::to_string(choice_.port))));
+  auto* column = new QVBoxLayout(this);
+
+  nowLbl = new QLabel(this);
+  nowLbl->setTextFormat(Qt::PlainText);
+  nowLbl->setWordWrap(true);
+  column->addWidget(nowLbl);
+
+  auto* listLbl = new QLabel(ToQ(msg::ChooserListLabel), this);
+  column->addWidget(listLbl);
+  deviceList = new QTreeWidget(this);
+  deviceList->setColumnCount(kColumns);
+  deviceList->setHeaderLabels({ToQ(msg::ChooserDeviceColumn), ToQ(msg::ChooserSerialColumn),
+                               ToQ(msg::ChooserAccessColumn), ToQ(msg::ChooserNameColumn)});
+  deviceList->setRootIsDecorated(false);
+  deviceList->setItemsExpandable(false);
+  deviceList->setUniformRowHeights(true);
+  deviceList->header()->setStretchLastSection(true);
+  deviceList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  deviceList->setMinimumSize(560, 200);
+  listLbl->setBuddy(deviceList);
+  column->addWidget(deviceList);
+
+  auto* pathLbl = new QLabel(ToQ(msg::ChooserPathLabel), this);
+  column->addWidget(pathLbl);
+  pathEdit = new QLineEdit(this);
+  pathLbl->setBuddy(pathEdit);
+  column->addWidget(pathEdit);
+
+  infoLbl = new QLabel(this);
+  infoLbl->setTextFormat(Qt::PlainText);
+  infoLbl->setWordWrap(true);
+  column->addWidget(infoLbl);
+  watchLbl = new QLabel(this);
+  watchLbl->setTextFormat(Qt::PlainText);
+  watchLbl->setWordWrap(true);
+  column->addWidget(watchLbl);
+
+  auto* buttons = new QDialogButtonBox(this);
+  okBtn = buttons->addButton(ToQ(msg::OkButton), QDialogButtonBox::AcceptRole);
+  okBtn->setIcon(OkGlyph());
+  okBtn->setDefault(true);
+  cancelBtn = buttons->addButton(ToQ(msg::CancelButton), QDialogButtonBox::RejectRole);
+  cancelBtn->setIcon(CancelGlyph());
+  column->addWidget(buttons);
+
+  connect(deviceList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (item != nullptr && item->data(kDevice, Qt::UserRole).isValid())
+      pathEdit->setText(item->data(kDevice, Qt::UserRole).toString());
+  });
+  connect(deviceList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    if (item->data(kDevice, Qt::UserRole).isValid()) Take();
+  });
+  connect(pathEdit, &QLineEdit::textChanged, this, [this] { ShowInfo(); });
+  connect(okBtn, &QPushButton::clicked, this, &TAnschlussDlg::Take);
+  connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+  // udev announces a device once its rules have run, with its by-id name and its final
+  // owner; where nothing can be heard the list is read at each opening alone.
+  const int fd = choice_.devices != nullptr ? choice_.devices->ChangeDescriptor() : -1;
+  if (fd >= 0) {
+    watch_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(watch_, &QSocketNotifier::activated, this, [this] {
+      choice_.devices->TakeChanges();
+      Refresh();
+    });
+  }
+  watchLbl->setText(ToQ(fd >= 0 ? msg::ChooserWatching : msg::ChooserNotWatching));
+
+  ShowNow();
+  Refresh();
+  // The device COMn leads to now comes first: in the list, or typed when it is none of
+  // them (a pseudo-terminal); else the first device listed.
+  const PortDevice now = FindPortDevice(choice_.programDir, choice_.port);
+  QTreeWidgetItem* first = nullptr;
+  for (QTreeWidgetItemIterator it(deviceList, QTreeWidgetItemIterator::Selectable); *it; ++it) {
+    if (first == nullptr) first = *it;
+    if (!now.resolved.empty() &&
+        (*it)->data(kName, Qt::UserRole).toString() == PathQ(now.resolved)) {
+      first = *it;
+      break;
+    }
+  }
+  const bool elsewhere =
+      now.ownEntry && !now.dangling && !now.target.empty() &&
+      (first == nullptr || first->data(kName, Qt::UserRole).toString() != PathQ(now.resolved));
+  if (elsewhere) {
+    pathEdit->setText(PathQ(now.target));
+  } else if (first != nullptr) {
+    deviceList->setCurrentItem(first);
+  }
+  ShowInfo();
+}
+
+std::string TAnschlussDlg::Path() const {
+  const QByteArray bytes = pathEdit->text().trimmed().toUtf8();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void TAnschlussDlg::ShowNow() {
+  const PortDevice now = FindPortDevice(choice_.programDir, choice_.port);
+  const std::string n = std::to_string(choice_.port);
+  std::string text;
+  if (now.ownEntry && now.dangling) {
+    text = msg::Format(msg::ChooserLinkDangles, {n, Utf8ToCp1252(now.target)});
+  } else if (now.ownEntry && !now.target.empty()) {
+    text = now.resolved == now.target
+               ? msg::Format(msg::ChooserLinkNow, {n, Utf8ToCp1252(now.target)})
+               : msg::Format(msg::ChooserLinkNowReaching,
+                             {n, Utf8ToCp1252(now.target), Utf8ToCp1252(now.resolved)});
+  } else if (now.ownEntry) {
+    struct stat st {};
+    const bool folder = lstat(now.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    text = msg::Format(folder ? msg::ChooserFolderNow : msg::ChooserFileNow,
+                       {n, Utf8ToCp1252(now.path)});
+  } else {
+    const char* form = msg::ChooserBuiltInNow;
+    switch (FindDeviceLack(now, devices_)) {
+      case DeviceLack::NoBuiltInPort:
+        form = msg::ChooserBuiltInMissing;
+        break;
+      case DeviceLack::NoUart:
+        form = msg::ChooserBuiltInNoUart;
+        break;
+      default:
+        break;
+    }
+    text = msg::Format(form, {n, Utf8ToCp1252(now.path)});
+  }
+  nowLbl->setText(ToQ(text));
+}
+
+void TAnschlussDlg::Refresh() {
+  const QString kept = pathEdit->text();
+  const bool typed = deviceList->currentItem() == nullptr ||
+                     deviceList->currentItem()->data(kDevice, Qt::UserRole).toString() != kept;
+  devices_ = choice_.devices != nullptr ? choice_.devices->List() : std::vector<SerialDevice>{};
+  const QSignalBlocker quiet(deviceList);
+  deviceList->clear();
+  QTreeWidgetItem* usb = Group(deviceList, msg::ChooserUsbGroup);
+  QTreeWidgetItem* builtIn = Group(deviceList, msg::ChooserBuiltInGroup);
+  QTreeWidgetItem* current = nullptr;
+  for (const SerialDevice& d : devices_) {
+    const bool isUsb = d.kind == SerialDevice::Kind::Usb;
+    std::string name = isUsb ? d.vendor + (d.vendor.empty() || d.model.empty() ? "" : " ") + d.model
+                             : std::string();
+    if (name.empty()) name = BaseName(d.node);
+    QString where = PathQ(d.stableName.empty() ? d.node : BaseName(d.stableName));
+    if (!d.stableName.empty()) where += QStringLiteral(" (") + PathQ(BaseName(d.node)) + ')';
+    const std::optional<AccessVerdict> access = CheckAccess(d.node, choice_.user);
+    const bool allowed = access && access->remedy == AccessVerdict::Remedy::None;
+    auto* item = new QTreeWidgetItem(
+        isUsb ? usb : builtIn,
+        QStringList{PathQ(name), PathQ(d.serial),
+                    ToQ(allowed ? msg::ChooserAccessYes : msg::ChooserAccessNo), where});
+    item->setData(kDevice, Qt::UserRole, PathQ(BindPath(d)));
+    item->setData(kName, Qt::UserRole, PathQ(RealPath(d.node)));
+    item->setToolTip(kName, PathQ(BindPath(d)));
+    if (!typed && PathQ(BindPath(d)) == kept) current = item;
+  }
+  for (QTreeWidgetItem* group : {usb, builtIn}) {
+    if (group->childCount() == 0) {
+      auto* none = new QTreeWidgetItem(group, QStringList{ToQ(msg::ChooserNoneFound)});
+      none->setFlags(Qt::ItemIsEnabled);
+    }
+  }
+  deviceList->expandAll();
+  if (current != nullptr) deviceList->setCurrentItem(current);
+  ShowNow();
+  ShowInfo();
+}
+
+void TAnschlussDlg::ShowInfo() {
+  const std::string path = Path();
+  okBtn->setEnabled(!path.empty());
+  if (path.empty()) {
+    infoLbl->clear();
+    return;
+  }
+  // What BindPort would refuse, told before OK; the link is made despite missing access.
+  PortBinding probe;
+  probe.port = choice_.port;
+  probe.device = path;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    probe.status = BindStatus::NoDevice;
+    probe.error = errno;
+    infoLbl->setText(ToQ(BindingText(probe)));
+    return;
+  }
+  if (!S_ISCHR(st.st_mode)) {
+    probe.status = BindStatus::NotCharDevice;
+    infoLbl->setText(ToQ(BindingText(probe)));
+    return;
+  }
+  if (IsSystemConsole(st.st_rdev, choice_.consolesFile)) {
+    infoLbl->setText(ToQ(msg::Format(msg::ChooserConsole, Utf8ToCp1252(path))));
+    return;
+  }
+  const std::optional<AccessVerdict> access = CheckAccess(path, choice_.user);
+  const std::string text = access ? AccessText(path, *access, choice_.user) : std::string();
+  infoLbl->setText(ToQ(text.empty() ? std::string(msg::ChooserAccessAllowed) : text));
+}
+
+void TAnschlussDlg::Take() {
+  const std::string path = Path();
+  if (path.empty()) return;
+  const PortBinding b = BindPort(choice_.programDir, choice_.port, path, choice_.byIdDir);
+  if (b.status != BindStatus::Written) {
+    Box(this, QMessageBox::Warning, BindingText(b));
+    ShowNow();
+    return;
+  }
+  binding_ = b;
+  TellModemManager(b.reached);
+  accept();
+}
+
+void TAnschlussDlg::TellModemManager(const std::string& reached) {
+  if (choice_.modemManagerTold != nullptr && *choice_.modemManagerTold) return;
+  for (const SerialDevice& d : devices_) {
+    if (RealPath(d.node) != reached || !ModemManagerMayProbe(d)) continue;
+    if (!ModemManagerRunning(choice_.procDir)) return;
+    if (choice_.modemManagerTold != nullptr) *choice_.modemManagerTold = true;
+    Box(this, QMessageBox::Information, ModemManagerText(d));
+    return;
+  }
+}
+
+std::optional<PortBinding> ChoosePortDevice(const PortChoice& choice, QWidget* parent) {
+  TAnschlussDlg dlg(choice, parent != nullptr ? parent : DialogOwner());
+  dlg.exec();
+  return dlg.Binding();
+}
+
+}  // namespace zv
