@@ -1,5 +1,6 @@
 // Prints what a wait for the modem costs: CPU time per second of waiting, the delay
-// from an "OK" reaching the port to the end of the wait, the CPU of a megabyte flood,
+// from an "OK" reaching the port to the end of the wait, with the journal on and off
+// side by side, the CPU of a megabyte flood,
 // the same for a batch send, and the time until the main window is shown. Figures only;
 // nothing is asserted. CPU figures of the watched exchange are the program's thread
 // alone, without the modem's.
@@ -28,6 +29,7 @@
 #include "core/CommandLine.h"
 #include "core/Shared.h"
 #include "modem/Exchange.h"
+#include "modem/Journal.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Mainf.h"
 
@@ -181,6 +183,37 @@ void WatchedExchange(const std::string& dir, int runs) {
       cpuFlood - cpu0, wallFlood);
 }
 
+// "OK" at the port until the exchange has returned, its listeners told: runs with the
+// journal on and off take turns, so that both see the same machine at the same moment.
+void JournalCost(const std::string& dir, int runs) {
+  PtyModem modem(dir + "/COM1");
+  zv::PosixCommDriver driver(dir);
+  zv::TSettings settings;
+  const bool cancel = false;
+  Displays d(driver);
+  zv::Journal journal(dir + "/");
+  d.link.Listeners().Add([&journal](const zv::ExchangeOutcome& o) { journal.Told(o); });
+  std::vector<double> delays[2];
+  for (int i = 0; i < 2 * runs; ++i) {
+    const bool on = i % 2 == 1;
+    journal.SetOn(on);
+    d.link.SendAndWatch(settings, "AT\r", 5000, cancel);
+    const auto end = Clock::now().time_since_epoch().count();
+    delays[on].push_back(static_cast<double>(end - modem.answeredAt.load()) / 1e6);
+  }
+  std::ifstream written(dir + "/Protokoll.txt");
+  long lines = 0;
+  for (std::string line; std::getline(written, line);) ++lines;
+  const double added = Median(delays[1]) - Median(delays[0]);
+  std::printf(
+      "journal, \"OK\" at the port -> exchange returned: off median %.4f ms (p90 %.4f), on "
+      "median %.4f ms (p90 %.4f), added %.4f ms per exchange of %ld lines over %d runs each "
+      "(target <= 0.02)\n",
+      Median(delays[0]), Percentile90(delays[0]), Median(delays[1]), Percentile90(delays[1]), added,
+      runs > 0 ? lines / runs : 0, runs);
+  std::filesystem::remove(dir + "/Protokoll.txt");
+}
+
 struct ChildRun {
   double wall;
   double cpu;
@@ -292,6 +325,7 @@ int main(int argc, char** argv) {
   const std::string dir = mkdtemp(pattern);
 
   WatchedExchange(dir, runs);
+  JournalCost(dir, std::max(runs, 200));
   BatchSend(dir, program);
   WindowShown(dir, std::min(runs, 10));
   ProcessStart(dir);

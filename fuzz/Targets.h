@@ -17,3 +17,6 @@ int FuzzOne(const std::uint8_t* data, std::size_t size);
 namespace zv::fuzz::expand {
 int FuzzOne(const std::uint8_t* data, std::size_t size);
 }
+namespace zv::fuzz::journal {
+int FuzzOne(const std::uint8_t* data, std::size_t size);
+}

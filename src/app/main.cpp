@@ -77,6 +77,9 @@ int main(int argc, char** argv) {
   // A reader of standard error that goes away (a pipe into head) must not end a run: the
   // write fails and is let go.
   std::signal(SIGPIPE, SIG_IGN);
+  // A file size limit fails a write (the journal's, the profile's), which each handles,
+  // instead of ending the program in the middle of a run.
+  std::signal(SIGXFSZ, SIG_IGN);
   zv::messages::MessageOutput messages(zv::IsPlatformFallbackNoise);
   const std::optional<std::string> programDir = StartProgramDir(argv[0]);
   std::vector<std::string> arguments;

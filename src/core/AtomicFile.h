@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zv {
 
@@ -22,6 +23,8 @@ class UniqueFd {
   void Reset(int fd);
   // Closes now; 0 or the errno of close.
   int Close();
+  // Gives the descriptor up without closing it.
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;

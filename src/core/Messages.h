@@ -69,6 +69,28 @@ inline constexpr const char* PortNotOpened =
 inline constexpr const char* NoPort =
     "Nichts gesendet: Com=%s nennt keine Schnittstelle (%s bis %s)";
 inline constexpr const char* OutOfMemory = "Zu wenig Arbeitsspeicher";
+// Why the journal is not written; the first %s is its path. Said once, by the status line
+// or on standard error.
+inline constexpr const char* JournalIsLink =
+    "Protokoll wird nicht geschrieben: %s ist ein symbolischer Verweis, dem das Programm "
+    "nicht folgt";
+inline constexpr const char* JournalIsFolder =
+    "Protokoll wird nicht geschrieben: %s ist ein Ordner";
+inline constexpr const char* JournalIsFifo =
+    "Protokoll wird nicht geschrieben: %s ist eine benannte Pipe (FIFO)";
+inline constexpr const char* JournalIsNoFile =
+    "Protokoll wird nicht geschrieben: %s ist keine gew\xF6hnliche Datei";
+inline constexpr const char* JournalHasLinks =
+    "Protokoll wird nicht geschrieben: %s hat weitere Namen (harte Verweise)";
+inline constexpr const char* JournalFailed = "Protokoll kann nicht geschrieben werden: %s: %s";
+inline constexpr const char* DiskFull = "kein Platz auf dem Datentr\xE4ger";
+inline constexpr const char* QuotaExceeded = "Kontingent ersch\xF6pft";
+inline constexpr const char* FileTooLarge =
+    "Grenze der Dateigr\xF6\xDF"
+    "e erreicht";
+inline constexpr const char* ReadOnlyFileSystem = "Dateisystem nur lesbar";
+inline constexpr const char* NoPermission = "keine Berechtigung";
+inline constexpr const char* FolderMissing = "Ordner fehlt";
 // The captions of the windows and their controls.
 inline constexpr const char* OkButton = "O&K";
 inline constexpr const char* CancelButton = "Abbrechen";
@@ -87,6 +109,15 @@ inline constexpr const char* NoResponse = "Keine Antwort";
 inline constexpr const char* SortList = "Liste sortieren";
 inline constexpr const char* DisplayOnly = "Befehle nur anzeigen (nicht senden)";
 inline constexpr const char* ChoiceCaption = "Auswahl";
+// The journal's toggle and the button that opens it.
+inline constexpr const char* JournalToggle = "Protokoll";
+inline constexpr const char* JournalToggleTip =
+    "Protokoll.txt im Programmordner: was gesendet wurde und was das Modem antwortete. "
+    "Aus, solange nicht gew\xFCnscht: W\xE4hlzeilen k\xF6nnen die PIN der Anlage enthalten.";
+inline constexpr const char* JournalOpen = "Anzeigen";
+inline constexpr const char* JournalOpenTip = "Das Protokoll im Textbetrachter anzeigen";
+inline constexpr const char* JournalMissing = "Noch kein Protokoll: %s";
+inline constexpr const char* JournalNoViewer = "Kein Programm zeigt %s an";
 // The designed caption of a display that has shown nothing yet.
 inline constexpr const char* Blank = " ";
 // Between the program's title and the installation's name.

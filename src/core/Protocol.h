@@ -17,5 +17,7 @@ inline constexpr const char* HangUpLine = "ATH\r";
 inline constexpr std::size_t MinCommandBody = 40;
 // The active profile, in the program directory.
 inline constexpr const char* ProfileFileName = "Dralvent.INI";
+// The journal of what was sent, in the program directory; its format is in docs/journal.md.
+inline constexpr const char* JournalFileName = "Protokoll.txt";
 
 }  // namespace zv::protocol

@@ -37,6 +37,11 @@ void LoadSettingsFrom(TIniFile& ini, TSettings& settings, TStringList& variables
   MergeSection(ini, FunctionsSection, functions);
 }
 
+bool JournalSwitchedOn(const std::string& path) {
+  // Off unless asked for: dial lines may hold a PBX's programming PIN.
+  return TIniFile(path).ReadInteger(GeneralSection, JournalKey, 0) == 1;
+}
+
 void WriteProfileIntegerTo(const std::string& path, std::string_view section, std::string_view key,
                            std::int16_t value) {
   TIniFile(path).WriteInteger(section, key, value);

@@ -12,6 +12,8 @@ namespace zv {
 inline constexpr const char* GeneralSection = "Allgemein";
 inline constexpr const char* VariablesSection = "Variablen";
 inline constexpr const char* FunctionsSection = "Funktionen";
+// The key of Allgemein that switches the journal on (1) and off (any other value).
+inline constexpr const char* JournalKey = "Protokoll";
 
 // The general settings of the active profile (section Allgemein). The initialisers are
 // the designed defaults, the values of keys that are absent from the profile.
@@ -38,6 +40,9 @@ void LoadSettingsFrom(const std::string& path, TSettings& settings, TStringList&
 // The same from a profile reader that may have read the text already.
 void LoadSettingsFrom(TIniFile& ini, TSettings& settings, TStringList& variables,
                       TStringList& functions);
+
+// Whether the profile at path switches the journal on: its key Protokoll reads as 1.
+bool JournalSwitchedOn(const std::string& path);
 
 // Writes one integer key into the profile at path; fails with "Kann nicht nach %s
 // schreiben" when the write fails.

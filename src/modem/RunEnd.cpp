@@ -79,13 +79,19 @@ void RunEnd::DisplayLost() {
     Cancel();  // the boxes went with the display
     if (steps_.hangUpNow) steps_.hangUpNow();
   }
+  LastWord(0);
   diag::Flush(kEndFlush);
   _exit(kDisplayLostExit);
 }
 
 void RunEnd::EndBy(int signal) {
+  LastWord(signal);
   diag::Flush(kEndFlush);
   EndSignals::EndBy(signal);
+}
+
+void RunEnd::LastWord(int signal) {
+  if (steps_.lastWord) steps_.lastWord(signal);
 }
 
 }  // namespace zv

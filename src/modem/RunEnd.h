@@ -12,7 +12,8 @@
 //      (hangUpNow), since no event can be handled any more;
 //   3. end: the run's hang-up has brought the window back to idle; then a close asked
 //      for during the run closes the window, a signal ends the program by that signal,
-//      a lost display ends it with exit code 1.
+//      a lost display ends it with exit code 1; the journal has its last word just
+//      before the program ends.
 //
 // A cancel by the run button is step 1 alone: the run then takes steps 2 and 3 itself,
 // as a run does that ends by its "OK" or its budget.
@@ -30,6 +31,9 @@ class RunEnd {
     std::function<void()> closeBox;   // step 1 after a signal: closes a box the run shows
     std::function<void()> hangUpNow;  // step 2 after a lost display
     std::function<void()> close;      // step 3 of a close asked for during a run
+    // Just before the program ends by a signal (its number) or by a lost display (0);
+    // it must not throw.
+    std::function<void(int)> lastWord;
   };
   explicit RunEnd(Steps steps);
   RunEnd(const RunEnd&) = delete;
@@ -59,7 +63,8 @@ class RunEnd {
 
  private:
   void End();
-  [[noreturn]] static void EndBy(int signal);
+  [[noreturn]] void EndBy(int signal);
+  void LastWord(int signal);
 
   Steps steps_;
   bool inRun_ = false;

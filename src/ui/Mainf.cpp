@@ -25,6 +25,7 @@
 #include "core/Template.h"
 #include "devices/Permissions.h"
 #include "modem/Exchange.h"
+#include "modem/Journal.h"
 #include "ui/Accessible.h"
 #include "ui/Anschluss.h"
 #include "ui/DialogOwner.h"
@@ -32,6 +33,7 @@
 #include "ui/Fonts.h"
 #include "ui/Glyphs.h"
 #include "ui/Headless.h"
+#include "ui/JournalToggle.h"
 #include "ui/ListBox.h"
 #include "ui/OuterSize.h"
 #include "ui/QtText.h"
@@ -116,7 +118,11 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
       dialogs_(dialogs),
       driver_(driver),
       ending_({CloseRunBox, [this] { modem_->HangUpNow(Settings); },
-               [this] { QTimer::singleShot(0, this, &QWidget::close); }}) {
+               [this] { QTimer::singleShot(0, this, &QWidget::close); },
+               [this](int signal) {
+                 journal_->Ended(signal == 0 ? JournalEnd::DisplayLost : JournalEnd::Signal,
+                                 signal);
+               }}) {
   InstallAccessibleWindows();
   setWindowTitle(ToQ(msg::AppTitle));
   setFont(DesignFont());
@@ -147,6 +153,15 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   // Below the lowest designed control, the check boxes.
   statusBar = new StatusBar(*this, 352 + 17 + 2);
   status_ = std::make_unique<StatusLine>(*statusBar);
+  journal_ = std::make_unique<Journal>(ProgramDir);
+  journal_->SetTroubleHandler([this](const std::string& why) { ReportJournalTrouble(why); });
+  journalToggle = new JournalToggle(*this, statusBar);
+  journalToggle->Say = [this](const QString& text) { statusBar->Show(text); };
+  statusBar->AddPermanent(journalToggle);
+  // Said once; the toggle keeps its mark after the status line has moved on.
+  connect(this, &TMainForm::journalTrouble, statusBar, [this](const QString& why) {
+    if (!why.isEmpty()) statusBar->Show(why);
+  });
   // The device chooser is offered there whenever the port has no device.
   statusBar->OfferDeviceChoice();
   connect(statusBar, &StatusBar::DeviceChoiceRequested, this, [this](int port) {
@@ -160,6 +175,8 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   setTabOrder(SetBtn, CloseBtn);
   setTabOrder(CloseBtn, sortCB);
   setTabOrder(sortCB, displayOnlyCb);
+  setTabOrder(displayOnlyCb, journalToggle->toggle);
+  setTabOrder(journalToggle->toggle, journalToggle->open);
 
   // The run button is the window's default button while idle and its cancel button
   // while a run is in progress. Enter presses the focused button; with no button
@@ -199,6 +216,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
                           [this] { return FromQ(responseLbl->text()); }},
       ReceiveLine);
   modem_->Listeners().Add([this](const ExchangeOutcome& o) { status_->Told(o); });
+  modem_->Listeners().Add([this](const ExchangeOutcome& o) { journal_->Told(o); });
 }
 
 TMainForm::~TMainForm() {
@@ -216,8 +234,11 @@ void TMainForm::FormCreate() {
   AskForPort(
       dialogs_, Settings, [](std::int16_t com) { WriteProfileInteger(GeneralSection, "Com", com); },
       ShowError);
+  journal_->SetOn(JournalSwitchedOn(ProfilePath));
+  emit journalSwitched(journal_->On());
   if (!BatchCommand.empty()) {
     RunBatch();
+    journal_->Ended(JournalEnd::BatchDone);
     AbandonStartup(nullptr);
   }
   if (Headless) throw NoDisplay{};
@@ -226,6 +247,7 @@ void TMainForm::FormCreate() {
 
 void TMainForm::InteractiveStart() {
   FillFunctionList(sortCB->isChecked());
+  journal_->Started(JournalPlaceNow());
   const std::uint8_t port = PortOf(Settings.Com);
   status_->InitStarting(port);
   Text name(msg::AppTitle);
@@ -235,10 +257,15 @@ void TMainForm::InteractiveStart() {
   notice_->ShowUntilShown(*this);
   ending_.Carry(
       [this] {
+        journal_->Next(JournalRole::Init);
         SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
                      DialTime(Settings, Settings.ModemInit));
       },
-      [this] { modem_->HangUp(Settings, CancelRequested); }, RunEnd::HangUp::WhenEnded);
+      [this] {
+        journal_->Next(JournalRole::HangUp);
+        modem_->HangUp(Settings, CancelRequested);
+      },
+      RunEnd::HangUp::WhenEnded);
   Text title(FromQ(windowTitle()));
   title += msg::TitleSeparator;
   title += Settings.Name;
@@ -246,15 +273,20 @@ void TMainForm::InteractiveStart() {
 }
 
 void TMainForm::RunBatch() {
+  journal_->Started(JournalPlaceNow());
   if (BatchMode == 'S') {
+    const std::int32_t wait = WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
+    journal_->BatchSend(BatchCommand, Settings.Com, wait);
     // A port that does not open sends nothing and keeps exit code 0; standard error says
     // so once, for a script.
     bool reported = false;
-    const auto send = [&](std::string_view line, std::int32_t budget) {
+    const auto send = [&](JournalRole role, std::string_view line, std::int32_t budget) {
       const ExchangeOutcome outcome = SendQuiet(driver_, Settings, line, budget, CancelRequested);
+      journal_->Next(role);
+      journal_->Told(outcome);
       if (outcome.opened || reported) return;
       reported = true;
-      if (PortOf(Settings.Com) == 0) {
+      if (outcome.port == 0) {
         ReportNoPort(Settings.Com);
         return;
       }
@@ -265,13 +297,14 @@ void TMainForm::RunBatch() {
     // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
     ending_.Carry(
         [&] {
-          send(std::string(Settings.ModemInit) + protocol::CR, Settings.WaitModemInit);
-          const std::int32_t wait =
-              WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
-          if (!ending_.Ended()) send(DialLine(Settings, BatchCommand), wait);
+          send(JournalRole::Init, std::string(Settings.ModemInit) + protocol::CR,
+               Settings.WaitModemInit);
+          if (!ending_.Ended()) send(JournalRole::Dial, DialLine(Settings, BatchCommand), wait);
         },
-        [&] { send(protocol::HangUpLine, DialTime(Settings, "")); }, RunEnd::HangUp::Always);
+        [&] { send(JournalRole::HangUp, protocol::HangUpLine, DialTime(Settings, "")); },
+        RunEnd::HangUp::Always);
   } else if (BatchMode == 'D') {
+    journal_->BatchShown(BatchCommand);
     if (Headless) {
       std::printf("%s\n%s\n", msg::SendCommand, Cp1252ToUtf8(BatchCommand).c_str());
       return;
@@ -354,6 +387,7 @@ void TMainForm::SetBtnClick() {
       [&] {
         if (displayOnly) {
           status_->ShowingOnly(command);
+          journal_->ShownOnly(FunctionName(*FunctionList, index), command);
           Text text(FunctionName(*FunctionList, index));
           text += protocol::CR;
           text += command;
@@ -361,6 +395,8 @@ void TMainForm::SetBtnClick() {
         } else {
           const std::string line = DialLine(Settings, command);
           status_->Dialling(line);
+          journal_->FunctionRun(FunctionName(*FunctionList, index), command);
+          journal_->Next(JournalRole::Dial);
           SendAndWatch(line, DialTime(Settings, command));
         }
       },
@@ -378,6 +414,7 @@ void TMainForm::ListBox1DblClick() {
 
 void TMainForm::sortCBClick() {
   LoadSettings();
+  FollowJournalKey();
   FillFunctionList(sortCB->isChecked());
   ListBox1->repaint();
 }
@@ -408,17 +445,61 @@ void TMainForm::SendAndWatch(std::string_view line, std::int32_t budget) {
 
 void TMainForm::HangUp() {
   CancelRequested = true;
-  if (Busy) modem_->HangUp(Settings, CancelRequested);
+  if (Busy) {
+    journal_->Next(JournalRole::HangUp);
+    modem_->HangUp(Settings, CancelRequested);
+  }
   Busy = false;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   // The end of the program waits until a run in progress has hung up.
   if (ending_.Close()) {
+    journal_->Ended(JournalEnd::Closed);
     event->accept();
   } else {
     event->ignore();
   }
+}
+
+bool TMainForm::JournalOn() const {
+  return journal_->On();
+}
+
+std::string TMainForm::JournalPath() const {
+  return journal_->Path();
+}
+
+void TMainForm::SwitchJournal(bool on) {
+  if (on == journal_->On()) return;
+  // The key first: when the profile cannot be written the journal stays as it was.
+  WriteProfileInteger(GeneralSection, JournalKey, on ? 1 : 0);
+  Switch(on);
+}
+
+void TMainForm::FollowJournalKey() {
+  const bool on = JournalSwitchedOn(ProfilePath);
+  if (on != journal_->On()) Switch(on);
+}
+
+void TMainForm::ReportJournalTrouble(const std::string& why) {
+  // For a script or a terminal, and in the window for the one who works there.
+  diag::WriteLine(why);
+  if (BatchCommand.empty()) emit journalTrouble(QString::fromUtf8(why));
+}
+
+void TMainForm::Switch(bool on) {
+  if (on) {
+    emit journalTrouble({});  // switched on anew, nothing is known to be wrong
+    journal_->SwitchOn(JournalPlaceNow());
+  } else {
+    journal_->SwitchOff();
+  }
+  emit journalSwitched(on);
+}
+
+JournalPlace TMainForm::JournalPlaceNow() const {
+  return {ProgramDir, Settings.Name.str(), Settings.Com};
 }
 
 }  // namespace zv

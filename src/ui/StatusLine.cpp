@@ -81,7 +81,7 @@ void StatusBar::ShowMissingDevice(const QString& text, int port) {
   qCDebug(zvStatus, "%s", qUtf8Printable(text));
   if (offered_) {
     choose_->setFixedWidth(choose_->sizeHint().width());
-    choose_->move(width() - choose_->width() - 2, (height() - choose_->height()) / 2);
+    choose_->move(RightEnd() - choose_->width(), (height() - choose_->height()) / 2);
     choose_->show();
   }
   emit DeviceMissing(port);
@@ -94,16 +94,37 @@ void StatusBar::Show(const QString& text) {
   qCDebug(zvStatus, "%s", qUtf8Printable(text));
 }
 
+void StatusBar::AddPermanent(QWidget* widget) {
+  permanent_ = widget;
+  widget->setParent(this);
+  widget->setFixedHeight(height());
+  // It grows and shrinks with what it shows (a warning mark).
+  widget->installEventFilter(this);
+  Place();
+}
+
+int StatusBar::RightEnd() const {
+  return (permanent_ != nullptr ? permanent_->x() : width()) - 2;
+}
+
 bool StatusBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parent() && event->type() == QEvent::Resize) Place();
+  if (watched == permanent_ && event->type() == QEvent::LayoutRequest) {
+    Place();
+    update();
+  }
   return false;
 }
 
 void StatusBar::Place() {
   const QWidget* window = parentWidget();
   setGeometry(0, std::max(top_, window->height() - height()), window->width(), height());
+  if (permanent_ != nullptr) {
+    permanent_->resize(permanent_->sizeHint().width(), height());
+    permanent_->move(width() - permanent_->width() - 2, 0);
+  }
   if (choose_->isVisible())
-    choose_->move(width() - choose_->width() - 2, (height() - choose_->height()) / 2);
+    choose_->move(RightEnd() - choose_->width(), (height() - choose_->height()) / 2);
 }
 
 void StatusBar::paintEvent(QPaintEvent*) {
@@ -112,6 +133,7 @@ void StatusBar::paintEvent(QPaintEvent*) {
   option.initFrom(this);
   style()->drawPrimitive(QStyle::PE_PanelStatusBar, &option, &p, this);
   QRect area = rect().adjusted(6, 0, -6, 0);
+  if (permanent_ != nullptr) area.setRight(permanent_->x() - 6);
   if (choose_->isVisible()) area.setRight(choose_->x() - 6);
   p.setPen(palette().windowText().color());
   p.drawText(area, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine,

@@ -33,6 +33,8 @@ class StatusBar : public QStatusBar {
   void ShowMissingDevice(const QString& text, int port);
   // Any other message.
   void Show(const QString& text);
+  // A widget that stays at the right end beside every message (the journal's toggle).
+  void AddPermanent(QWidget* widget);
 
   QPushButton* ChooseButton() const { return choose_; }
 
@@ -46,7 +48,10 @@ class StatusBar : public QStatusBar {
 
  private:
   void Place();
+  // Where a message and the chooser's button end: left of the permanent widget.
+  int RightEnd() const;
   int top_;
+  QWidget* permanent_ = nullptr;
   bool offered_ = false;
   int missingPort_ = 0;
   QPushButton* choose_;

@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          testing::Values(Target{"profile", zv::fuzz::profile::FuzzOne},
                                          Target{"integer", zv::fuzz::integer::FuzzOne},
                                          Target{"cmdline", zv::fuzz::cmdline::FuzzOne},
-                                         Target{"expand", zv::fuzz::expand::FuzzOne}),
+                                         Target{"expand", zv::fuzz::expand::FuzzOne},
+                                         Target{"journal", zv::fuzz::journal::FuzzOne}),
                          [](const testing::TestParamInfo<Target>& param) {
                            return std::string(param.param.name);
                          });

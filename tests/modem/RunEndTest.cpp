@@ -32,7 +32,7 @@ class RunEndTest : public ::testing::Test {
   // The hang-up at once comes after the cancel.
   RunEnd ending{{Step("closeBox"),
                  [this] { Step(CancelRequested ? "cancelled;hangUpNow" : "hangUpNow")(); },
-                 Step("close")}};
+                 Step("close"), [](int signal) { std::fprintf(stderr, "lastWord %d;", signal); }}};
 };
 
 TEST_F(RunEndTest, ARunThatEndsByItselfHangsUpAfterItsBody) {
@@ -83,7 +83,8 @@ TEST_F(RunEndTest, ACloseDuringARunClosesOnceTheRunHasHungUp) {
 }
 
 TEST_F(RunEndTest, ASignalOutsideARunEndsTheProgramAtOnce) {
-  EXPECT_EXIT(ending.Signalled(SIGTERM), ::testing::KilledBySignal(SIGTERM), "^$");
+  EXPECT_EXIT(ending.Signalled(SIGTERM), ::testing::KilledBySignal(SIGTERM),
+              "^lastWord " + std::to_string(SIGTERM) + ";$");
 }
 
 TEST_F(RunEndTest, ASignalInARunCancelsHangsUpThenEndsByThatSignal) {
@@ -96,16 +97,15 @@ TEST_F(RunEndTest, ASignalInARunCancelsHangsUpThenEndsByThatSignal) {
         },
         Step("hangUp"), when);
   };
-  EXPECT_EXIT(run(RunEnd::HangUp::Always), ::testing::KilledBySignal(SIGHUP),
-              "^closeBox;cancelled;hangUp;$");
-  EXPECT_EXIT(run(RunEnd::HangUp::WhenEnded), ::testing::KilledBySignal(SIGHUP),
-              "^closeBox;cancelled;hangUp;$");
+  const std::string steps = "^closeBox;cancelled;hangUp;lastWord " + std::to_string(SIGHUP) + ";$";
+  EXPECT_EXIT(run(RunEnd::HangUp::Always), ::testing::KilledBySignal(SIGHUP), steps);
+  EXPECT_EXIT(run(RunEnd::HangUp::WhenEnded), ::testing::KilledBySignal(SIGHUP), steps);
 }
 
 TEST_F(RunEndTest, ALostDisplayHangsUpAtOnceInARunThenEndsWithOne) {
   EXPECT_EXIT(ending.Carry([&] { ending.DisplayLost(); }, Step("hangUp"), RunEnd::HangUp::Always),
-              ::testing::ExitedWithCode(1), "^cancelled;hangUpNow;$");
-  EXPECT_EXIT(ending.DisplayLost(), ::testing::ExitedWithCode(1), "^$");
+              ::testing::ExitedWithCode(1), "^cancelled;hangUpNow;lastWord 0;$");
+  EXPECT_EXIT(ending.DisplayLost(), ::testing::ExitedWithCode(1), "^lastWord 0;$");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "core/CommandLine.h"
 #include "core/Shared.h"
 #include "modem/EndSignals.h"
+#include "support/JournalLines.h"
 #include "support/ModemSim.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
@@ -109,6 +110,7 @@ TEST_P(WindowSignalTest, EndsByTheSignalAfterTheHangUpOfARun) {
   test::TempDir dir;
   dir.Write("Dralvent.INI",
             "[Allgemein]\r\nCom=1\r\nModemInit=ATE0\r\nWaitStart=20000\r\nWaitNumber=25\r\n"
+            "Protokoll=1\r\n"
             "[Funktionen]\r\nRuf=12\r\n");
   std::vector<std::string> options = {"--pause-ms", "0", "--no-carrier-ms", "60000"};
   if (c.phase == Phase::Init) options.push_back("--silent");
@@ -176,6 +178,23 @@ TEST_P(WindowSignalTest, EndsByTheSignalAfterTheHangUpOfARun) {
   sim.AwaitReceived(expected.size(), 2s);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(test::Texts(sim.Received()), expected);
+
+  // The journal's last line names the signal, after the hang-up's lines; a hang-up that
+  // never ends leaves it out, as the signal's second delivery ends the program at once.
+  const std::vector<test::JournalLine> journal =
+      test::JournalLines(dir.Read("Protokoll.txt").value_or(""));
+  ASSERT_FALSE(journal.empty());
+  const std::string last = journal.back().text;
+  if (c.phase == Phase::StuckHangUp) {
+    EXPECT_EQ(last.rfind("WAHL Ende abgebrochen ", 0), 0u) << last;
+  } else {
+    EXPECT_EQ(last, "ENDE Signal SIG" + std::string(sigabbrev_np(c.signal)));
+    if (c.phase != Phase::Idle) {
+      ASSERT_GE(journal.size(), 2u);
+      EXPECT_EQ(journal[journal.size() - 2].text.rfind("AUFLEGEN Ende abgebrochen ", 0), 0u)
+          << journal[journal.size() - 2].text;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -122,6 +122,10 @@ inline std::string TextTooLong(std::string_view key, std::size_t size, std::size
   return std::string(key) + " hat " + Number(size) + " Zeichen; verwendet werden nur die ersten " +
          Number(max);
 }
+inline std::string JournalValue(std::string_view value) {
+  return "Protokoll=" + std::string(value) +
+         ": nur 1 schaltet das Protokoll ein, 0 aus; es bleibt aus";
+}
 inline std::string UnknownSetting(std::string_view key) {
   return "unbekannte Einstellung " + Quoted(key) + " wird nicht gelesen";
 }

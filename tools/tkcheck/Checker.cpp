@@ -227,6 +227,10 @@ class Checker {
     const auto s = std::find_if(
         settings.begin(), settings.end(),
         [&k](const SettingKey& candidate) { return SameTextAscii(k.name, candidate.name); });
+    if (SameTextAscii(k.name, JournalKey)) {
+      CheckJournalKey(k.line, k.value.substr(0, limits::ProfileValue));
+      return;
+    }
     if (s == settings.end()) {
       Warn(k.line, UnknownSetting(k.name));
       return;
@@ -259,6 +263,13 @@ class Checker {
     } else if (com < FirstPort || com > LastPort) {
       Warn(line, ComWraps(com, PortOf(com)));
     }
+  }
+
+  // Only 1 switches the journal on; any other value leaves it off, unread or not.
+  void CheckJournalKey(std::size_t line, std::string_view value) {
+    const std::int32_t read = ReadProfileInteger(value, 0);
+    if (read != ReadProfileInteger(value, 1) || (read != 0 && read != 1))
+      Warn(line, JournalValue(value));
   }
 
   // The line of the key that gave the list entry called name.
