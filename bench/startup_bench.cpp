@@ -1,6 +1,8 @@
-// The start-up's ratio to a bare Qt window, for this build and, to compare versions in the
-// same run, for the builds named on the command line:
-//   startup_bench [RUNS] [OTHER_BUILD_DIR...]
+// The start-up alone: starts of the program up to its painted window against starts of a
+// bare Qt window, in pairs, and the memory of both once idle; to compare versions in the
+// same run, also for the builds named on the command line. Figures only.
+//
+//   build/startup_bench [PAIRS] [OTHER_BUILD_DIR...]     (31 pairs unless given)
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -10,9 +12,9 @@
 #include "StartupRatio.h"
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
   std::vector<std::string> others;
   for (int i = 2; i < argc; ++i) others.emplace_back(argv[i]);
-  StartupRatio(std::filesystem::path(argv[0]).parent_path().string(), runs, others);
+  StartupRatio(std::filesystem::path(argv[0]).parent_path().string(), pairs, others);
   return 0;
 }

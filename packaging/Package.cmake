@@ -2,7 +2,12 @@
 # /usr, dependencies computed by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zi-virizadered)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The version from git (packaging/Version.cmake).
+set(CPACK_PACKAGE_VERSION ${ZV_VERSION})
+# cpack reads this file when it runs: every time in the package is the sources' time.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/CPackTimes.cmake.in ${CMAKE_BINARY_DIR}/CPackTimes.cmake
+  @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackTimes.cmake)
 set(CPACK_PACKAGE_CONTACT ${ZV_MAINTAINER})
 # The configured prefix (scripts/package gives /usr), so the man page names the real paths.
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
@@ -20,16 +25,13 @@ modem's answers. The user interface is German.
 The command zi-virizadered keeps one installation folder per PBX for each user
 under ~/.local/share/zi-virizadered. The package also holds modemsim, a Hayes
 modem on a pseudo-terminal for trying the program without a modem.")
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt loads the SVG icon engine and image plugin (libqsvgicon.so, libqsvg.so) at run time;
-# dpkg-shlibdeps sees only linked libraries, so the package that holds them is named here.
 # The designed fonts' metric twins (Liberation Sans, Liberation Mono), without which the
 # windows' captions would be cut.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
 # The German texts of Qt's own dialogs; Qt's Wayland platform, for sessions without X11.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -1,9 +1,6 @@
 // The program's entry: the application object, the command line, the main window and
 // the message loop.
 #include <QApplication>
-#include <QIcon>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -11,8 +8,9 @@
 #include <vector>
 
 #include "app/LostDisplay.h"
+#include "app/WindowIcon.h"
 #include "comm/MessageOutput.h"
-#include "comm/PosixCommDriver.h"
+#include "comm/RoutingCommDriver.h"
 #include "core/CommandLine.h"
 #include "core/Cp1252.h"
 #include "core/Diagnostics.h"
@@ -96,14 +94,9 @@ int main(int argc, char** argv) {
   zv::KeepDesignDpi();
   QApplication app(qtArgc, qtArgv);
   const bool headless = zv::IsHeadless();
-  // On the window and on every box; Qt's SVG engine draws it only when a window shows it.
-  if (!headless) QApplication::setWindowIcon(QIcon(QStringLiteral(":/zi-virizadered.svg")));
+  // On the window and on every box.
+  if (!headless) QApplication::setWindowIcon(zv::WindowIcon());
   zv::SetErrorBoxes(!headless);
-  // The user interface is German, also in Qt's own dialogs (the file dialog).
-  QTranslator qtGerman;
-  if (qtGerman.load(QStringLiteral("qtbase_de"),
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtGerman);
 
   try {
     zv::ParseCommandLine(params, programDir);
@@ -115,7 +108,7 @@ int main(int argc, char** argv) {
   zv::HeadlessDialogs headlessDialogs;
   zv::UserDialogs& dialogs =
       headless ? static_cast<zv::UserDialogs&>(headlessDialogs) : windowDialogs;
-  zv::PosixCommDriver driver(zv::ProgramDir);
+  zv::RoutingCommDriver driver(zv::ProgramDir, zv::CancelRequested);
   zv::TMainForm form(dialogs, driver);
   zv::UdevSerialDevices devices;
   form.Devices = &devices;

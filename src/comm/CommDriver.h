@@ -17,6 +17,9 @@
 //   looks at without keeping an idle port's event loop busy.
 // - Lost state: a device that goes away (end of file, EIO, hang-up) stays lost, sticky:
 //   every call on it fails until it is closed; it never turns into "no data yet".
+// - Open: a driver that has to wait for its device (a connection over the network) runs
+//   the event loop meanwhile, bounded by its own budget, so handlers may run; where that
+//   is not allowed (AllowEventLoop) it waits without.
 // - Close: lets the bytes already written go out, within a deadline, then releases the
 //   device as it was found.
 #include <cstdint>
@@ -196,6 +199,12 @@ class CommDriver {
                                      std::uint16_t rxFullCount, std::uint16_t txLowCount) = 0;
   // Why the last OpenComm failed, where its code alone would mislead; empty otherwise.
   virtual std::string OpenRefusal() const { return {}; }
+  // Whether an open may run the event loop while it waits; an end that leaves no time for
+  // events (the display is gone) forbids it. A driver that never waits ignores it.
+  virtual void AllowEventLoop(bool) {}
+  // Why an open port's device or connection went away; empty while it has not, and where
+  // the driver does not say.
+  virtual std::string LossReason(std::int16_t) const { return {}; }
   // The device and the error of the last OpenComm; nothing known by default.
   virtual OpenAttempt LastOpen() const { return {}; }
 };

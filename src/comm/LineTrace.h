@@ -18,11 +18,13 @@ inline constexpr const char* Sent = "sent %s";
 inline constexpr const char* Received = "received %s";
 inline constexpr const char* WaitEnded = "wait ended: %s after %d ms";
 inline constexpr const char* Close = "close %s";
+inline constexpr const char* Lost = "lost %s: %s";
 inline constexpr const char* EndOk = "OK";
 inline constexpr const char* EndTimeOut = "time-out";
 inline constexpr const char* EndCancel = "cancel";
 inline constexpr const char* EndHangUp = "hang-up";
 inline constexpr const char* EndReceiveError = "receive error";
+inline constexpr const char* EndLost = "connection lost";
 
 // The bytes escaped as every diagnostic shows bytes (EscapeBytes): a path names the file
 // it is, and nothing in it reaches the terminal as a control sequence.

@@ -331,14 +331,19 @@ PosixCommDriver::~PosixCommDriver() {
   }
 }
 
-std::string PosixCommDriver::DevicePath(std::string_view name) const {
-  if (name.size() < 5 || name.substr(0, 3) != "COM" || name.back() != ':') return {};
+int PosixCommDriver::PortNumber(std::string_view name) {
+  if (name.size() < 5 || name.substr(0, 3) != "COM" || name.back() != ':') return 0;
   const std::string_view digits = name.substr(3, name.size() - 4);
   int n = 0;
   for (char c : digits) {
-    if (c < '0' || c > '9' || n > 9999) return {};
+    if (c < '0' || c > '9' || n > 9999) return 0;
     n = n * 10 + (c - '0');
   }
+  return n;
+}
+
+std::string PosixCommDriver::DevicePath(std::string_view name) const {
+  const int n = PortNumber(name);
   if (n < 1) return {};
   return FindPortDevice(programDir_, n).path;
 }

@@ -46,6 +46,8 @@ class PosixCommDriver : public CommDriver {
   PosixCommDriver(const PosixCommDriver&) = delete;
   PosixCommDriver& operator=(const PosixCommDriver&) = delete;
 
+  // The n of a name "COMn:", 0 when the name is none of that form.
+  static int PortNumber(std::string_view name);
   // The device file for a name "COMn:", empty when the name is none of that form.
   std::string DevicePath(std::string_view name) const;
   // The open failure code for an errno of open(), flock() and the like.

@@ -143,6 +143,7 @@ class TZelComm {
   const TNotifyTransmitLowEvent& OnTransmitLow() const { return onTransmitLow_; }
   void SetOnTransmitLow(TNotifyTransmitLowEvent handler) { onTransmitLow_ = std::move(handler); }
 
+  // A driver may run pending events while it opens (a port over the network connects).
   bool Open();
   void Close();
   // Runs pending events while it waits for room in the transmit queue, at least once:
@@ -153,6 +154,9 @@ class TZelComm {
   void WriteAtOnce(const void* buffer, std::uint16_t count);
   void Read(void* buffer, std::uint16_t count);
   std::string TakeLastError();
+  // Why the open port's device or connection went away, as the driver says; empty while
+  // it has not.
+  std::string LossReason() const { return IsOpen() ? driver_.LossReason(commId_) : std::string(); }
 
   // The notification window's procedure.
   std::intptr_t NotifyWndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);

@@ -66,6 +66,7 @@ inline constexpr const char* PortInitial = "1";
 inline constexpr const char* PortNotOpened =
     "Nichts gesendet: %s kann nicht ge\xF6"
     "ffnet werden (%s)";
+inline constexpr const char* ConnectionLost = "Verbindung zu %s verloren (%s)";
 inline constexpr const char* NoPort =
     "Nichts gesendet: Com=%s nennt keine Schnittstelle (%s bis %s)";
 inline constexpr const char* OutOfMemory = "Zu wenig Arbeitsspeicher";
@@ -142,6 +143,8 @@ inline constexpr const char* EndOk = "OK nach %1 s";
 inline constexpr const char* EndTimeUp = "kein OK in %1 s";
 inline constexpr const char* EndCancel = "abgebrochen nach %1 s";
 inline constexpr const char* EndError = "Fehler beim Lesen nach %1 s";
+inline constexpr const char* EndLost = "Verbindung verloren nach %1 s: %2";
+inline constexpr const char* InitLost = "Verbindung verloren nach %1 s (%2): %3";
 inline constexpr const char* ShownOnly = "Nur angezeigt, nicht gesendet: %1";
 inline constexpr const char* HungUp = "; aufgelegt (ATH gesendet)";
 inline constexpr const char* HangUpNotSent =
@@ -284,6 +287,9 @@ inline constexpr const char* ChooserNotWatching =
     "udev meldet hier kein Ein- und Ausstecken: Die Liste wird bei jedem \xD6"
     "ffnen neu gelesen.";
 inline constexpr const char* ChooserAccessAllowed = "Lesen und Schreiben erlaubt";
+inline constexpr const char* ChooserAddress =
+    "%s ist eine Netzwerkadresse: Das Modem dahinter (ser2net) wird bei jedem Senden "
+    "verbunden";
 inline constexpr const char* ChooserConsole =
     "%s ist die Systemkonsole: Das Programm \xF6"
     "ffnet sie nie f\xFCr das Modem";

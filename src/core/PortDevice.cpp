@@ -1,15 +1,22 @@
 #include "core/PortDevice.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <utility>
+#include <vector>
+
+#include "core/AtomicFile.h"
 
 namespace zv {
 namespace {
@@ -32,6 +39,32 @@ struct CloseDir {
   void operator()(DIR* d) const { closedir(d); }
 };
 using DirHandle = std::unique_ptr<DIR, CloseDir>;
+
+// The whole of a small file such as /proc/consoles, 64 KiB at most; empty when it cannot
+// be read. Plain reads: the console check runs at every open of a port, and iostreams
+// would bring their stream and locale code into every start.
+std::string SmallFileText(const std::string& path) {
+  std::string text;
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.Valid()) return text;
+  char block[4096];
+  ssize_t n = 0;
+  while (text.size() < 65536 && (n = ::read(fd.Get(), block, sizeof block)) > 0)
+    text.append(block, static_cast<std::size_t>(n));
+  return text;
+}
+
+// The words of a line, split at blanks and tabs.
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while ((at = line.find_first_not_of(" \t", at)) != std::string_view::npos) {
+    const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+    words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
 
 LockHolder Holder(pid_t pid, const std::string& procDir) {
   LockHolder holder{pid, {}};
@@ -60,6 +93,8 @@ PortDevice DescribeDevice(std::string path) {
   struct stat st {};
   if (lstat(d.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     d.target = ReadLink(d.path, st.st_size);
+    d.address = ParsePortAddress(d.target);
+    if (d.address) return d;
     struct stat reached {};
     d.dangling = ::stat(d.path.c_str(), &reached) != 0;
   }
@@ -82,23 +117,25 @@ bool IsSystemConsole(dev_t device, const std::string& consolesFile) {
     if (::stat(fixed, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) return true;
   }
   // Each line names a console and ends in its device number: "ttyS0 -W- (EC p a) 4:64".
-  std::ifstream in(consolesFile);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string name;
-    std::string word;
-    std::string last;
-    words >> name;
-    while (words >> word) last = word;
+  const std::string consoles = SmallFileText(consolesFile);
+  std::string_view rest = consoles;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    const std::vector<std::string_view> words = Words(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (words.empty()) continue;
+    const std::string_view last = words.size() > 1 ? words.back() : std::string_view();
     unsigned major = 0;
     unsigned minor = 0;
-    char colon = 0;
-    std::istringstream number(last);
-    if (number >> major >> colon >> minor && colon == ':' && makedev(major, minor) == device)
-      return true;
+    const char* const lastEnd = last.data() + last.size();
+    const auto [colon, majorError] = std::from_chars(last.data(), lastEnd, major);
+    if (majorError == std::errc() && colon != lastEnd && *colon == ':') {
+      const auto [numberEnd, minorError] = std::from_chars(colon + 1, lastEnd, minor);
+      if (minorError == std::errc() && numberEnd == lastEnd && makedev(major, minor) == device)
+        return true;
+    }
     struct stat st {};
-    if (!name.empty() && ::stat(("/dev/" + name).c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+    if (::stat(("/dev/" + std::string(words.front())).c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
         st.st_rdev == device)
       return true;
   }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/PortAddress.h"
+
 namespace zv {
 
 struct PortDevice {
@@ -18,6 +20,9 @@ struct PortDevice {
   std::string target;     // where COMn points, as written; empty when it is no link
   bool dangling = false;  // COMn is a link that leads nowhere
   std::string resolved;   // the device the path finally reaches; empty when none
+  // The network address the link's target names instead of a device; such a link is
+  // a binding, never dangling.
+  std::optional<PortAddress> address;
 };
 
 // The path with every link and "." or ".." resolved; empty when it leads nowhere.

@@ -11,6 +11,7 @@
 
 #include "core/Cp1252.h"
 #include "core/Messages.h"
+#include "core/PortAddress.h"
 #include "core/PortDevice.h"
 
 namespace zv {
@@ -71,19 +72,21 @@ PortBinding PlanBinding(std::string_view programDir, int port, const std::string
                         const std::string& byIdDir) {
   PortBinding b;
   b.port = port;
-  b.device = Absolute(device);
+  // A network address is bound as it is written: there is no device here to look at.
+  const std::optional<PortAddress> address = ParsePortAddress(device);
+  b.device = address ? address->Text() : Absolute(device);
   if (port < FirstPort || port > LastPort) {
     b.status = BindStatus::BadPort;
     return b;
   }
   b.link = PortEntry(programDir, port);
   struct stat st {};
-  if (b.device.empty() || ::stat(b.device.c_str(), &st) != 0) {
+  if (!address && (b.device.empty() || ::stat(b.device.c_str(), &st) != 0)) {
     b.error = b.device.empty() ? ENOENT : errno;
     b.status = BindStatus::NoDevice;
     return b;
   }
-  if (!S_ISCHR(st.st_mode)) {
+  if (!address && !S_ISCHR(st.st_mode)) {
     b.status = BindStatus::NotCharDevice;
     return b;
   }
@@ -91,6 +94,11 @@ PortBinding PlanBinding(std::string_view programDir, int port, const std::string
   if (lstat(b.link.c_str(), &own) == 0 && !S_ISLNK(own.st_mode)) {
     b.folder = S_ISDIR(own.st_mode);
     b.status = BindStatus::InTheWay;
+    return b;
+  }
+  if (address) {
+    b.target = b.reached = b.device;
+    b.status = BindStatus::Ready;
     return b;
   }
   b.reached = RealPath(b.device);
@@ -126,8 +134,8 @@ std::string BindingText(const PortBinding& b) {
       return msg::Format(msg::BindWrittenReaching,
                          {n, Utf8ToCp1252(b.target), Utf8ToCp1252(b.reached)});
     case BindStatus::BadPort:
-      return msg::Format(msg::BindBadPort, {n, std::to_string(FirstPort),
-                                            std::to_string(LastPort)});
+      return msg::Format(msg::BindBadPort,
+                         {n, std::to_string(FirstPort), std::to_string(LastPort)});
     case BindStatus::NoDevice:
       return msg::Format(msg::BindNoDevice, Utf8ToCp1252(b.device)) + reason;
     case BindStatus::NotCharDevice:

@@ -49,6 +49,7 @@ struct PortBinding {
 // Checks a binding of port to device (relative to the working folder unless absolute):
 // the number, the device and what stands at COMn; when all pass it is Ready, with the
 // target: the device's stable name under byIdDir, or the device file itself without one.
+// A network address (core/PortAddress.h) is its own target and reaches itself.
 PortBinding PlanBinding(std::string_view programDir, int port, const std::string& device,
                         const std::string& byIdDir = kSerialById);
 

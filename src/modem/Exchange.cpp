@@ -67,6 +67,14 @@ void NoteEnd(ExchangeOutcome& outcome, WaitEnd end, const EventWait& wait) {
   outcome.elapsedMs = wait.Elapsed();
 }
 
+// A connection that went away ends the wait: nothing can come any more.
+bool Lost(const TZelComm& comm, ExchangeOutcome& outcome, const EventWait& wait) {
+  outcome.lossReason = comm.LossReason();
+  if (outcome.lossReason.empty()) return false;
+  NoteEnd(outcome, WaitEnd::Lost, wait);
+  return true;
+}
+
 }  // namespace
 
 ModemLink::ModemLink(CommDriver& driver, Displays displays,
@@ -118,6 +126,8 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
     } else if (displays_.responseText() == "OK") {
       end = trace::EndOk;
       NoteEnd(outcome, WaitEnd::Ok, wait);
+    } else if (Lost(*comm, outcome, wait)) {
+      end = trace::EndLost;
     } else if (wait.TimeUp()) {
       end = trace::EndTimeOut;
       NoteEnd(outcome, WaitEnd::TimeUp, wait);
@@ -146,6 +156,12 @@ void ModemLink::HangUp(const TSettings& settings, const bool& cancelRequested) {
 
 void ModemLink::HangUpNow(const TSettings& settings) {
   if (inProgress != nullptr) inProgress->Close();
+  // No event may be handled: what would deliver them is gone.
+  driver_.AllowEventLoop(false);
+  struct Allow {
+    CommDriver& driver;
+    ~Allow() { driver.AllowEventLoop(true); }
+  } allow{driver_};
   // The line as every exchange sets it (9600 bit/s, 8N1, no flow control), whatever
   // another program left on the port.
   TZelComm comm(driver_);
@@ -187,7 +203,9 @@ ExchangeOutcome SendQuiet(CommDriver& driver, const TSettings& settings, std::st
   const char* end = nullptr;
   while (end == nullptr) {
     wait.Pass();
-    if (wait.TimeUp()) {
+    if (Lost(*comm, outcome, wait)) {
+      end = trace::EndLost;
+    } else if (wait.TimeUp()) {
       end = trace::EndTimeOut;
       NoteEnd(outcome, WaitEnd::TimeUp, wait);
     } else if (cancelRequested) {

@@ -76,6 +76,7 @@ std::string DeviceText(const std::string& programDir, std::int16_t com) {
   if (port == 0) return "0 (keiner)";
   const PortDevice device = FindPortDevice(programDir, port);
   std::string text = PortText(port) + " " + JournalQuotedPath(device.path);
+  if (device.address) return text + " -> " + JournalQuoted(device.address->Text());
   if (device.dangling) return text + " -> " + JournalQuotedPath(device.target) + " (fehlt)";
   if (device.resolved.empty()) return text + " (fehlt)";
   if (device.resolved != device.path) text += " -> " + JournalQuotedPath(device.resolved);
@@ -115,6 +116,8 @@ const char* EndText(WaitEnd end) {
       return "abgebrochen";
     case WaitEnd::ReceiveError:
       return "Lesefehler";
+    case WaitEnd::Lost:
+      return "Verbindung verloren";
     case WaitEnd::NotOpened:
       break;
   }
@@ -222,6 +225,7 @@ void Journal::Told(const ExchangeOutcome& o) noexcept {
     std::string end = "Ende ";
     end += EndText(o.end);
     end += " nach " + std::to_string(o.elapsedMs) + " ms von " + std::to_string(o.budget) + " ms";
+    if (o.end == WaitEnd::Lost) end += ", Grund " + JournalQuoted(o.lossReason);
     if (!o.watched) end += ", Antworten nicht gelesen";
     lines.push_back({o.written + std::chrono::milliseconds(o.elapsedMs), Tagged(tag, end)});
     Write(lines);

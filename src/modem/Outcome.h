@@ -14,7 +14,7 @@
 namespace zv {
 
 // How the wait of an exchange ended; NotOpened when there was none.
-enum class WaitEnd : std::uint8_t { NotOpened, Ok, TimeUp, Cancel, ReceiveError };
+enum class WaitEnd : std::uint8_t { NotOpened, Ok, TimeUp, Cancel, ReceiveError, Lost };
 
 struct AnswerLine {
   std::string text;                          // as it was shown, at most 100 characters
@@ -35,6 +35,7 @@ struct ExchangeOutcome {
   std::chrono::system_clock::time_point written;  // when the line was written
   std::vector<AnswerLine> answers;                // each complete answer line, in order
   WaitEnd end = WaitEnd::NotOpened;
+  std::string lossReason;      // the driver's, when the connection went away (Lost)
   std::int32_t budget = 0;     // milliseconds
   std::int32_t elapsedMs = 0;  // from the write to the end of the wait
 };

@@ -17,6 +17,7 @@
 #include "core/Cp1252.h"
 #include "core/Messages.h"
 #include "core/ModemManager.h"
+#include "core/PortAddress.h"
 #include "core/PortDevice.h"
 #include "devices/Permissions.h"
 #include "ui/DialogOwner.h"
@@ -170,7 +171,7 @@ void TAnschlussDlg::ShowNow() {
   if (now.ownEntry && now.dangling) {
     text = msg::Format(msg::ChooserLinkDangles, {n, Utf8ToCp1252(now.target)});
   } else if (now.ownEntry && !now.target.empty()) {
-    text = now.resolved == now.target
+    text = now.resolved == now.target || now.address
                ? msg::Format(msg::ChooserLinkNow, {n, Utf8ToCp1252(now.target)})
                : msg::Format(msg::ChooserLinkNowReaching,
                              {n, Utf8ToCp1252(now.target), Utf8ToCp1252(now.resolved)});
@@ -241,6 +242,10 @@ void TAnschlussDlg::ShowInfo() {
   okBtn->setEnabled(!path.empty());
   if (path.empty()) {
     infoLbl->clear();
+    return;
+  }
+  if (const auto address = ParsePortAddress(path)) {
+    infoLbl->setText(ToQ(msg::Format(msg::ChooserAddress, address->Text())));
     return;
   }
   // What BindPort would refuse, told before OK; the link is made despite missing access.

@@ -99,6 +99,11 @@ void ReportPortNotOpened(const std::string& device, const std::string& reason) {
   diag::WriteLine(msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(reason)}));
 }
 
+// One line on standard error: the connection that went away during a wait and why.
+void ReportConnectionLost(const std::string& device, const std::string& reason) {
+  diag::WriteLine(msg::Format(Cp1252ToUtf8(msg::ConnectionLost), {device, Cp1252ToUtf8(reason)}));
+}
+
 // Closes the box a run shows, so that an ending run goes on to its hang-up at once.
 void CloseRunBox() {
   if (QWidget* box = QApplication::activeModalWidget()) box->close();
@@ -284,6 +289,7 @@ void TMainForm::RunBatch() {
       const ExchangeOutcome outcome = SendQuiet(driver_, Settings, line, budget, CancelRequested);
       journal_->Next(role);
       journal_->Told(outcome);
+      if (outcome.end == WaitEnd::Lost) ReportConnectionLost(outcome.device, outcome.lossReason);
       if (outcome.opened || reported) return;
       reported = true;
       if (outcome.port == 0) {

@@ -16,6 +16,7 @@
 #include "core/Messages.h"
 #include "ui/Auswahl.h"
 #include "ui/DialogOwner.h"
+#include "ui/QtGerman.h"
 #include "ui/QtText.h"
 
 namespace zv {
@@ -40,6 +41,7 @@ void FitCaption(QDialog& dlg, QLabel& prompt) {
 
 std::string QtDialogs::InputBox(std::string_view caption, std::string_view prompt,
                                 std::string_view initial) {
+  UseQtGermanTexts();  // the line's context menu
   QInputDialog dlg(DialogOwner());
   dlg.setWindowTitle(ToQ(caption));
   dlg.setLabelText(ToQ(prompt));
@@ -82,6 +84,7 @@ void QtDialogs::Inform(std::string_view text) {
 }
 
 std::optional<std::string> QtDialogs::ChooseProfileFile(const std::string& initialDir) {
+  UseQtGermanTexts();
   QFileDialog dlg(DialogOwner(), ToQ(msg::OpenDialogTitle));
   QString dir = QString::fromLocal8Bit(initialDir.c_str());
   while (dir.size() > 1 && dir.endsWith('/')) dir.chop(1);

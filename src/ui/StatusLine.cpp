@@ -226,6 +226,11 @@ void StatusLine::Told(const ExchangeOutcome& o) {
           text = T(msg::status::InitCancelled)
                      .arg(Seconds(o.elapsedMs), PortAndDevice(o.port, o.device));
           break;
+        case WaitEnd::Lost:
+          text = T(msg::status::InitLost)
+                     .arg(Seconds(o.elapsedMs), PortAndDevice(o.port, o.device),
+                          ShownText(o.lossReason));
+          break;
         default:
           text = T(msg::status::Silent).arg(Seconds(o.budget), PortAndDevice(o.port, o.device)) +
                  LastAnswer(o);
@@ -258,6 +263,9 @@ void StatusLine::Told(const ExchangeOutcome& o) {
           break;
         case WaitEnd::ReceiveError:
           end = T(msg::status::EndError).arg(Seconds(d.elapsedMs));
+          break;
+        case WaitEnd::Lost:
+          end = T(msg::status::EndLost).arg(Seconds(d.elapsedMs), ShownText(d.lossReason));
           break;
         default:
           end = T(msg::status::EndTimeUp).arg(Seconds(d.budget)) + LastAnswer(d);
@@ -297,6 +305,7 @@ QString StatusLine::PortAndDevice(std::uint8_t port, const std::string& device) 
   // A driver that names no device (a test's) leaves the port alone.
   if (device.empty()) return PortLabel(port);
   const PortDevice d = DescribeDevice(device);
+  if (d.address) return PortLabel(port) + T(msg::status::Arrow) + ShownPath(d.address->Text());
   return PortLabel(port) + T(msg::status::Arrow) +
          ShownPath(d.resolved.empty() ? device : d.resolved);
 }

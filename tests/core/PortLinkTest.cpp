@@ -14,6 +14,7 @@
 #include "OtherUser.h"
 #include "core/AtomicFile.h"
 #include "core/Cp1252.h"
+#include "core/PortDevice.h"
 #include "core/PortLink.h"
 #include "support/TempDir.h"
 
@@ -146,6 +147,28 @@ TEST_F(PortLinkTest, KeepsAFileOrAFolderInTheWay) {
   EXPECT_EQ(dir.Read("prog/COM1"), "mine");
   EXPECT_EQ(test::TempDir::NamesIn(Prog() + "/COM2"), std::vector<std::string>{"inside"});
   EXPECT_EQ(test::TempDir::NamesIn(Prog()), (std::vector<std::string>{"COM1", "COM2"}));
+}
+
+// A network address is bound as it is written, over a device's link too; a text that is
+// no address is still looked for as a device, and a file in the way is kept.
+TEST_F(PortLinkTest, BindsANetworkAddressAsItIsWritten) {
+  const std::string link = Prog() + "/COM1";
+  ASSERT_EQ(symlink(pty.Name().c_str(), link.c_str()), 0);
+  for (const std::string address : {"rfc2217://modemserver:7012", "tcp://[2001:db8::20]:7011"}) {
+    SCOPED_TRACE(address);
+    const PortBinding b = BindPort(Prog(), 1, address, ById());
+    EXPECT_EQ(b.status, BindStatus::Written);
+    EXPECT_EQ(b.target, address);
+    EXPECT_EQ(b.reached, address);
+    EXPECT_EQ(LinkTarget(link), address);
+    EXPECT_EQ(BindingText(b), "COM1 zeigt jetzt auf " + address);
+    EXPECT_TRUE(FindPortDevice(Prog(), 1).address);
+  }
+  EXPECT_EQ(BindPort(Prog(), 2, "tcp://modemserver", ById()).status, BindStatus::NoDevice);
+  dir.Write("prog/COM3", "mine");
+  EXPECT_EQ(BindPort(Prog(), 3, "tcp://modemserver:7011", ById()).status, BindStatus::InTheWay);
+  EXPECT_EQ(BindPort(Prog(), 0, "tcp://modemserver:7011", ById()).status, BindStatus::BadPort);
+  EXPECT_EQ(test::TempDir::NamesIn(Prog()), (std::vector<std::string>{"COM1", "COM3"}));
 }
 
 // Nothing is written for a number out of range, a device that is not there or no device.

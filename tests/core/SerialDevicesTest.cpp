@@ -134,8 +134,8 @@ TEST(FindDeviceLack, ForEachWayAPortHasNoDevice) {
   listed.node = device;
   const std::vector<SerialDevice> withUart{listed};
   const std::vector<SerialDevice> none;
-  PortDevice builtIn{device, false, "", false, device};
-  PortDevice missing{dir.Path("ttyS9"), false, "", false, ""};
+  PortDevice builtIn{device, false, "", false, device, {}};
+  PortDevice missing{dir.Path("ttyS9"), false, "", false, "", {}};
   struct Case {
     const char* name;
     PortDevice port;

@@ -8,6 +8,7 @@
 #include "Program.h"
 #include "support/DisplayServer.h"
 #include "support/ModemSim.h"
+#include "support/Ser2net.h"
 #include "support/TempDir.h"
 
 namespace zv {
@@ -84,6 +85,37 @@ INSTANTIATE_TEST_SUITE_P(Displays, LostDisplayTest,
                            return std::string(p.param.server == Server::X11 ? "X11" : "Wayland") +
                                   (p.param.stalledStderr ? "_StalledStderr" : "");
                          });
+
+TEST(LostDisplayOverNetworkTest, AModemBehindSer2netHangsUpBeforeTheProcessEnds) {
+  X11Server display;
+  ASSERT_TRUE(display.Started()) << "the display server did not start";
+  test::ProgramCopy program;
+  program.Dir().Write("Dralvent.INI",
+                      "[Allgemein]\r\nCom=1\r\nModemInit=ATE0\r\nWaitStart=20000\r\n");
+  const test::ModemSim sim(program.Dir().Dir(), {"--silent"}, "modem");
+  test::Ser2net server(program.Dir().Dir(), program.Dir().Path("modem"));
+  ASSERT_TRUE(sim.Ready());
+  ASSERT_TRUE(server.Ready());
+  ASSERT_EQ(symlink(server.TelnetAddress().c_str(), program.Dir().Path("COM1").c_str()), 0);
+  test::Launch launch;
+  launch.argv0 = program.Program();
+  launch.cwd = program.Dir().Dir();
+  launch.env = display.Env();
+  launch.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+  bool lost = false;
+  launch.whileRunning = [&](pid_t) {
+    if (!lost && !sim.Received().empty()) {
+      display.Stop();
+      lost = true;
+    }
+  };
+  const test::RunResult r = test::RunProcess(launch, 20s);
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_TRUE(lost);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(test::Texts(sim.AwaitReceived(2, 2s)), (std::vector<std::string>{"ATE0", "ATH"}))
+      << r.err;
+}
 
 }  // namespace
 }  // namespace zv

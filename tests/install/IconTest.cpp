@@ -1,5 +1,7 @@
-// The program icon as the program loads it: the compiled-in drawing, drawn by Qt's SVG
-// plugin at the sizes a window manager asks for, shows the red handset over the dark modem.
+// The window icon as the program makes it: the compiled-in pixels, rendered from the one
+// drawing at build time, show the red handset over the dark modem at every size, and
+// showing them loads neither Qt's SVG code nor any image or icon plugin into the process
+// (that cost every start its time and memory).
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -7,17 +9,32 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <fstream>
+#include <string>
+
+#include "app/WindowIcon.h"
 
 namespace {
 
-TEST(ProgramIcon, DrawsTheHandsetOverTheModemAtEverySize) {
+// The lines of the process's memory map that name a file with NEEDLE in it.
+std::string MappedFilesWith(const std::string& needle) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line, found;
+  while (std::getline(maps, line))
+    if (line.find(needle) != std::string::npos) found += line + "\n";
+  return found;
+}
+
+TEST(WindowIcon, DrawsTheHandsetOverTheModemAtEverySizeWithoutPlugins) {
   int argc = 1;
   char name[] = "icon_tests";
   char* argv[] = {name, nullptr};
   QGuiApplication app(argc, argv);
-  const QIcon icon(QStringLiteral(":/zi-virizadered.svg"));
-  ASSERT_FALSE(icon.isNull()) << "the resource or Qt's SVG icon engine is missing";
-  for (const int size : {16, 32, 48, 64, 128, 256}) {
+  const QIcon icon = zv::WindowIcon();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.availableSizes(),
+            (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(64, 64)}));
+  for (const int size : {16, 32, 48, 64}) {
     SCOPED_TRACE(size);
     const QImage image = icon.pixmap(size, size).toImage();
     ASSERT_EQ(image.size(), QSize(size, size));
@@ -30,6 +47,8 @@ TEST(ProgramIcon, DrawsTheHandsetOverTheModemAtEverySize) {
     EXPECT_LT(modem.lightness(), 100) << modem.name().toStdString();
     EXPECT_EQ(at(0, 0).alpha(), 0);
   }
+  for (const char* code : {"libQt6Svg", "/imageformats/", "/iconengines/"})
+    EXPECT_EQ(MappedFilesWith(code), "") << code;
 }
 
 }  // namespace

@@ -87,4 +87,23 @@ run --anlage Keller -W1 S 4713
 check "batch S without a device did not end with 0: $code $err" test "$code" -eq 0
 check "batch S without a device did not name the option: $err" grep -qxF \
   "COM9 hat kein Gerät ($keller/COM9 zeigt ins Leere); binden Sie eines mit: zi-virizadered --anschluss 9=GERÄT" <<<"$err"
+
+# A network address is bound as it is written, and batch S dials through ser2net, run by
+# the user on a port where nothing listened before.
+for tcp in $(seq 47011 47099); do (exec 3<>"/dev/tcp/127.0.0.1/$tcp") 2>/dev/null || break; done
+printf 'connection: &modem\n  accepter: tcp,127.0.0.1,%s\n  connector: serialdev,%s,9600n81,local\n' \
+  "$tcp" "$home/geraet" | as_user sh -c "cat >'$home/ser2net.yaml'"
+(exec "${user[@]}" /usr/sbin/ser2net -n -u -c "$home/ser2net.yaml" -P "$home/ser2net.pid" \
+  >/dev/null 2>&1) &
+sims+=($!)
+listening() { grep -q ":$(printf '%04X' "$1") 00000000:0000 0A" /proc/net/tcp; }
+for _ in $(seq 100); do listening "$tcp" && break; sleep 0.05; done
+check "ser2net did not listen on $tcp" listening "$tcp"
+run --anlage Keller --anschluss 9="tcp://127.0.0.1:$tcp"
+check "the address was not bound: $code $err" test "$code" -eq 0 -a -z "$err"
+check "COM9 does not name the address: $(links)" \
+  test "$(readlink "$keller/COM9")" = "tcp://127.0.0.1:$tcp"
+check "the binding was not told: $out" grep -qxF "COM9 zeigt jetzt auf \"tcp://127.0.0.1:$tcp\"" <<<"$out"
+run --anlage Keller -W1 S 4714
+check "batch S did not dial through ser2net: $code $err" grep -q '< ATDT4714' "$home/modemsim.log"
 finish

@@ -140,6 +140,21 @@ TEST_F(JournalTest, EachEndOfTheWaitIsNamedWithItsTimeAndBudget) {
   for (std::size_t i = 0; i < ends.size(); ++i) EXPECT_EQ(ends[i], cases[i].line);
 }
 
+TEST_F(JournalTest, ALostConnectionIsNamedWithTheDriversReason) {
+  journal.SetOn(true);
+  ExchangeOutcome o = Opened("ATDT1\r", Clock::now());
+  o.watched = false;
+  o.end = WaitEnd::Lost;
+  o.elapsedMs = 350;
+  o.lossReason = "the far side closed the connection";
+  journal.Told(o);
+  const std::vector<std::string> texts = Texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(),
+            "WAHL Ende Verbindung verloren nach 350 ms von 9000 ms, Grund \"the far side closed "
+            "the connection\", Antworten nicht gelesen");
+}
+
 TEST_F(JournalTest, APortThatDidNotOpenIsNamedWithTheLineNotSentAndWhy) {
   ExchangeOutcome base;
   base.line = "ATDT123\r";
@@ -224,6 +239,7 @@ TEST_F(JournalTest, StartNamesTheInstallationItsProfileAndThePortsDevice) {
   dir.Write("device", "");
   ASSERT_EQ(symlink(dir.Path("device").c_str(), dir.Path("COM1").c_str()), 0);
   ASSERT_EQ(symlink(dir.Path("gone").c_str(), dir.Path("COM2").c_str()), 0);
+  ASSERT_EQ(symlink("rfc2217://[::1]:7012", dir.Path("COM3").c_str()), 0);
   const std::string folder = dir.Dir() + "/";
   const std::string name = folder.substr(folder.rfind('/', folder.size() - 2) + 1);
   const std::string installation = "Anlage \"" + name.substr(0, name.size() - 1) + "\"";
@@ -232,6 +248,7 @@ TEST_F(JournalTest, StartNamesTheInstallationItsProfileAndThePortsDevice) {
   journal.Started({folder, "", 2});
   journal.Started({folder, "", 0});
   journal.Started({folder, "", 257});  // the port number is held in 8 bits
+  journal.Started({folder, "", 3});    // bound to a network address
   const std::vector<std::string> expected = {
       "START " + installation + " Name \"B\xC3\xBCro \\\"Nord\\\"\" Port COM1 \"" +
           dir.Path("COM1") + "\" -> \"" + dir.Path("device") + "\"",
@@ -239,7 +256,9 @@ TEST_F(JournalTest, StartNamesTheInstallationItsProfileAndThePortsDevice) {
           dir.Path("gone") + "\" (fehlt)",
       "START " + installation + " Name \"\" Port 0 (keiner)",
       "START " + installation + " Name \"\" Port COM1 \"" + dir.Path("COM1") + "\" -> \"" +
-          dir.Path("device") + "\""};
+          dir.Path("device") + "\"",
+      "START " + installation + " Name \"\" Port COM3 \"" + dir.Path("COM3") +
+          "\" -> \"rfc2217://[::1]:7012\""};
   EXPECT_EQ(Texts(), expected);
 }
 

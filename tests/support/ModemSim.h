@@ -56,8 +56,8 @@ class ModemSim {
       _exit(127);
     }
     if (out >= 0) ::close(out);
-    // Ready when the link leads to the terminal.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Ready when the link leads to the terminal; a loaded machine may take seconds.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     struct stat st {};
     while (pid_ > 0 && ::stat(link_.c_str(), &st) != 0 && !Exited(std::chrono::milliseconds(0)) &&
            std::chrono::steady_clock::now() < end)

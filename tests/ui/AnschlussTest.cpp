@@ -290,6 +290,23 @@ TEST_F(AnschlussTest, TakesATypedPathAndRefusesOneThatIsNoDevice) {
   EXPECT_EQ(LinkTarget(Link()), typed.SlaveName());
 }
 
+// A typed network address is said for what it is and bound as it is written; the chooser
+// then shows the binding as where the port points.
+TEST_F(AnschlussTest, TakesATypedNetworkAddress) {
+  const std::string address = "rfc2217://[2001:db8::20]:7012";
+  const auto b = Choose(Choice(), [&](TAnschlussDlg& dlg) {
+    dlg.pathEdit->setText(ToQ(address));
+    EXPECT_EQ(Text(dlg.infoLbl), address +
+                                     " ist eine Netzwerkadresse: Das Modem dahinter (ser2net) "
+                                     "wird bei jedem Senden verbunden");
+    QTest::mouseClick(dlg.okBtn, Qt::LeftButton);
+  });
+  ASSERT_TRUE(b.has_value());
+  EXPECT_EQ(LinkTarget(Link()), address);
+  TAnschlussDlg again(Choice());
+  EXPECT_EQ(Text(again.nowLbl), "COM1 zeigt jetzt auf " + address);
+}
+
 // The system console is said for what it is: the modem line never opens it.
 TEST_F(AnschlussTest, SaysThatTheSystemConsoleIsNoModemLine) {
   const std::string ptyName = uart.SlaveName().substr(5);  // "pts/N", as the kernel lists it

@@ -114,5 +114,28 @@ TEST(QtDialogsTest, InformShowsTheTextUnderItsCaptionWithOneButton) {
   EXPECT_EQ(FromQ(text), "Sendebefehl:\r*21#");
 }
 
+// Qt's own texts in the file dialog are German: the translation comes with the first box
+// that needs it, not with the start.
+TEST(QtDialogsTest, TheFileDialogShowsQtsTextsInGermanAndACancelGivesNoFile) {
+  QtDialogs dialogs;
+  QString caption;
+  QString fileNameLabel;
+  QString typeLabel;
+  OnModal([&](QWidget& box) {
+    caption = box.windowTitle();
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("fileNameLabel")))
+      fileNameLabel = label->text();
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("fileTypeLabel")))
+      typeLabel = label->text();
+    QPushButton* cancel = ButtonWithText(box, QStringLiteral("Abbrechen"));
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+  });
+  EXPECT_EQ(dialogs.ChooseProfileFile(ZV_SOURCE_DIR "/profiles/"), std::nullopt);
+  EXPECT_EQ(FromQ(caption), msg::OpenDialogTitle);
+  EXPECT_EQ(fileNameLabel.toStdString(), "Datei&name:");
+  EXPECT_EQ(typeLabel.toStdString(), "Dateien des Typs:");
+}
+
 }  // namespace
 }  // namespace zv

@@ -1,0 +1,771 @@
+#include "comm/NetCommDriver.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "comm/LineTrace.h"
+#include "comm/PosixCommDriver.h"
+#include "comm/Telnet.h"
+#include "comm/Wait.h"
+#include "core/PortAddress.h"
+
+namespace zv {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kReceiveGather = 1ms;
+constexpr std::size_t kReceiveHold = 16384;
+constexpr auto kTransmitLookMost = 1000ms;
+constexpr auto kCloseDrain = 2s;
+// A server that allows one connection at a time refuses the next by closing it at once,
+// which this long after the connect is waited for (a raw stream has no handshake).
+constexpr std::int32_t kRefusalSettleMs = 200;
+// A server may still be closing a connection of ours this long after we closed it, and
+// refuse the next one as a port in use; it is asked again after a pause.
+constexpr auto kOwnCloseLingers = 3s;
+constexpr std::int32_t kReaskPauseMs = 50;
+// How long an open without the event loop blocks in one poll before it looks at its
+// budget again.
+constexpr int kPollSlice = 5;
+
+constexpr std::uint16_t kFlowFlags = fOutxCtsFlow | fRtsflow | fOutX | fInX;
+
+struct Speed {
+  std::uint16_t code;
+  std::uint32_t bitsPerSecond;
+};
+
+constexpr Speed kSpeeds[] = {{CBR_110, 110},      {CBR_300, 300},     {CBR_600, 600},
+                             {CBR_1200, 1200},    {CBR_2400, 2400},   {CBR_4800, 4800},
+                             {CBR_9600, 9600},    {CBR_14400, 14400}, {CBR_19200, 19200},
+                             {CBR_38400, 38400},  {CBR_56000, 56000}, {CBR_128000, 128000},
+                             {CBR_256000, 256000}};
+
+// A code below the table's gives the speed itself, as 57600 fits.
+std::uint32_t BitsPerSecond(std::uint16_t code) {
+  for (const Speed& s : kSpeeds)
+    if (s.code == code) return s.bitsPerSecond;
+  return code < CBR_110 ? code : 0;
+}
+
+std::uint16_t SpeedCode(std::uint32_t bitsPerSecond) {
+  for (const Speed& s : kSpeeds)
+    if (s.bitsPerSecond == bitsPerSecond) return s.code;
+  return bitsPerSecond < CBR_110 ? static_cast<std::uint16_t>(bitsPerSecond) : 0;
+}
+
+// The DCB's parity, stop bits and flow control as the COM port option writes them.
+std::uint8_t ParityValue(std::uint8_t parity) {
+  return static_cast<std::uint8_t>(parity <= SPACEPARITY ? parity + 1 : telnet::PARITY_NONE);
+}
+std::uint8_t StopValue(std::uint8_t stopBits) {
+  switch (stopBits) {
+    case ONE5STOPBITS:
+      return telnet::STOPSIZE_1_5;
+    case TWOSTOPBITS:
+      return telnet::STOPSIZE_2;
+    default:
+      return telnet::STOPSIZE_1;
+  }
+}
+std::uint8_t ControlValue(std::uint16_t flags) {
+  if (flags & (fOutxCtsFlow | fRtsflow)) return telnet::CONTROL_HARDWARE;
+  if (flags & (fOutX | fInX)) return telnet::CONTROL_XONXOFF;
+  return telnet::CONTROL_NONE;
+}
+
+// What a server says when it refuses a connection because its port is taken.
+bool SaysInUse(std::string_view text) {
+  return text.find("in use") != std::string_view::npos;
+}
+
+// The far side's words, printable, for a refusal text.
+std::string Words(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      out += c;
+    } else if (!out.empty() && out.back() != ' ') {
+      out += ' ';
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// A name lookup on a thread of its own, since getaddrinfo cannot be bounded; it wakes
+// the event loop through an eventfd when it is done. Whoever gives up first leaves it.
+struct Lookup {
+  int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  std::atomic<bool> done{false};
+  int error = 0;
+  std::vector<sockaddr_storage> found;  // written before done
+  std::vector<socklen_t> lengths;
+  ~Lookup() {
+    if (wake >= 0) ::close(wake);
+  }
+};
+
+std::shared_ptr<Lookup> StartLookup(const std::string& host, std::uint16_t port) {
+  auto lookup = std::make_shared<Lookup>();
+  std::thread([lookup, host, service = std::to_string(port)] {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    lookup->error = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
+    for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
+      sockaddr_storage s{};
+      std::memcpy(&s, a->ai_addr, std::min<std::size_t>(a->ai_addrlen, sizeof s));
+      lookup->found.push_back(s);
+      lookup->lengths.push_back(a->ai_addrlen);
+    }
+    if (list != nullptr) freeaddrinfo(list);
+    lookup->done.store(true, std::memory_order_release);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(lookup->wake, &one, sizeof one);
+  }).detach();
+  return lookup;
+}
+
+std::string SystemText(int error) {
+  char buf[256];
+  return strerror_r(error, buf, sizeof buf);
+}
+
+}  // namespace
+
+struct NetCommDriver::Port {
+  std::int16_t id = -1;
+  int fd = -1;
+  std::string name;  // the address text
+  std::optional<telnet::Client> telnet;
+  bool heard = false;  // the far side has sent something
+  bool lost = false;
+  std::string lossReason;
+  std::string unsent;  // bytes as they go over, not yet taken by the socket
+
+  // The line settings: asked for, and in effect as the far side last answered.
+  DCB asked;
+  DCB inEffect;
+  unsigned answered = 0;  // bit per COM port command answered since the open
+
+  NotifyWindow* window = nullptr;
+  std::uint16_t rxFullCount = 0;
+  std::uint16_t txLowCount = 0;
+  std::string received;
+  std::size_t receivedAt = 0;
+  Clock::time_point lastReport{};
+  bool txWatch = false;
+  bool txEmptyWatch = false;
+  std::chrono::milliseconds transmitPause{1};
+  std::uint16_t mask = 0;
+  std::uint16_t eventWord = 0;
+
+  std::unique_ptr<QSocketNotifier> readable;
+  std::unique_ptr<QSocketNotifier> writable;
+  QTimer receiveGather;
+  QTimer transmitLook;
+
+  ~Port() {
+    readable.reset();
+    writable.reset();
+    if (fd >= 0) ::close(fd);
+  }
+
+  std::size_t Held() const { return received.size() - receivedAt; }
+  int OutQueue() const {
+    int n = 0;
+    if (ioctl(fd, TIOCOUTQ, &n) != 0) n = 0;
+    return n + static_cast<int>(unsent.size());
+  }
+
+  void Post(std::uint16_t code) {
+    if (window != nullptr) window->Post(WM_COMMNOTIFY, static_cast<std::uintptr_t>(id), code);
+  }
+
+  void Record(std::uint16_t events) {
+    events &= mask;
+    if (events == 0) return;
+    eventWord |= events;
+    Post(CN_EVENT);
+  }
+
+  void Lose(std::string reason) {
+    if (lost) return;
+    lost = true;
+    lossReason = std::move(reason);
+    readable->setEnabled(false);
+    writable->setEnabled(false);
+    receiveGather.stop();
+    transmitLook.stop();
+    qCDebug(zvLine, trace::Lost, name.c_str(), lossReason.c_str());
+    Record(EV_ERR);
+  }
+
+  void Answer(const telnet::ComPortAnswer& a) {
+    if (a.command >= 32) return;
+    answered |= 1u << a.command;
+    const std::uint8_t value = a.value.empty() ? 0 : static_cast<std::uint8_t>(a.value[0]);
+    switch (a.command) {
+      case telnet::SET_BAUDRATE:
+        inEffect.BaudRate = SpeedCode(telnet::Value32Of(a.value));
+        break;
+      case telnet::SET_DATASIZE:
+        inEffect.ByteSize = value;
+        break;
+      case telnet::SET_PARITY:
+        if (value >= 1 && value <= 5) inEffect.Parity = static_cast<std::uint8_t>(value - 1);
+        break;
+      case telnet::SET_STOPSIZE:
+        inEffect.StopBits = value == telnet::STOPSIZE_2     ? TWOSTOPBITS
+                            : value == telnet::STOPSIZE_1_5 ? ONE5STOPBITS
+                                                            : ONESTOPBIT;
+        break;
+      case telnet::SET_CONTROL: {
+        std::uint16_t flow = 0;
+        if (value == telnet::CONTROL_XONXOFF) flow = fOutX | fInX;
+        if (value == telnet::CONTROL_HARDWARE) flow = fOutxCtsFlow | fRtsflow;
+        // Values above 3 ask about or set DTR, RTS and BREAK; they say nothing of flow.
+        if (value <= telnet::CONTROL_HARDWARE)
+          inEffect.Flags = static_cast<std::uint16_t>((inEffect.Flags & ~kFlowFlags) | flow);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  // The one place where bytes come from the socket: as many as it has, up to the hold;
+  // Telnet's commands are taken out and answered here.
+  void Take() {
+    if (receivedAt > 0) {
+      received.erase(0, receivedAt);
+      receivedAt = 0;
+    }
+    const std::size_t before = received.size();
+    while (!lost && received.size() < kReceiveHold) {
+      char buf[4096];
+      const std::size_t room = std::min(sizeof buf, kReceiveHold - received.size());
+      const ssize_t r = ::recv(fd, buf, room, 0);
+      if (r > 0) {
+        heard = true;
+        const std::string_view bytes(buf, static_cast<std::size_t>(r));
+        if (telnet) {
+          std::vector<telnet::ComPortAnswer> answers;
+          std::string replies;
+          telnet->Receive(bytes, received, answers, replies);
+          for (const auto& a : answers) Answer(a);
+          if (!replies.empty()) Send(replies);
+        } else {
+          received.append(bytes);
+        }
+      } else if (r < 0 && errno == EINTR) {
+        continue;
+      } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        break;
+      } else {
+        Lose(r == 0 ? "the far side closed the connection" : SystemText(errno));
+      }
+    }
+    if (received.size() > before) {
+      qCDebug(zvLine, trace::Received,
+              trace::Quoted(std::string_view(received).substr(before)).c_str());
+      Arrived();
+    }
+  }
+
+  void Rearm() {
+    if (!lost) readable->setEnabled(Held() < kReceiveHold);
+  }
+
+  void ReportReceived() {
+    lastReport = Clock::now();
+    if (Held() > 0) Post(CN_RECEIVE);
+  }
+
+  void Arrived() {
+    Record(EV_RXCHAR);
+    const auto since = Clock::now() - lastReport;
+    if (Held() >= rxFullCount || since >= kReceiveGather) {
+      receiveGather.stop();
+      ReportReceived();
+    } else if (!receiveGather.isActive()) {
+      receiveGather.start(std::chrono::ceil<std::chrono::milliseconds>(kReceiveGather - since));
+    }
+  }
+
+  // Bytes as they go over, behind what waits already.
+  void Send(std::string_view bytes) {
+    unsent.append(bytes);
+    FlushUnsent();
+  }
+
+  void FlushUnsent() {
+    while (!lost && !unsent.empty()) {
+      const ssize_t w = ::send(fd, unsent.data(), unsent.size(), MSG_NOSIGNAL);
+      if (w > 0) {
+        unsent.erase(0, static_cast<std::size_t>(w));
+      } else if (w < 0 && errno == EINTR) {
+        continue;
+      } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        break;
+      } else {
+        Lose(SystemText(errno));
+        return;
+      }
+    }
+    if (!lost) writable->setEnabled(!unsent.empty());
+    if (unsent.empty()) LookAtTransmitQueue();
+  }
+
+  // No descriptor wakes us when the far side has taken the bytes: looked at again later
+  // and later while they wait.
+  void LookAtTransmitQueue() {
+    if (lost || (!txWatch && !txEmptyWatch)) return;
+    const int out = OutQueue();
+    if (txWatch && out < txLowCount) {
+      txWatch = false;
+      Post(CN_TRANSMIT);
+    }
+    if (txEmptyWatch && out == 0) {
+      txEmptyWatch = false;
+      Record(EV_TXEMPTY);
+    }
+    if ((!txWatch && !txEmptyWatch) || !unsent.empty()) return;
+    transmitLook.start(transmitPause);
+    transmitPause = std::min(transmitPause * 2, kTransmitLookMost);
+  }
+
+  // Sends the settings that differ from those asked for last; all of them after the
+  // client's opening at an open.
+  void Ask(const DCB& dcb, bool all) {
+    if (!telnet) {
+      asked = inEffect = dcb;
+      return;
+    }
+    std::string requests = all ? telnet->Opening() : std::string();
+    if (all || BitsPerSecond(dcb.BaudRate) != BitsPerSecond(asked.BaudRate))
+      requests += telnet::ComPortRequest(telnet::SET_BAUDRATE,
+                                         telnet::Value32(BitsPerSecond(dcb.BaudRate)));
+    if (all || dcb.ByteSize != asked.ByteSize)
+      requests += telnet::ComPortRequest(telnet::SET_DATASIZE,
+                                         std::string(1, static_cast<char>(dcb.ByteSize)));
+    if (all || dcb.Parity != asked.Parity)
+      requests += telnet::ComPortRequest(
+          telnet::SET_PARITY, std::string(1, static_cast<char>(ParityValue(dcb.Parity))));
+    if (all || dcb.StopBits != asked.StopBits)
+      requests += telnet::ComPortRequest(
+          telnet::SET_STOPSIZE, std::string(1, static_cast<char>(StopValue(dcb.StopBits))));
+    if (all || ControlValue(dcb.Flags) != ControlValue(asked.Flags))
+      requests += telnet::ComPortRequest(
+          telnet::SET_CONTROL, std::string(1, static_cast<char>(ControlValue(dcb.Flags))));
+    asked = dcb;
+    // The flag bits the far side knows nothing of are as asked; its flow control is what
+    // it answers.
+    inEffect.Flags =
+        static_cast<std::uint16_t>((dcb.Flags & ~kFlowFlags) | (inEffect.Flags & kFlowFlags));
+    if (!requests.empty()) Send(requests);
+  }
+
+  // Lets the bytes already written go out, shuts our side and reads what the far side
+  // still sends until it closes too, within the deadline.
+  void Drain() {
+    const auto deadline = Clock::now() + kCloseDrain;
+    auto remaining = [&] {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      return static_cast<int>(std::max<std::int64_t>(0, left.count()));
+    };
+    while (!lost && !unsent.empty() && remaining() > 0) {
+      FlushUnsent();
+      if (unsent.empty()) break;
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, std::min(remaining(), 10));
+    }
+    if (lost) return;
+    shutdown(fd, SHUT_WR);
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      const int left = remaining();
+      if (left <= 0 || poll(&p, 1, left) <= 0) break;
+      char buf[4096];
+      const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+      if (r == 0 || (r < 0 && errno != EINTR && errno != EAGAIN)) break;
+    }
+  }
+};
+
+NetCommDriver::NetCommDriver(const bool& cancelRequested, std::chrono::milliseconds connectBudget)
+    : cancelRequested_(cancelRequested), connectBudget_(connectBudget) {}
+
+NetCommDriver::~NetCommDriver() {
+  for (std::size_t i = 0; i < ports_.size(); ++i) {
+    if (ports_[i]) CloseComm(static_cast<std::int16_t>(i));
+  }
+}
+
+NetCommDriver::Port* NetCommDriver::Find(std::int16_t id) const {
+  if (id < 0 || static_cast<std::size_t>(id) >= ports_.size()) return nullptr;
+  return ports_[static_cast<std::size_t>(id)].get();
+}
+
+// One open's budget and the cancel that may end it. The event loop runs while it waits,
+// unless that is not allowed: then it polls the descriptor it waits on and does the
+// notifier's work itself.
+class NetCommDriver::Attempt {
+ public:
+  enum class Waited { Done, TimeUp, Cancelled };
+
+  // What a wait without the event loop polls, and what it does when that is ready.
+  struct Watch {
+    int fd = -1;  // none: a pause
+    short events = POLLIN;
+    std::function<void()> ready;
+  };
+
+  Attempt(const bool& cancelRequested, std::chrono::milliseconds budget, std::string where,
+          bool eventLoop)
+      : cancelRequested_(cancelRequested),
+        cancelledBefore_(cancelRequested),
+        budget_(budget),
+        wait_(static_cast<std::int32_t>(budget.count())),
+        where_(std::move(where)),
+        eventLoop_(eventLoop) {}
+
+  const std::string& Where() const { return where_; }
+  bool TimeUp() const { return wait_.TimeUp(); }
+
+  // Until done holds, the budget (or the shorter wait given) is spent, or a cancel came:
+  // a request that stood before the open began (the hang-up after a cancel) is none.
+  Waited Await(const std::function<bool()>& done, const Watch& watch,
+               EventWait* shorter = nullptr) {
+    EventWait& w = shorter != nullptr ? *shorter : wait_;
+    for (;;) {
+      if (eventLoop_) {
+        w.Pass();
+      } else {
+        pollfd p{watch.fd, watch.events, 0};
+        if (poll(&p, 1, kPollSlice) > 0 && watch.ready) watch.ready();
+      }
+      if (done()) return Waited::Done;
+      if (cancelRequested_ && !cancelledBefore_) return Waited::Cancelled;
+      if (w.TimeUp() || wait_.TimeUp()) return Waited::TimeUp;
+    }
+  }
+
+  // The refusal of a wait that did not end by itself, and its code.
+  std::int16_t NotWaited(Waited how, const char* what, std::string& refusal) const {
+    refusal = how == Waited::Cancelled ? "Connection to " + where_ + " cancelled."
+                                       : std::string(what) + " " + where_ + " within " +
+                                             std::to_string(budget_.count()) + " ms.";
+    return how == Waited::Cancelled ? IE_DEFAULT : IE_HARDWARE;
+  }
+
+ private:
+  const bool& cancelRequested_;
+  const bool cancelledBefore_;
+  std::chrono::milliseconds budget_;
+  EventWait wait_;
+  std::string where_;
+  bool eventLoop_;
+};
+
+std::int16_t NetCommDriver::Resolve(const PortAddress& address, Attempt& attempt,
+                                    std::vector<sockaddr_storage>& found,
+                                    std::vector<socklen_t>& lengths) {
+  const auto lookup = StartLookup(address.host, address.port);
+  {
+    QSocketNotifier woken(lookup->wake, QSocketNotifier::Read);
+    const auto looked = attempt.Await([&] { return lookup->done.load(std::memory_order_acquire); },
+                                      {lookup->wake, POLLIN, {}});
+    if (looked != Attempt::Waited::Done)
+      return attempt.NotWaited(looked, "No address for", openRefusal_);
+  }
+  if (lookup->error != 0 || lookup->found.empty()) {
+    openRefusal_ = "Host not found: " + address.host + " (" + gai_strerror(lookup->error) + ")";
+    return IE_BADID;
+  }
+  found = lookup->found;
+  lengths = lookup->lengths;
+  return 0;
+}
+
+std::int16_t NetCommDriver::Connect(const std::vector<sockaddr_storage>& found,
+                                    const std::vector<socklen_t>& lengths, Attempt& attempt,
+                                    int& fd) {
+  int lastError = 0;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const auto* sa = reinterpret_cast<const sockaddr*>(&found[i]);
+    const int s = ::socket(sa->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+      lastError = errno;
+      continue;
+    }
+    if (::connect(s, sa, lengths[i]) != 0 && errno != EINPROGRESS) {
+      lastError = errno;
+      ::close(s);
+      continue;
+    }
+    int error = 0;
+    auto reached = Attempt::Waited::Done;
+    {
+      // Gone before its descriptor may be closed.
+      QSocketNotifier connected(s, QSocketNotifier::Write);
+      reached = attempt.Await(
+          [&] {
+            pollfd out{s, POLLOUT, 0};
+            if (poll(&out, 1, 0) <= 0) return false;
+            socklen_t len = sizeof error;
+            getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len);
+            return true;
+          },
+          {s, POLLOUT, {}});
+    }
+    if (reached != Attempt::Waited::Done) {
+      ::close(s);
+      return attempt.NotWaited(reached, "No connection to", openRefusal_);
+    }
+    if (error == 0) {
+      const int on = 1;
+      setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      fd = s;
+      return 0;
+    }
+    lastError = error;
+    ::close(s);
+  }
+  if (lastError == ECONNREFUSED) {
+    openRefusal_ = "Connection refused by " + attempt.Where() + ": nothing listens there.";
+    return IE_HARDWARE;
+  }
+  openRefusal_ = "No connection to " + attempt.Where() + ": " + SystemText(lastError);
+  return PosixCommDriver::OpenFailureCode(lastError);
+}
+
+std::int16_t NetCommDriver::Handshake(Port& port, Attempt& attempt) {
+  Port* p = &port;
+  // A server that refuses says so in words and closes at once. It speaks first on
+  // Telnet, and what we sent before its words were read would reset the connection and
+  // lose them; a raw stream is given the same moment to be refused.
+  const Attempt::Watch received{p->fd, POLLIN, [p] { p->Take(); }};
+  EventWait settle(kRefusalSettleMs);
+  attempt.Await([p] { return p->lost || (p->telnet && p->heard); }, received, &settle);
+  if (!p->lost && p->Held() > 0) attempt.Await([p] { return p->lost; }, received, &settle);
+  // The component's settings, on the far side at every open: 9600 8N1, no flow control.
+  auto how = Attempt::Waited::Done;
+  if (!p->lost) p->Ask(DCB{}, true);
+  if (!p->lost && p->telnet) {
+    constexpr unsigned all = (1u << telnet::SET_BAUDRATE) | (1u << telnet::SET_DATASIZE) |
+                             (1u << telnet::SET_PARITY) | (1u << telnet::SET_STOPSIZE) |
+                             (1u << telnet::SET_CONTROL);
+    how = attempt.Await([p] { return p->lost || (p->answered & all) == all; }, received);
+  }
+  if (p->lost) {
+    const std::string words = Words(std::string_view(p->received).substr(p->receivedAt));
+    const bool inUse = SaysInUse(words);
+    openRefusal_ = inUse ? std::string("Device is already open. ") : std::string();
+    openRefusal_ += attempt.Where() + " closed the connection" +
+                    (words.empty() ? std::string(".") : ": \"" + words + "\"");
+    return inUse ? IE_OPEN : IE_HARDWARE;
+  }
+  if (how != Attempt::Waited::Done)
+    return attempt.NotWaited(how, "No answer to the line settings from", openRefusal_);
+  return 0;
+}
+
+std::unique_ptr<NetCommDriver::Port> NetCommDriver::MakePort(int fd, const PortAddress& address) {
+  auto port = std::make_unique<Port>();
+  Port* p = port.get();
+  p->fd = fd;
+  p->name = address.Text();
+  if (address.kind == PortAddress::Kind::Rfc2217) p->telnet.emplace();
+  p->readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+  QObject::connect(p->readable.get(), &QSocketNotifier::activated, p->readable.get(), [p] {
+    p->Take();
+    p->Rearm();
+  });
+  p->writable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+  p->writable->setEnabled(false);
+  QObject::connect(p->writable.get(), &QSocketNotifier::activated, p->writable.get(),
+                   [p] { p->FlushUnsent(); });
+  for (QTimer* t : {&p->receiveGather, &p->transmitLook}) {
+    t->setSingleShot(true);
+    t->setTimerType(Qt::PreciseTimer);
+  }
+  QObject::connect(&p->receiveGather, &QTimer::timeout, &p->receiveGather,
+                   [p] { p->ReportReceived(); });
+  QObject::connect(&p->transmitLook, &QTimer::timeout, &p->transmitLook,
+                   [p] { p->LookAtTransmitQueue(); });
+  return port;
+}
+
+std::int16_t NetCommDriver::OpenComm(std::string_view name, std::uint16_t, std::uint16_t) {
+  openRefusal_.clear();
+  lastOpen_ = OpenAttempt{};
+  const auto address = ParsePortAddress(name);
+  if (!address) {
+    openRefusal_ = "Not a network address: " + trace::Quoted(name);
+    return IE_BADID;
+  }
+  lastOpen_.device = address->Text();
+  std::size_t slot = 0;
+  while (slot < ports_.size() && ports_[slot]) ++slot;
+  if (slot > 0x3FFF) return IE_MEMORY;
+
+  Attempt attempt(cancelRequested_, connectBudget_, address->Text(), eventLoop_);
+  std::vector<sockaddr_storage> found;
+  std::vector<socklen_t> lengths;
+  if (const std::int16_t code = Resolve(*address, attempt, found, lengths); code < 0) return code;
+  for (;;) {
+    int fd = -1;
+    if (const std::int16_t code = Connect(found, lengths, attempt, fd); code < 0) return code;
+    auto port = MakePort(fd, *address);
+    const std::int16_t code = Handshake(*port, attempt);
+    if (code == 0) {
+      port->id = static_cast<std::int16_t>(slot);
+      if (slot == ports_.size()) ports_.emplace_back();
+      ports_[slot] = std::move(port);
+      qCDebug(zvLine, trace::Open, attempt.Where().c_str());
+      return static_cast<std::int16_t>(slot);
+    }
+    // The server may still be closing the connection we closed a moment ago (each line
+    // has a connection of its own): then it is asked again, within the budget.
+    const auto closed = closedAt_.find(attempt.Where());
+    if (code != IE_OPEN || closed == closedAt_.end() ||
+        Clock::now() - closed->second > kOwnCloseLingers)
+      return code;
+    port.reset();
+    EventWait pause(kReaskPauseMs);
+    const auto paused = attempt.Await([] { return false; }, {}, &pause);
+    if (paused == Attempt::Waited::Cancelled || attempt.TimeUp()) return code;
+  }
+}
+
+int NetCommDriver::CloseComm(std::int16_t id) {
+  Port* p = Find(id);
+  if (p == nullptr) return -1;
+  p->receiveGather.stop();
+  p->transmitLook.stop();
+  p->window = nullptr;
+  p->readable->setEnabled(false);
+  p->writable->setEnabled(false);
+  p->Drain();
+  qCDebug(zvLine, trace::Close, p->name.c_str());
+  closedAt_[p->name] = Clock::now();
+  ports_[static_cast<std::size_t>(id)].reset();
+  return 0;
+}
+
+int NetCommDriver::GetCommState(std::int16_t id, DCB& dcb) {
+  dcb.Id = id;
+  Port* p = Find(id);
+  if (p == nullptr || p->lost) return -1;
+  const DCB& s = p->inEffect;
+  dcb.BaudRate = s.BaudRate;
+  dcb.ByteSize = s.ByteSize;
+  dcb.Parity = s.Parity;
+  dcb.StopBits = s.StopBits;
+  dcb.Flags = s.Flags;
+  return 0;
+}
+
+int NetCommDriver::SetCommState(const DCB& dcb) {
+  Port* p = Find(dcb.Id);
+  if (p == nullptr || p->lost) return -1;
+  p->Ask(dcb, false);
+  return p->lost ? -1 : 0;
+}
+
+std::uint16_t NetCommDriver::GetCommError(std::int16_t id, COMSTAT& stat) {
+  stat = COMSTAT{};
+  Port* p = Find(id);
+  if (p == nullptr) return CE_MODE;
+  if (p->lost) return CE_IOE;
+  stat.cbInQue = static_cast<std::uint16_t>(std::min<std::size_t>(p->Held(), 0xFFFF));
+  stat.cbOutQue = static_cast<std::uint16_t>(std::clamp(p->OutQueue(), 0, 0xFFFF));
+  return 0;
+}
+
+int NetCommDriver::ReadComm(std::int16_t id, void* buffer, std::uint16_t count) {
+  Port* p = Find(id);
+  if (p == nullptr || p->lost) return -1;
+  if (count == 0) return 0;
+  if (p->Held() < count) p->Take();
+  if (p->lost) return -1;
+  const std::size_t n = std::min<std::size_t>(count, p->Held());
+  std::memcpy(buffer, p->received.data() + p->receivedAt, n);
+  p->receivedAt += n;
+  if (p->receivedAt == p->received.size()) {
+    p->received.clear();
+    p->receivedAt = 0;
+  }
+  p->Rearm();
+  return static_cast<int>(n);
+}
+
+int NetCommDriver::WriteComm(std::int16_t id, const void* buffer, std::uint16_t count) {
+  Port* p = Find(id);
+  if (p == nullptr || p->lost) return -1;
+  const std::string_view data(static_cast<const char*>(buffer), count);
+  p->Send(p->telnet ? p->telnet->Escape(data) : std::string(data));
+  if (p->lost) return -1;
+  qCDebug(zvLine, trace::Sent, trace::Quoted(data).c_str());
+  p->txWatch = true;
+  p->txEmptyWatch = true;
+  p->transmitPause = std::chrono::milliseconds(1);
+  if (p->unsent.empty()) p->transmitLook.start(std::chrono::milliseconds(0));
+  return count;
+}
+
+int NetCommDriver::SetCommEventMask(std::int16_t id, std::uint16_t mask) {
+  Port* p = Find(id);
+  if (p == nullptr) return -1;
+  p->mask = mask;
+  return 0;
+}
+
+std::uint16_t NetCommDriver::GetCommEventMask(std::int16_t id, std::uint16_t clear) {
+  Port* p = Find(id);
+  if (p == nullptr) return 0;
+  const std::uint16_t word = p->eventWord;
+  p->eventWord = static_cast<std::uint16_t>(p->eventWord & ~clear);
+  return word;
+}
+
+int NetCommDriver::EnableCommNotification(std::int16_t id, NotifyWindow* window,
+                                          std::uint16_t rxFullCount, std::uint16_t txLowCount) {
+  Port* p = Find(id);
+  if (p == nullptr) return -1;
+  p->window = window;
+  p->rxFullCount = rxFullCount;
+  p->txLowCount = txLowCount;
+  return 0;
+}
+
+std::string NetCommDriver::LossReason(std::int16_t id) const {
+  const Port* p = Find(id);
+  return p == nullptr ? std::string() : p->lossReason;
+}
+
+}  // namespace zv

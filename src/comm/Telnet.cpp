@@ -1,0 +1,170 @@
+#include "comm/Telnet.h"
+
+namespace zv::telnet {
+
+namespace {
+
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+// A subnegotiation longer than this is no COM port answer; the rest of it is dropped.
+constexpr std::size_t kSubMost = 64;
+
+bool Wanted(std::uint8_t verb, std::uint8_t option) {
+  if (verb == DO) return option == COM_PORT_OPTION || option == BINARY || option == SGA;
+  return option == BINARY || option == SGA;  // WILL of the server
+}
+
+std::string Command(std::uint8_t verb, std::uint8_t option) {
+  return {static_cast<char>(IAC), static_cast<char>(verb), static_cast<char>(option)};
+}
+
+}  // namespace
+
+std::string Client::Opening() {
+  std::string out;
+  for (const std::uint8_t option : {COM_PORT_OPTION, BINARY}) {
+    if (!willSent_[option]) out += Command(WILL, option);
+    willSent_[option] = true;
+  }
+  if (!doSent_[BINARY]) out += Command(DO, BINARY);
+  doSent_[BINARY] = true;
+  return out;
+}
+
+// Answers only what changes the state, so that two sides never answer each other forever.
+void Client::Negotiate(std::uint8_t verb, std::uint8_t option, std::string& replies) {
+  switch (verb) {
+    case DO:
+      if (!willSent_[option]) {
+        willSent_[option] = Wanted(DO, option);
+        replies += Command(willSent_[option] ? WILL : WONT, option);
+      }
+      if (option == BINARY) binaryOut_ = willSent_[option];
+      break;
+    case DONT:
+      if (willSent_[option]) {
+        willSent_[option] = false;
+        replies += Command(WONT, option);
+      }
+      if (option == BINARY) binaryOut_ = false;
+      break;
+    case WILL:
+      if (!doSent_[option]) {
+        doSent_[option] = Wanted(WILL, option);
+        replies += Command(doSent_[option] ? DO : DONT, option);
+      }
+      if (option == BINARY) binaryIn_ = doSent_[option];
+      break;
+    case WONT:
+      if (doSent_[option]) {
+        doSent_[option] = false;
+        replies += Command(DONT, option);
+      }
+      if (option == BINARY) binaryIn_ = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void Client::EndSub(std::vector<ComPortAnswer>& answers) {
+  if (sub_.size() >= 2 && static_cast<std::uint8_t>(sub_[0]) == COM_PORT_OPTION &&
+      static_cast<std::uint8_t>(sub_[1]) >= ServerOffset) {
+    answers.push_back({static_cast<std::uint8_t>(static_cast<std::uint8_t>(sub_[1]) - ServerOffset),
+                       sub_.substr(2)});
+  }
+  sub_.clear();
+}
+
+void Client::Receive(std::string_view bytes, std::string& data, std::vector<ComPortAnswer>& answers,
+                     std::string& replies) {
+  for (const char c : bytes) {
+    const auto b = static_cast<std::uint8_t>(c);
+    switch (state_) {
+      case State::DataCr:
+        state_ = State::Data;
+        // Without BINARY a lone CR travels as CR NUL.
+        if (b == 0) break;
+        [[fallthrough]];
+      case State::Data:
+        if (b == IAC) {
+          state_ = State::Iac;
+        } else {
+          data += c;
+          if (c == kCr && !binaryIn_) state_ = State::DataCr;
+        }
+        break;
+      case State::Iac:
+        state_ = State::Data;
+        if (b == IAC) {
+          data += c;
+        } else if (b == WILL || b == WONT || b == DO || b == DONT) {
+          verb_ = b;
+          state_ = State::Verb;
+        } else if (b == SB) {
+          sub_.clear();
+          state_ = State::Sub;
+        }
+        break;
+      case State::Verb:
+        Negotiate(verb_, b, replies);
+        state_ = State::Data;
+        break;
+      case State::Sub:
+        if (b == IAC) {
+          state_ = State::SubIac;
+        } else if (sub_.size() < kSubMost) {
+          sub_ += c;
+        }
+        break;
+      case State::SubIac:
+        if (b == IAC) {
+          if (sub_.size() < kSubMost) sub_ += c;
+          state_ = State::Sub;
+        } else {
+          if (b == SE) EndSub(answers);
+          sub_.clear();
+          state_ = State::Data;
+        }
+        break;
+    }
+  }
+}
+
+std::string Client::Escape(std::string_view data) const {
+  std::string out;
+  out.reserve(data.size() + 8);
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const char c = data[i];
+    out += c;
+    if (static_cast<std::uint8_t>(c) == IAC) out += c;
+    if (c == kCr && !binaryOut_ && (i + 1 == data.size() || data[i + 1] != kLf)) out += '\0';
+  }
+  return out;
+}
+
+std::string ComPortRequest(std::uint8_t command, std::string_view value) {
+  std::string out = {static_cast<char>(IAC), static_cast<char>(SB),
+                     static_cast<char>(COM_PORT_OPTION), static_cast<char>(command)};
+  for (const char c : value) {
+    out += c;
+    if (static_cast<std::uint8_t>(c) == IAC) out += c;
+  }
+  out += static_cast<char>(IAC);
+  out += static_cast<char>(SE);
+  return out;
+}
+
+std::string Value32(std::uint32_t n) {
+  return {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+          static_cast<char>(n)};
+}
+
+std::uint32_t Value32Of(std::string_view value) {
+  std::uint32_t n = 0;
+  for (std::size_t i = 0; i < 4 && i < value.size(); ++i)
+    n = (n << 8) | static_cast<std::uint8_t>(value[i]);
+  return n;
+}
+
+}  // namespace zv::telnet

@@ -1,0 +1,396 @@
+// The network driver against the real serial port server (ser2net) on 127.0.0.1, with
+// modemsim's pseudo-terminal as the server's device, through both of its accepters.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QTimer>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LinkedPty.h"
+#include "Pump.h"
+#include "comm/LineTrace.h"
+#include "comm/NetCommDriver.h"
+#include "comm/RoutingCommDriver.h"
+#include "comm/ZelComm.h"
+#include "support/ModemSim.h"
+#include "support/Ser2net.h"
+#include "support/TempDir.h"
+
+namespace zv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PumpUntil;
+
+// The modem answers "O<FF>K", so that an answer's 0xFF has to come through.
+const char* const kOk = "O\xFFK";
+
+// A modem behind the server; the server starts the device at 300 bit/s with two stop bits,
+// so that whatever a Telnet open changes shows (a pseudo-terminal holds speed and stop
+// bits, but always 8 data bits without parity).
+class ServedModem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.Ready());
+    ASSERT_TRUE(server.Ready());
+  }
+
+  // Everything the driver has received on the port until the text is in it.
+  std::string ReceiveUntil(std::int16_t id, std::string_view text) {
+    std::string got;
+    PumpUntil(
+        [&] {
+          char buf[256];
+          const int n = driver.ReadComm(id, buf, sizeof buf);
+          if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+          return got.find(text) != std::string::npos || n < 0;
+        },
+        5s);
+    return got;
+  }
+
+  termios DeviceLine() const {
+    termios tio{};
+    const int fd = ::open(dir.Path("modem").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(tcgetattr(fd, &tio), 0);
+    ::close(fd);
+    return tio;
+  }
+
+  test::TempDir dir;
+  test::ModemSim sim{dir.Dir(), {"--ok-text", kOk}, "modem"};
+  test::Ser2net server{dir.Dir(), dir.Path("modem"), "300n82"};
+  bool cancel = false;
+  NetCommDriver driver{cancel, 3000ms};
+};
+
+struct Accepter {
+  const char* name;
+  bool telnet;
+};
+const Accepter kAccepters[] = {{"tcp", false}, {"rfc2217", true}};
+
+class EitherAccepter : public ServedModem, public ::testing::WithParamInterface<Accepter> {
+ protected:
+  std::string Address() const {
+    return GetParam().telnet ? server.TelnetAddress() : server.TcpAddress();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Accepters, EitherAccepter, ::testing::ValuesIn(kAccepters),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_P(EitherAccepter, ALineWithFFGoesOverAndAnAnswerWithFFComesBack) {
+  const std::int16_t id = driver.OpenComm(Address(), 2048, 2048);
+  ASSERT_GE(id, 0) << driver.OpenRefusal();
+  const std::string line = "AT\xFF\rAT\r";
+  ASSERT_EQ(driver.WriteComm(id, line.data(), static_cast<std::uint16_t>(line.size())),
+            static_cast<int>(line.size()));
+  const std::string answer = std::string("\r\n") + kOk + "\r\n";
+  const std::string got = ReceiveUntil(id, answer);
+  EXPECT_EQ(got.rfind(answer), got.size() - answer.size()) << trace::Quoted(got);
+  EXPECT_EQ(got.find(line), 0u) << trace::Quoted(got);
+  EXPECT_EQ(driver.CloseComm(id), 0);
+  // modemsim logs a byte from 0x7F on escaped.
+  EXPECT_EQ(test::Texts(sim.AwaitReceived(2, 2s)), (std::vector<std::string>{"AT\\xFF", "AT"}));
+}
+
+TEST_P(EitherAccepter, TheLastLineWrittenBeforeTheCloseArrives) {
+  for (const char* line : {"ATH\r", "ATZ\r"}) {
+    const std::int16_t id = driver.OpenComm(Address(), 2048, 2048);
+    ASSERT_GE(id, 0) << driver.OpenRefusal();
+    ASSERT_EQ(driver.WriteComm(id, line, 4), 4);
+    EXPECT_EQ(driver.CloseComm(id), 0);
+  }
+  EXPECT_EQ(test::Texts(sim.AwaitReceived(2, 2s)), (std::vector<std::string>{"ATH", "ATZ"}));
+}
+
+TEST_P(EitherAccepter, ASecondConnectionIsRefusedLikeAPortHeldByAnotherProgram) {
+  const std::int16_t first = driver.OpenComm(Address(), 2048, 2048);
+  ASSERT_GE(first, 0) << driver.OpenRefusal();
+  EXPECT_EQ(driver.OpenComm(Address(), 2048, 2048), IE_OPEN);
+  EXPECT_NE(driver.OpenRefusal().find("Device is already open."), std::string::npos)
+      << driver.OpenRefusal();
+  EXPECT_NE(driver.OpenRefusal().find("in use"), std::string::npos) << driver.OpenRefusal();
+  EXPECT_EQ(driver.CloseComm(first), 0);
+  const std::int16_t again = driver.OpenComm(Address(), 2048, 2048);
+  EXPECT_GE(again, 0) << driver.OpenRefusal();
+  driver.CloseComm(again);
+}
+
+TEST_P(EitherAccepter, AServerStoppedDuringAWaitLeavesThePortLostUntilItIsClosed) {
+  const std::int16_t id = driver.OpenComm(Address(), 2048, 2048);
+  ASSERT_GE(id, 0) << driver.OpenRefusal();
+  int events = 0;
+  NotifyWindow window([&](std::uint32_t, std::uintptr_t, std::intptr_t lParam) {
+    if (lParam == CN_EVENT) events |= driver.GetCommEventMask(id, 0xFFFF);
+    return std::intptr_t{0};
+  });
+  driver.SetCommEventMask(id, EV_ERR | EV_RXCHAR);
+  driver.EnableCommNotification(id, &window, 512, 512);
+  server.Stop();
+  PumpUntil([&] { return (events & EV_ERR) != 0; }, 5s);
+  EXPECT_TRUE(events & EV_ERR);
+  EXPECT_FALSE(driver.LossReason(id).empty());
+  // Sticky: every call fails, and the quiet loop is not woken again and again.
+  const int passes = PumpUntil([] { return false; }, 100ms);
+  EXPECT_LT(passes, 40);
+  COMSTAT stat;
+  EXPECT_EQ(driver.GetCommError(id, stat), CE_IOE);
+  char c = 0;
+  EXPECT_EQ(driver.ReadComm(id, &c, 1), -1);
+  EXPECT_EQ(driver.WriteComm(id, "AT\r", 3), -1);
+  DCB dcb;
+  EXPECT_EQ(driver.GetCommState(id, dcb), -1);
+  EXPECT_EQ(driver.GetCommError(id, stat), CE_IOE);
+  EXPECT_EQ(driver.CloseComm(id), 0);
+  EXPECT_EQ(driver.CloseComm(id), -1);
+}
+
+// The hang-up at a lost display: no event may be handled, and the line still goes over.
+TEST_P(EitherAccepter, AnOpenWithoutTheEventLoopHandlesNoEventAndTheLineGoesOver) {
+  bool handled = false;
+  QTimer::singleShot(0, [&] { handled = true; });
+  driver.AllowEventLoop(false);
+  const std::int16_t id = driver.OpenComm(Address(), 2048, 2048);
+  ASSERT_GE(id, 0) << driver.OpenRefusal();
+  ASSERT_EQ(driver.WriteComm(id, "ATH\r", 4), 4);
+  EXPECT_EQ(driver.CloseComm(id), 0);
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(test::Texts(sim.AwaitReceived(1, 2s)), (std::vector<std::string>{"ATH"}));
+  driver.AllowEventLoop(true);
+  PumpUntil([&] { return handled; }, 1s);
+  EXPECT_TRUE(handled);
+}
+
+TEST_F(ServedModem, ATelnetOpenSets9600EightNoneOneWithoutFlowControlOnTheFarSide) {
+  const std::int16_t id = driver.OpenComm(server.TelnetAddress(), 2048, 2048);
+  ASSERT_GE(id, 0) << driver.OpenRefusal();
+  const termios tio = DeviceLine();
+  EXPECT_EQ(cfgetospeed(&tio), B9600);
+  EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_EQ(tio.c_iflag & (IXON | IXOFF), 0u);
+  DCB dcb;
+  ASSERT_EQ(driver.GetCommState(id, dcb), 0);
+  EXPECT_EQ(dcb.BaudRate, CBR_9600);
+  EXPECT_EQ(dcb.ByteSize, 8);
+  EXPECT_EQ(dcb.Parity, NOPARITY);
+  EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+  EXPECT_EQ(dcb.Flags & (fOutxCtsFlow | fRtsflow | fOutX | fInX), 0);
+  // A change goes over while the port is open, and the far side's answer is what it reports.
+  dcb.BaudRate = CBR_2400;
+  dcb.StopBits = TWOSTOPBITS;
+  ASSERT_EQ(driver.SetCommState(dcb), 0);
+  DCB now;
+  PumpUntil([&] { return driver.GetCommState(id, now) == 0 && now.StopBits == TWOSTOPBITS; }, 3s);
+  EXPECT_EQ(now.BaudRate, CBR_2400);
+  EXPECT_EQ(now.StopBits, TWOSTOPBITS);
+  const termios changed = DeviceLine();
+  EXPECT_EQ(cfgetospeed(&changed), B2400);
+  EXPECT_EQ(changed.c_cflag & CSTOPB, static_cast<tcflag_t>(CSTOPB));
+  driver.CloseComm(id);
+}
+
+TEST_F(ServedModem, ARawOpenLeavesTheLineAsTheServerSetsIt) {
+  const std::int16_t id = driver.OpenComm(server.TcpAddress(), 2048, 2048);
+  ASSERT_GE(id, 0) << driver.OpenRefusal();
+  const termios tio = DeviceLine();
+  EXPECT_EQ(cfgetospeed(&tio), B300);
+  EXPECT_EQ(tio.c_cflag & CSTOPB, static_cast<tcflag_t>(CSTOPB));
+  driver.CloseComm(id);
+}
+
+TEST_F(ServedModem, AComponentOnABoundPortTalksThroughTheProgramsDriver) {
+  ASSERT_EQ(symlink(server.TelnetAddress().c_str(), dir.Path("COM3").c_str()), 0);
+  RoutingCommDriver routing(dir.Dir(), cancel);
+  EXPECT_EQ(routing.DevicePath("COM3:"), server.TelnetAddress());
+  EXPECT_EQ(routing.DevicePath("COM4:"), "/dev/ttyS3");
+  // A name of no port is never a binding, whatever links the folder holds.
+  ASSERT_EQ(symlink(server.TelnetAddress().c_str(), dir.Path("COM0").c_str()), 0);
+  for (const char* name : {"COM0:", "COM:", "LPT1:"}) EXPECT_EQ(routing.DevicePath(name), "");
+  std::string got;
+  TZelComm comm(routing);
+  comm.SetPort(3);
+  comm.SetOnReceive(test::CollectInto(got));
+  ASSERT_TRUE(comm.Open()) << comm.TakeLastError();
+  comm.Write("AT\r", 3);
+  PumpUntil([&] { return got.find(kOk) != std::string::npos; }, 5s);
+  EXPECT_EQ(got, std::string("AT\r\r\n") + kOk + "\r\n");
+  comm.Close();
+}
+
+TEST_F(ServedModem, ALocalAndANetworkPortAreOpenAtOnceEachOnItsOwnDriver) {
+  LinkedPty local(dir.Path("COM1"));
+  ASSERT_TRUE(local.Ready()) << local.Error();
+  ASSERT_EQ(symlink(server.TcpAddress().c_str(), dir.Path("COM2").c_str()), 0);
+  RoutingCommDriver routing(dir.Dir(), cancel);
+  const std::int16_t one = routing.OpenComm("COM1:", 2048, 2048);
+  const std::int16_t two = routing.OpenComm("COM2:", 2048, 2048);
+  ASSERT_GE(one, 0) << routing.OpenRefusal();
+  ASSERT_GE(two, 0) << routing.OpenRefusal();
+  EXPECT_NE(one, two);
+  ASSERT_EQ(routing.WriteComm(one, "local", 5), 5);
+  ASSERT_EQ(routing.WriteComm(two, "ATZ\r", 4), 4);
+  std::string atLocal;
+  PumpUntil(
+      [&] {
+        char buf[16];
+        const ssize_t n = ::read(local.Master(), buf, sizeof buf);
+        if (n > 0) atLocal.append(buf, static_cast<std::size_t>(n));
+        return atLocal.size() >= 5;
+      },
+      2s);
+  EXPECT_EQ(atLocal, "local");
+  DCB dcb;
+  ASSERT_EQ(routing.GetCommState(two, dcb), 0);
+  EXPECT_EQ(dcb.Id, two);
+  EXPECT_EQ(routing.SetCommState(dcb), 0);
+  EXPECT_EQ(routing.CloseComm(two), 0);
+  EXPECT_EQ(routing.CloseComm(one), 0);
+  EXPECT_EQ(routing.CloseComm(two), -1);
+  EXPECT_EQ(test::Texts(sim.AwaitReceived(1, 2s)), (std::vector<std::string>{"ATZ"}));
+}
+
+// Each accepter with a server of its own: one that has just closed its device refuses
+// the other accepter's connection for a moment.
+class ServedModemOverIPv6 : public ::testing::TestWithParam<Accepter> {
+ protected:
+  test::TempDir dir;
+  test::ModemSim sim{dir.Dir(), {}, "modem"};
+  test::Ser2net server{dir.Dir(), dir.Path("modem"), "9600n81", true};
+  bool cancel = false;
+  NetCommDriver driver{cancel};
+};
+
+INSTANTIATE_TEST_SUITE_P(Accepters, ServedModemOverIPv6, ::testing::ValuesIn(kAccepters),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_P(ServedModemOverIPv6, AnAddressInBracketsIsReached) {
+  ASSERT_TRUE(sim.Ready());
+  ASSERT_TRUE(server.Ready());
+  const std::string address = GetParam().telnet ? server.TelnetAddress() : server.TcpAddress();
+  ASSERT_NE(address.find("[::1]:"), std::string::npos) << address;
+  const std::int16_t id = driver.OpenComm(address, 2048, 2048);
+  ASSERT_GE(id, 0) << driver.OpenRefusal();
+  ASSERT_EQ(driver.WriteComm(id, "AT\r", 3), 3);
+  std::string got;
+  PumpUntil(
+      [&] {
+        char buf[64];
+        const int n = driver.ReadComm(id, buf, sizeof buf);
+        if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+        return got.find("OK\r\n") != std::string::npos || n < 0;
+      },
+      5s);
+  EXPECT_EQ(got, "AT\r\r\nOK\r\n");
+  driver.CloseComm(id);
+}
+
+// Opens that fail, each with its reason and within its bound.
+class Unreachable : public ::testing::Test {
+ protected:
+  bool cancel = false;
+  NetCommDriver driver{cancel, 1000ms};
+};
+
+// A server that is still closing our last connection when the next one comes: it refuses
+// that one as a port in use, and takes the one after.
+TEST_F(Unreachable, ARefusalRightAfterOurOwnCloseIsAskedAgain) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  test::Loopback a(false);
+  socklen_t len = a.Length();
+  ASSERT_EQ(::bind(listener, a.Address(), a.Length()), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, a.Address(), &len), 0);
+  std::vector<std::string> heard;
+  // Each step waits a bounded time, so that a driver that never asks again ends the test.
+  std::thread server([&] {
+    auto accept = [listener] {
+      pollfd p{listener, POLLIN, 0};
+      return poll(&p, 1, 5000) == 1 ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    };
+    auto readToEnd = [](int c) {
+      std::string got;
+      char buf[256];
+      pollfd p{c, POLLIN, 0};
+      for (ssize_t n; poll(&p, 1, 5000) == 1 && (n = ::read(c, buf, sizeof buf)) > 0;)
+        got.append(buf, static_cast<std::size_t>(n));
+      ::close(c);
+      return got;
+    };
+    const int first = accept();
+    if (first < 0) return;
+    heard.push_back(readToEnd(first));
+    const int refused = accept();
+    if (refused < 0) return;
+    const std::string words = "Port already in use\r\n";
+    [[maybe_unused]] const ssize_t n = ::write(refused, words.data(), words.size());
+    ::close(refused);
+    const int taken = accept();
+    if (taken >= 0) heard.push_back(readToEnd(taken));
+  });
+  const std::string address = "tcp://127.0.0.1:" + std::to_string(a.Port());
+  for (const char* line : {"ATE0\r", "ATH\r"}) {
+    const std::int16_t id = driver.OpenComm(address, 2048, 2048);
+    EXPECT_GE(id, 0) << driver.OpenRefusal();
+    driver.WriteComm(id, line, static_cast<std::uint16_t>(std::strlen(line)));
+    driver.CloseComm(id);
+  }
+  server.join();
+  ::close(listener);
+  EXPECT_EQ(heard, (std::vector<std::string>{"ATE0\r", "ATH\r"}));
+}
+
+TEST_F(Unreachable, APortWhereNothingListensIsRefused) {
+  const std::string address = "tcp://127.0.0.1:" + std::to_string(test::FreePort());
+  EXPECT_EQ(driver.OpenComm(address, 2048, 2048), IE_HARDWARE);
+  EXPECT_EQ(driver.OpenRefusal(), "Connection refused by " + address + ": nothing listens there.");
+}
+
+TEST_F(Unreachable, AnUnknownHostIsNotFound) {
+  EXPECT_EQ(driver.OpenComm("rfc2217://no-such-host.invalid:7012", 2048, 2048), IE_BADID);
+  EXPECT_EQ(driver.OpenRefusal().rfind("Host not found: no-such-host.invalid (", 0), 0u)
+      << driver.OpenRefusal();
+}
+
+TEST_F(Unreachable, WhatIsNoAddressIsNotOpened) {
+  EXPECT_EQ(driver.OpenComm("COM1:", 2048, 2048), IE_BADID);
+  EXPECT_NE(driver.OpenRefusal().find("Not a network address"), std::string::npos);
+}
+
+TEST_F(Unreachable, ASilentFarSideEndsATelnetOpenWhenTheBudgetIsSpent) {
+  const test::SilentListener silent;
+  EXPECT_EQ(driver.OpenComm(silent.Address("rfc2217"), 2048, 2048), IE_HARDWARE);
+  EXPECT_EQ(driver.OpenRefusal(), "No answer to the line settings from " +
+                                      silent.Address("rfc2217") + " within 1000 ms.");
+  // A raw stream has no handshake: a silent line is a quiet modem.
+  const std::int16_t id = driver.OpenComm(silent.Address("tcp"), 2048, 2048);
+  EXPECT_GE(id, 0) << driver.OpenRefusal();
+  driver.CloseComm(id);
+}
+
+TEST_F(Unreachable, ACancelDuringTheAttemptEndsItButOneBeforeItDoesNot) {
+  const test::SilentListener silent;
+  NetCommDriver patient(cancel, 60000ms);
+  QTimer::singleShot(50, [this] { cancel = true; });
+  EXPECT_LT(patient.OpenComm(silent.Address("rfc2217"), 2048, 2048), 0);
+  EXPECT_EQ(patient.OpenRefusal(), "Connection to " + silent.Address("rfc2217") + " cancelled.");
+  // The hang-up after a cancel opens with the request still standing.
+  const std::int16_t id = patient.OpenComm(silent.Address("tcp"), 2048, 2048);
+  EXPECT_GE(id, 0) << patient.OpenRefusal();
+  patient.CloseComm(id);
+}
+
+}  // namespace
+}  // namespace zv
