@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Displays, LostDisplayTest,
                          });
 
 TEST(LostDisplayOverNetworkTest, AModemBehindSer2netHangsUpBeforeTheProcessEnds) {
-  X11Server display;
+  test::XServer display;
   ASSERT_TRUE(display.Started()) << "the display server did not start";
   test::ProgramCopy program;
   program.Dir().Write("Dralvent.INI",
@@ -105,7 +105,7 @@ TEST(LostDisplayOverNetworkTest, AModemBehindSer2netHangsUpBeforeTheProcessEnds)
   bool lost = false;
   launch.whileRunning = [&](pid_t) {
     if (!lost && !sim.Received().empty()) {
-      display.Stop();
+      display.Crash();
       lost = true;
     }
   };
