@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "comm/LineTrace.h"
+#include "comm/PortQueues.h"
 #include "comm/PosixCommDriver.h"
 #include "comm/Telnet.h"
 #include "comm/Wait.h"
@@ -32,9 +33,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kReceiveGather = 1ms;
-constexpr std::size_t kReceiveHold = 16384;
-constexpr auto kTransmitLookMost = 1000ms;
 constexpr auto kCloseDrain = 2s;
 // A server that allows one connection at a time refuses the next by closing it at once,
 // which this long after the connect is waited for (a raw stream has no handshake).
@@ -155,37 +153,17 @@ std::string SystemText(int error) {
 
 }  // namespace
 
-struct NetCommDriver::Port {
-  std::int16_t id = -1;
+struct NetCommDriver::Port final : PortQueues {
   int fd = -1;
   std::string name;  // the address text
   std::optional<telnet::Client> telnet;
   bool heard = false;  // the far side has sent something
-  bool lost = false;
   std::string lossReason;
-  std::string unsent;  // bytes as they go over, not yet taken by the socket
 
   // The line settings: asked for, and in effect as the far side last answered.
   DCB asked;
   DCB inEffect;
   unsigned answered = 0;  // bit per COM port command answered since the open
-
-  NotifyWindow* window = nullptr;
-  std::uint16_t rxFullCount = 0;
-  std::uint16_t txLowCount = 0;
-  std::string received;
-  std::size_t receivedAt = 0;
-  Clock::time_point lastReport{};
-  bool txWatch = false;
-  bool txEmptyWatch = false;
-  std::chrono::milliseconds transmitPause{1};
-  std::uint16_t mask = 0;
-  std::uint16_t eventWord = 0;
-
-  std::unique_ptr<QSocketNotifier> readable;
-  std::unique_ptr<QSocketNotifier> writable;
-  QTimer receiveGather;
-  QTimer transmitLook;
 
   ~Port() {
     readable.reset();
@@ -193,22 +171,12 @@ struct NetCommDriver::Port {
     if (fd >= 0) ::close(fd);
   }
 
-  std::size_t Held() const { return received.size() - receivedAt; }
-  int OutQueue() const {
+  // What the socket has not sent yet, and what waits behind it. No descriptor wakes us
+  // when the far side has taken the bytes, so the looks come later and later.
+  int OutQueue() override {
     int n = 0;
     if (ioctl(fd, TIOCOUTQ, &n) != 0) n = 0;
     return n + static_cast<int>(unsent.size());
-  }
-
-  void Post(std::uint16_t code) {
-    if (window != nullptr) window->Post(WM_COMMNOTIFY, static_cast<std::uintptr_t>(id), code);
-  }
-
-  void Record(std::uint16_t events) {
-    events &= mask;
-    if (events == 0) return;
-    eventWord |= events;
-    Post(CN_EVENT);
   }
 
   void Lose(std::string reason) {
@@ -219,7 +187,7 @@ struct NetCommDriver::Port {
     writable->setEnabled(false);
     receiveGather.stop();
     transmitLook.stop();
-    qCDebug(zvLine, trace::Lost, name.c_str(), lossReason.c_str());
+    ZV_TRACE(trace::Lost, trace::Escaped(name).c_str(), lossReason.c_str());
     Record(EV_ERR);
   }
 
@@ -256,9 +224,8 @@ struct NetCommDriver::Port {
     }
   }
 
-  // The one place where bytes come from the socket: as many as it has, up to the hold;
-  // Telnet's commands are taken out and answered here.
-  void Take() {
+  // From the socket; Telnet's commands are taken out and answered here.
+  void Take() override {
     if (receivedAt > 0) {
       received.erase(0, receivedAt);
       receivedAt = 0;
@@ -289,29 +256,8 @@ struct NetCommDriver::Port {
       }
     }
     if (received.size() > before) {
-      qCDebug(zvLine, trace::Received,
-              trace::Quoted(std::string_view(received).substr(before)).c_str());
+      ZV_TRACE(trace::Received, trace::Quoted(std::string_view(received).substr(before)).c_str());
       Arrived();
-    }
-  }
-
-  void Rearm() {
-    if (!lost) readable->setEnabled(Held() < kReceiveHold);
-  }
-
-  void ReportReceived() {
-    lastReport = Clock::now();
-    if (Held() > 0) Post(CN_RECEIVE);
-  }
-
-  void Arrived() {
-    Record(EV_RXCHAR);
-    const auto since = Clock::now() - lastReport;
-    if (Held() >= rxFullCount || since >= kReceiveGather) {
-      receiveGather.stop();
-      ReportReceived();
-    } else if (!receiveGather.isActive()) {
-      receiveGather.start(std::chrono::ceil<std::chrono::milliseconds>(kReceiveGather - since));
     }
   }
 
@@ -337,24 +283,6 @@ struct NetCommDriver::Port {
     }
     if (!lost) writable->setEnabled(!unsent.empty());
     if (unsent.empty()) LookAtTransmitQueue();
-  }
-
-  // No descriptor wakes us when the far side has taken the bytes: looked at again later
-  // and later while they wait.
-  void LookAtTransmitQueue() {
-    if (lost || (!txWatch && !txEmptyWatch)) return;
-    const int out = OutQueue();
-    if (txWatch && out < txLowCount) {
-      txWatch = false;
-      Post(CN_TRANSMIT);
-    }
-    if (txEmptyWatch && out == 0) {
-      txEmptyWatch = false;
-      Record(EV_TXEMPTY);
-    }
-    if ((!txWatch && !txEmptyWatch) || !unsent.empty()) return;
-    transmitLook.start(transmitPause);
-    transmitPause = std::min(transmitPause * 2, kTransmitLookMost);
   }
 
   // Sends the settings that differ from those asked for last; all of them after the
@@ -609,14 +537,6 @@ std::unique_ptr<NetCommDriver::Port> NetCommDriver::MakePort(int fd, const PortA
   p->writable->setEnabled(false);
   QObject::connect(p->writable.get(), &QSocketNotifier::activated, p->writable.get(),
                    [p] { p->FlushUnsent(); });
-  for (QTimer* t : {&p->receiveGather, &p->transmitLook}) {
-    t->setSingleShot(true);
-    t->setTimerType(Qt::PreciseTimer);
-  }
-  QObject::connect(&p->receiveGather, &QTimer::timeout, &p->receiveGather,
-                   [p] { p->ReportReceived(); });
-  QObject::connect(&p->transmitLook, &QTimer::timeout, &p->transmitLook,
-                   [p] { p->LookAtTransmitQueue(); });
   return port;
 }
 
@@ -646,7 +566,7 @@ std::int16_t NetCommDriver::OpenComm(std::string_view name, std::uint16_t, std::
       port->id = static_cast<std::int16_t>(slot);
       if (slot == ports_.size()) ports_.emplace_back();
       ports_[slot] = std::move(port);
-      qCDebug(zvLine, trace::Open, attempt.Where().c_str());
+      ZV_TRACE(trace::Open, trace::Escaped(attempt.Where()).c_str());
       return static_cast<std::int16_t>(slot);
     }
     // The server may still be closing the connection we closed a moment ago (each line
@@ -671,7 +591,7 @@ int NetCommDriver::CloseComm(std::int16_t id) {
   p->readable->setEnabled(false);
   p->writable->setEnabled(false);
   p->Drain();
-  qCDebug(zvLine, trace::Close, p->name.c_str());
+  ZV_TRACE(trace::Close, trace::Escaped(p->name).c_str());
   closedAt_[p->name] = Clock::now();
   ports_[static_cast<std::size_t>(id)].reset();
   return 0;
@@ -709,19 +629,7 @@ std::uint16_t NetCommDriver::GetCommError(std::int16_t id, COMSTAT& stat) {
 
 int NetCommDriver::ReadComm(std::int16_t id, void* buffer, std::uint16_t count) {
   Port* p = Find(id);
-  if (p == nullptr || p->lost) return -1;
-  if (count == 0) return 0;
-  if (p->Held() < count) p->Take();
-  if (p->lost) return -1;
-  const std::size_t n = std::min<std::size_t>(count, p->Held());
-  std::memcpy(buffer, p->received.data() + p->receivedAt, n);
-  p->receivedAt += n;
-  if (p->receivedAt == p->received.size()) {
-    p->received.clear();
-    p->receivedAt = 0;
-  }
-  p->Rearm();
-  return static_cast<int>(n);
+  return p == nullptr ? -1 : p->Read(buffer, count);
 }
 
 int NetCommDriver::WriteComm(std::int16_t id, const void* buffer, std::uint16_t count) {
@@ -730,11 +638,8 @@ int NetCommDriver::WriteComm(std::int16_t id, const void* buffer, std::uint16_t 
   const std::string_view data(static_cast<const char*>(buffer), count);
   p->Send(p->telnet ? p->telnet->Escape(data) : std::string(data));
   if (p->lost) return -1;
-  qCDebug(zvLine, trace::Sent, trace::Quoted(data).c_str());
-  p->txWatch = true;
-  p->txEmptyWatch = true;
-  p->transmitPause = std::chrono::milliseconds(1);
-  if (p->unsent.empty()) p->transmitLook.start(std::chrono::milliseconds(0));
+  ZV_TRACE(trace::Sent, trace::Quoted(data).c_str());
+  p->WatchTransmit();
   return count;
 }
 
@@ -748,18 +653,14 @@ int NetCommDriver::SetCommEventMask(std::int16_t id, std::uint16_t mask) {
 std::uint16_t NetCommDriver::GetCommEventMask(std::int16_t id, std::uint16_t clear) {
   Port* p = Find(id);
   if (p == nullptr) return 0;
-  const std::uint16_t word = p->eventWord;
-  p->eventWord = static_cast<std::uint16_t>(p->eventWord & ~clear);
-  return word;
+  return p->TakeEvents(clear);
 }
 
 int NetCommDriver::EnableCommNotification(std::int16_t id, NotifyWindow* window,
                                           std::uint16_t rxFullCount, std::uint16_t txLowCount) {
   Port* p = Find(id);
   if (p == nullptr) return -1;
-  p->window = window;
-  p->rxFullCount = rxFullCount;
-  p->txLowCount = txLowCount;
+  p->Enable(window, rxFullCount, txLowCount);
   return 0;
 }
 

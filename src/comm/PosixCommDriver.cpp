@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "comm/LineTrace.h"
+#include "comm/PortQueues.h"
 #include "core/PortDevice.h"
 
 namespace zv {
@@ -26,14 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Bytes that arrive within this time of the last receive notification are gathered into
-// the next one, so that a flood costs one notification a millisecond, not one a read.
-constexpr auto kReceiveGather = 1ms;
-// Bytes taken from the device ahead of ReadComm; when that many wait unread, the device
-// keeps the rest and the descriptor is not watched until a read makes room.
-constexpr std::size_t kReceiveHold = 16384;
-// Longest pause between two looks at a transmit queue that does not drain (flow control).
-constexpr auto kTransmitLookMost = 1000ms;
 // How often modem lines are looked at while line events are asked for: Linux wakes no
 // descriptor when CTS, DSR, CD or RI change.
 constexpr auto kLineWatchInterval = 40ms;
@@ -88,61 +81,29 @@ int Clamp16(int n) {
 
 }  // namespace
 
-struct PosixCommDriver::Port {
-  std::int16_t id = -1;
+struct PosixCommDriver::Port final : PortQueues {
   int fd = -1;
   std::string path;
-  bool lost = false;              // the device went away: every call fails from now on
-  std::string unsent;             // written bytes the device has not taken yet
   std::uint16_t flags = fBinary;  // flag word bits that termios does not hold
   termios found{};                // the line settings at open, put back at close
 
-  NotifyWindow* window = nullptr;
-  std::uint16_t rxFullCount = 0;
-  std::uint16_t txLowCount = 0;
-
-  std::string received;  // bytes taken from the device, not yet read, from receivedAt on
-  std::size_t receivedAt = 0;
-  std::chrono::steady_clock::time_point lastReport{};
-  bool txWatch = false;  // a write is waiting to be reported as having run low
-  bool txEmptyWatch = false;
-  std::chrono::milliseconds transmitPause{1};  // until the next look, growing
-
-  std::uint16_t mask = 0;
-  std::uint16_t eventWord = 0;
   bool countersKnown = false;
   serial_icounter_struct errorBase{};  // line errors already given by GetCommError
   serial_icounter_struct eventBase{};  // line errors already recorded as events
   bool linesKnown = false;
   int lines = 0;
 
-  std::unique_ptr<QSocketNotifier> readable;
-  std::unique_ptr<QSocketNotifier> writable;
-  QTimer receiveGather;
-  QTimer transmitLook;
   QTimer lineWatch;
 
-  std::size_t Held() const { return received.size() - receivedAt; }
-  int InQueue() {
+  int InQueue() override {
     int n = 0;
     if (ioctl(fd, FIONREAD, &n) != 0) n = 0;
     return n + static_cast<int>(Held());
   }
-  int OutQueue() {
+  int OutQueue() override {
     int n = 0;
     if (ioctl(fd, TIOCOUTQ, &n) != 0) n = 0;
     return n + static_cast<int>(unsent.size());
-  }
-
-  void Post(std::uint16_t code) {
-    if (window != nullptr) window->Post(WM_COMMNOTIFY, static_cast<std::uintptr_t>(id), code);
-  }
-
-  void Record(std::uint16_t events) {
-    events &= mask;
-    if (events == 0) return;
-    eventWord |= events;
-    Post(CN_EVENT);
   }
 
   void Lose() {
@@ -157,9 +118,8 @@ struct PosixCommDriver::Port {
     Record(EV_ERR);
   }
 
-  // The one place where bytes come from the device: as many as it has, up to the hold.
   // End of file or an I/O error means the other side is gone.
-  void Take() {
+  void Take() override {
     if (receivedAt > 0) {
       received.erase(0, receivedAt);
       receivedAt = 0;
@@ -186,30 +146,6 @@ struct PosixCommDriver::Port {
     if (received.size() > before) Arrived();
   }
 
-  // Watched while there is room for more, so that bytes nobody reads do not wake the loop
-  // again and again.
-  void Rearm() {
-    if (!lost) readable->setEnabled(Held() < kReceiveHold);
-  }
-
-  void ReportReceived() {
-    lastReport = std::chrono::steady_clock::now();
-    if (InQueue() > 0) Post(CN_RECEIVE);
-  }
-
-  // New bytes are reported at once, unless a report went out less than a moment ago:
-  // then they join the next one, which comes when that moment is over or at the threshold.
-  void Arrived() {
-    Record(EV_RXCHAR);
-    const auto since = std::chrono::steady_clock::now() - lastReport;
-    if (Held() >= rxFullCount || since >= kReceiveGather) {
-      receiveGather.stop();
-      ReportReceived();
-    } else if (!receiveGather.isActive()) {
-      receiveGather.start(std::chrono::ceil<std::chrono::milliseconds>(kReceiveGather - since));
-    }
-  }
-
   void OnReadable() {
     Take();
     Rearm();
@@ -233,25 +169,9 @@ struct PosixCommDriver::Port {
     if (unsent.empty()) LookAtTransmitQueue();
   }
 
-  // Transmit low and empty are told as soon as they are seen. No descriptor wakes us when
-  // the device's own queue drains, so the next look is when it should have drained at the
-  // line's speed, and later and later while it does not.
-  void LookAtTransmitQueue() {
-    if (lost || (!txWatch && !txEmptyWatch)) return;
-    const int out = OutQueue();
-    if (txWatch && out < txLowCount) {
-      txWatch = false;
-      Post(CN_TRANSMIT);
-    }
-    if (txEmptyWatch && out == 0) {
-      txEmptyWatch = false;
-      Record(EV_TXEMPTY);
-    }
-    if ((!txWatch && !txEmptyWatch) || !unsent.empty()) return;
-    // At most 11 bits a byte: start, 8 data, parity, stop.
-    const auto drained = std::chrono::milliseconds(1 + out * 11 * 1000 / BitsPerSecond(fd));
-    transmitLook.start(std::max(drained, transmitPause));
-    transmitPause = std::min(transmitPause * 2, kTransmitLookMost);
+  // At the line's speed, at most 11 bits a byte: start, 8 data, parity, stop.
+  std::chrono::milliseconds DrainTime(int out) override {
+    return std::chrono::milliseconds(1 + out * 11 * 1000 / BitsPerSecond(fd));
   }
 
   void WatchLines() {
@@ -440,14 +360,6 @@ std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std
   p->writable->setEnabled(false);
   QObject::connect(p->writable.get(), &QSocketNotifier::activated, p->writable.get(),
                    [p] { p->FlushUnsent(); });
-  for (QTimer* t : {&p->receiveGather, &p->transmitLook}) {
-    t->setSingleShot(true);
-    t->setTimerType(Qt::PreciseTimer);
-  }
-  QObject::connect(&p->receiveGather, &QTimer::timeout, &p->receiveGather,
-                   [p] { p->ReportReceived(); });
-  QObject::connect(&p->transmitLook, &QTimer::timeout, &p->transmitLook,
-                   [p] { p->LookAtTransmitQueue(); });
   QObject::connect(&p->lineWatch, &QTimer::timeout, &p->lineWatch, [p] { p->WatchLines(); });
   ports_[slot] = std::move(port);
   ZV_TRACE(trace::Open, trace::Escaped(path).c_str());
@@ -605,19 +517,7 @@ std::uint16_t PosixCommDriver::GetCommError(std::int16_t id, COMSTAT& stat) {
 
 int PosixCommDriver::ReadComm(std::int16_t id, void* buffer, std::uint16_t count) {
   Port* p = Find(id);
-  if (p == nullptr || p->lost) return -1;
-  if (count == 0) return 0;
-  if (p->Held() < count) p->Take();
-  if (p->lost) return -1;
-  const std::size_t n = std::min<std::size_t>(count, p->Held());
-  std::memcpy(buffer, p->received.data() + p->receivedAt, n);
-  p->receivedAt += n;
-  if (p->receivedAt == p->received.size()) {
-    p->received.clear();
-    p->receivedAt = 0;
-  }
-  p->Rearm();
-  return static_cast<int>(n);
+  return p == nullptr ? -1 : p->Read(buffer, count);
 }
 
 int PosixCommDriver::WriteComm(std::int16_t id, const void* buffer, std::uint16_t count) {
@@ -627,11 +527,7 @@ int PosixCommDriver::WriteComm(std::int16_t id, const void* buffer, std::uint16_
   p->FlushUnsent();
   if (p->lost) return -1;
   ZV_TRACE(trace::Sent, trace::Quoted({static_cast<const char*>(buffer), count}).c_str());
-  p->txWatch = true;
-  p->txEmptyWatch = true;
-  p->transmitPause = std::chrono::milliseconds(1);
-  // Looked at from the event loop, so that what it finds is told after this write.
-  if (p->unsent.empty()) p->transmitLook.start(std::chrono::milliseconds(0));
+  p->WatchTransmit();
   return count;
 }
 
@@ -646,18 +542,14 @@ std::uint16_t PosixCommDriver::GetCommEventMask(std::int16_t id, std::uint16_t c
   Port* p = Find(id);
   if (p == nullptr) return 0;
   if (!p->lost) p->eventWord |= static_cast<std::uint16_t>(p->LineErrorEvents() & p->mask);
-  const std::uint16_t word = p->eventWord;
-  p->eventWord = static_cast<std::uint16_t>(p->eventWord & ~clear);
-  return word;
+  return p->TakeEvents(clear);
 }
 
 int PosixCommDriver::EnableCommNotification(std::int16_t id, NotifyWindow* window,
                                             std::uint16_t rxFullCount, std::uint16_t txLowCount) {
   Port* p = Find(id);
   if (p == nullptr) return -1;
-  p->window = window;
-  p->rxFullCount = rxFullCount;
-  p->txLowCount = txLowCount;
+  p->Enable(window, rxFullCount, txLowCount);
   return 0;
 }
 
