@@ -42,3 +42,14 @@ wait_for() {
 folder_state() {
   (cd "$1" && ls -la --time-style=full-iso . && stat -c '%n %s %y' ./*)
 }
+# Makes this build's Debian package in DIR/out and prints its path; stripping and xz only
+# cost time here, the files and the dependencies are the same. Ends the test on failure.
+quick_package() {
+  if ! (cd "$1" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$1/out" \
+    -D CPACK_STRIP_FILES=OFF -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip >cpack.log 2>&1); then
+    cat "$1/cpack.log" >&2
+    exit 1
+  fi
+  local debs=("$1"/out/*.deb)
+  echo "${debs[0]}"
+}

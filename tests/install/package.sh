@@ -5,14 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Stripping and xz only cost time here; the file list and the dependencies are the same.
-if ! (cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" \
-  -D CPACK_STRIP_FILES=OFF -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip >cpack.log 2>&1); then
-  cat "$work/cpack.log" >&2
-  exit 1
-fi
-debs=("$work"/out/*.deb)
-deb=${debs[0]}
+deb=$(quick_package "$work") || exit 1
 check "no package made" test -f "$deb"
 dpkg-deb -x "$deb" "$work/tree"
 check "the package's files differ from the install (< package, > install)" \

@@ -6,14 +6,7 @@ source "$(dirname "$0")/lib.sh"
 [ "$(id -u)" -eq 0 ] || { echo "dpkg in a scratch root needs root"; exit $skip_code; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Stripping and xz only cost time here.
-if ! (cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" \
-  -D CPACK_STRIP_FILES=OFF -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip >cpack.log 2>&1); then
-  cat "$work/cpack.log" >&2
-  exit 1
-fi
-debs=("$work"/out/*.deb)
-new=${debs[0]}
+new=$(quick_package "$work") || exit 1
 version=$(dpkg-deb -f "$new" Version)
 check "the version $version does not order above 1.0.0-1" dpkg --compare-versions "$version" gt 1.0.0-1
 
