@@ -48,6 +48,16 @@ std::optional<std::int32_t> ReadInteger(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
+std::optional<std::uint64_t> ReadDigits(std::string_view text, std::size_t most) {
+  if (text.empty() || text.size() > most || most > 19) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
 std::int32_t ReadProfileInteger(std::string_view text, std::int32_t defaultValue) {
   std::string s(text);
   if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.replace(0, 2, "$");

@@ -1,5 +1,7 @@
 #include "core/PortAddress.h"
 
+#include "core/IntParse.h"
+
 namespace zv {
 
 namespace {
@@ -19,14 +21,9 @@ std::string_view PrefixOf(PortAddress::Kind kind) {
 }
 
 std::optional<std::uint16_t> PortNumber(std::string_view digits) {
-  if (digits.empty() || digits.size() > 5) return std::nullopt;
-  unsigned n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (n < 1 || n > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(n);
+  const auto n = ReadDigits(digits, 5);
+  if (!n || *n < 1 || *n > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(*n);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Cp1252.h"
+#include "core/IntParse.h"
 #include "core/Messages.h"
 #include "core/PortAddress.h"
 #include "core/PortDevice.h"
@@ -157,13 +158,9 @@ std::optional<BindRequest> ReadBindRequest(std::string_view text) {
 }
 
 std::optional<int> PortNumber(std::string_view text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  int n = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  return n;
+  const auto n = ReadDigits(text, 9);
+  if (!n) return std::nullopt;
+  return static_cast<int>(*n);
 }
 
 }  // namespace zv

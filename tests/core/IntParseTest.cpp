@@ -47,5 +47,20 @@ TEST(ReadProfileIntegerTest, HexPrefixAndDefaults) {
   EXPECT_EQ(ReadProfileInteger("0x10", 9), 16);
 }
 
+// Names hold port and process numbers as bare digits: anything else, or one digit too
+// many, is no number.
+TEST(ReadDigitsTest, OnlyDigitsUpToTheMost) {
+  EXPECT_EQ(ReadDigits("0", 1), 0u);
+  EXPECT_EQ(ReadDigits("65535", 5), 65535u);
+  EXPECT_EQ(ReadDigits("007", 3), 7u);
+  EXPECT_EQ(ReadDigits("123456", 5), std::nullopt);
+  EXPECT_EQ(ReadDigits("", 5), std::nullopt);
+  EXPECT_EQ(ReadDigits("+1", 5), std::nullopt);
+  EXPECT_EQ(ReadDigits("-1", 5), std::nullopt);
+  EXPECT_EQ(ReadDigits(" 1", 5), std::nullopt);
+  EXPECT_EQ(ReadDigits("1a", 5), std::nullopt);
+  EXPECT_EQ(ReadDigits("9999999999999999999", 19), 9999999999999999999u);
+}
+
 }  // namespace
 }  // namespace zv

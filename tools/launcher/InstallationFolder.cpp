@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/IntParse.h"
 #include "core/Messages.h"
 #include "core/PortLink.h"
 #include "launcher/LauncherMessage.h"
@@ -96,14 +97,9 @@ std::optional<long> TemporaryLinksProcess(std::string_view name) {
   for (const std::string_view own : owners) {
     if (!name.starts_with(own) || !name.substr(own.size()).starts_with(kTemporaryLinkMark))
       continue;
-    const std::string_view digits = name.substr(own.size() + kTemporaryLinkMark.size());
-    if (digits.empty() || digits.size() > 10) return std::nullopt;
-    long pid = 0;
-    for (const char c : digits) {
-      if (c < '0' || c > '9') return std::nullopt;
-      pid = pid * 10 + (c - '0');
-    }
-    return pid;
+    const auto pid = ReadDigits(name.substr(own.size() + kTemporaryLinkMark.size()), 10);
+    if (!pid) return std::nullopt;
+    return static_cast<long>(*pid);
   }
   return std::nullopt;
 }
