@@ -392,7 +392,9 @@ QString AccessRemedy(const std::string& device, const std::optional<FileFacts>& 
 
 QString StatusLine::LastAnswer(const ExchangeOutcome& o) {
   for (auto it = o.answers.rbegin(); it != o.answers.rend(); ++it) {
-    if (!it->text.empty()) return T(msg::status::LastAnswer).arg(ShownText(it->text, 40));
+    if (!it->text.empty())
+      return T(msg::status::LastAnswer)
+          .arg(ShownText(it->text, static_cast<int>(limits::StatusAnswer)));
   }
   return {};
 }
