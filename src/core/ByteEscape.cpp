@@ -2,51 +2,20 @@
 
 #include <cstddef>
 
+#include "core/Utf8.h"
+
 namespace zv {
-
-namespace {
-
-// The length of the well-formed UTF-8 sequence at the start of bytes that encodes a
-// printable character from U+00A0 on, or 0.
-std::size_t PrintableUtf8Length(std::string_view bytes) {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = at(0);
-  std::size_t length = 0;
-  char32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((at(i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (at(i) & 0x3F);
-  }
-  static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  const bool wellFormed =
-      code >= kShortest[length] && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-  return wellFormed && code >= 0xA0 ? length : 0;
-}
-
-}  // namespace
 
 std::string EscapeName(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const std::size_t kept = PrintableUtf8Length(bytes.substr(i));
-    if (kept > 0) {
-      out.append(bytes.substr(i, kept));
-      i += kept;
+    // A printable character from U+00A0 on stays as it is.
+    const Utf8Char c = Utf8SequenceAt(bytes, i);
+    if (c.length > 0 && c.code >= 0xA0) {
+      out.append(bytes.substr(i, c.length));
+      i += c.length;
     } else {
       out += EscapeBytes(bytes.substr(i, 1));
       ++i;

@@ -2,38 +2,9 @@
 
 #include <algorithm>
 
+#include "core/Utf8.h"
+
 namespace zv::check {
-namespace {
-
-// The length of the well-formed UTF-8 sequence of more than one byte at i, 0 for none.
-std::size_t SequenceAt(std::string_view bytes, std::size_t i) {
-  const auto byte = [&bytes](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
-  const unsigned char b = byte(i);
-  std::size_t extra = 0;
-  char32_t cp = 0;
-  if (b >= 0xC2 && b <= 0xDF) {
-    extra = 1;
-    cp = b & 0x1Fu;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    extra = 2;
-    cp = b & 0x0Fu;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    extra = 3;
-    cp = b & 0x07u;
-  } else {
-    return 0;
-  }
-  if (i + extra >= bytes.size()) return 0;
-  for (std::size_t k = 1; k <= extra; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i + k) & 0x3Fu);
-  }
-  constexpr char32_t kShortest[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kShortest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return extra + 1;
-}
-
-}  // namespace
 
 Utf16 LooksLikeUtf16(std::string_view bytes) {
   if (bytes.substr(0, 2) == "\xFF\xFE") return Utf16::LittleEndian;
@@ -60,7 +31,7 @@ Utf8Lines FindUtf8Lines(std::string_view bytes) {
       ++i;
       continue;
     }
-    const std::size_t size = SequenceAt(bytes, i);
+    const std::size_t size = Utf8SequenceAt(bytes, i).length;
     if (size == 0) return {};
     if (found.count == 0) {
       found.first = line;
