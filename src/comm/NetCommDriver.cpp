@@ -41,6 +41,9 @@ constexpr std::int32_t kRefusalSettleMs = 200;
 // refuse the next one as a port in use; it is asked again after a pause.
 constexpr auto kOwnCloseLingers = 3s;
 constexpr std::int32_t kReaskPauseMs = 50;
+// How long after its answer to a request a Telnet server is given to pass on to its
+// device what came before the request.
+constexpr auto kPassingOn = 20ms;
 // How long an open without the event loop blocks in one poll before it looks at its
 // budget again.
 constexpr int kPollSlice = 5;
@@ -320,26 +323,57 @@ struct NetCommDriver::Port final : PortQueues {
   // still sends until it closes too, within the deadline.
   void Drain() {
     const auto deadline = Clock::now() + kCloseDrain;
-    auto remaining = [&] {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      return static_cast<int>(std::max<std::int64_t>(0, left.count()));
-    };
-    while (!lost && !unsent.empty() && remaining() > 0) {
-      FlushUnsent();
-      if (unsent.empty()) break;
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, std::min(remaining(), 10));
-    }
+    SendAll(deadline);
+    if (telnet && !lost) AwaitPassedOn(deadline);
     if (lost) return;
     shutdown(fd, SHUT_WR);
     for (;;) {
       pollfd p{fd, POLLIN, 0};
-      const int left = remaining();
+      const int left = MsUntil(deadline);
       if (left <= 0 || poll(&p, 1, left) <= 0) break;
       char buf[4096];
       const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
       if (r == 0 || (r < 0 && errno != EINTR && errno != EAGAIN)) break;
+    }
+  }
+
+  static int MsUntil(Clock::time_point t) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now());
+    return static_cast<int>(std::max<std::int64_t>(0, left.count()));
+  }
+
+  void SendAll(Clock::time_point deadline) {
+    while (!lost && !unsent.empty() && MsUntil(deadline) > 0) {
+      FlushUnsent();
+      if (unsent.empty()) break;
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, std::min(MsUntil(deadline), 10));
+    }
+  }
+
+  // ser2net drops what it has read over Telnet but not yet passed to its device when the
+  // connection ends right behind it. It passes the data on a moment after it has taken
+  // the commands sent with it, so the close waits for the answer to one that changes
+  // nothing (the speed in effect, asked for), and that moment more.
+  void AwaitPassedOn(Clock::time_point deadline) {
+    Send(telnet::ComPortRequest(telnet::SET_BAUDRATE, telnet::Value32(0)));
+    SendAll(deadline);
+    for (auto until = deadline;;) {
+      pollfd p{fd, POLLIN, 0};
+      const int left = MsUntil(until);
+      if (lost || left <= 0 || poll(&p, 1, left) <= 0) return;
+      char buf[4096];
+      const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+      if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (r <= 0) return;
+      std::string data;
+      std::vector<telnet::ComPortAnswer> answers;
+      std::string replies;
+      telnet->Receive(std::string_view(buf, static_cast<std::size_t>(r)), data, answers, replies);
+      for (const auto& a : answers) {
+        if (a.command == telnet::SET_BAUDRATE && until == deadline)
+          until = std::min(deadline, Clock::now() + kPassingOn);
+      }
     }
   }
 };

@@ -20,6 +20,7 @@
 #include "comm/LineTrace.h"
 #include "comm/NetCommDriver.h"
 #include "comm/RoutingCommDriver.h"
+#include "comm/Telnet.h"
 #include "comm/ZelComm.h"
 #include "support/ModemSim.h"
 #include "support/Ser2net.h"
@@ -350,6 +351,62 @@ TEST_F(Unreachable, ARefusalRightAfterOurOwnCloseIsAskedAgain) {
   server.join();
   ::close(listener);
   EXPECT_EQ(heard, (std::vector<std::string>{"ATE0\r", "ATH\r"}));
+}
+
+// A Telnet far side that answers each COM port request at once, but the one that follows
+// the last line only after a while: the connection must not end before that answer.
+TEST(TelnetClose, WaitsUntilTheServerAnsweredWhatFollowsTheLastLine) {
+  bool cancel = false;
+  NetCommDriver driver{cancel, 1000ms};
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  test::Loopback a(false);
+  socklen_t len = a.Length();
+  ASSERT_EQ(::bind(listener, a.Address(), a.Length()), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, a.Address(), &len), 0);
+  const std::string askSpeed = telnet::ComPortRequest(telnet::SET_BAUDRATE, telnet::Value32(0));
+  std::string heard;
+  bool endedBeforeTheAnswer = false;
+  std::thread server([&] {
+    pollfd l{listener, POLLIN, 0};
+    if (poll(&l, 1, 5000) != 1) return;
+    const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) return;
+    auto send = [c](const std::string& bytes) {
+      [[maybe_unused]] const ssize_t n = ::send(c, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    };
+    send(std::string("\xFF\xFD") + static_cast<char>(telnet::COM_PORT_OPTION));
+    std::size_t answeredUpTo = 0;
+    char buf[256];
+    pollfd p{c, POLLIN, 0};
+    for (ssize_t n; poll(&p, 1, 5000) == 1 && (n = ::read(c, buf, sizeof buf)) > 0;) {
+      heard.append(buf, static_cast<std::size_t>(n));
+      // Each whole request IAC SB 44 command value IAC SE, answered with command + 100.
+      for (std::size_t at; (at = heard.find("\xFF\xFA,", answeredUpTo)) != std::string::npos;) {
+        const std::size_t end = heard.find("\xFF\xF0", at);
+        if (end == std::string::npos) break;
+        std::string answer = heard.substr(at, end + 2 - at);
+        answer[3] = static_cast<char>(answer[3] + telnet::ServerOffset);
+        answeredUpTo = end + 2;
+        if (answer.substr(4) == askSpeed.substr(4) && heard.find("ATH") < at) {
+          pollfd wait{c, POLLIN, 0};
+          endedBeforeTheAnswer = poll(&wait, 1, 300) == 1 && ::recv(c, buf, 1, MSG_PEEK) == 0;
+        }
+        send(answer);
+      }
+    }
+    ::close(c);
+  });
+  const std::int16_t id =
+      driver.OpenComm("rfc2217://127.0.0.1:" + std::to_string(a.Port()), 2048, 2048);
+  EXPECT_GE(id, 0) << driver.OpenRefusal();
+  driver.WriteComm(id, "ATH\r", 4);
+  driver.CloseComm(id);
+  server.join();
+  ::close(listener);
+  EXPECT_NE(heard.find("ATH\r"), std::string::npos) << trace::Quoted(heard);
+  EXPECT_NE(heard.find(askSpeed, heard.find("ATH\r")), std::string::npos) << trace::Quoted(heard);
+  EXPECT_FALSE(endedBeforeTheAnswer);
 }
 
 TEST_F(Unreachable, APortWhereNothingListensIsRefused) {
