@@ -192,6 +192,9 @@ inline constexpr const char* LauncherNoStart = "Programm kann nicht gestartet we
 inline constexpr const char* LauncherUnknownOption =
     "Unbekannte Option: %s (zi-virizadered --help nennt die Optionen; einen Parameter, "
     "der mit \"--\" beginnt, bekommt das Programm nach \"--\")";
+inline constexpr const char* LauncherOptionWithOneDash =
+    "Option mit einem Strich: %s (gemeint ist wohl --anlage oder --anschluss; einen "
+    "Parameter, der so beginnt, bekommt das Programm nach \"--\")";
 inline constexpr const char* LauncherTwoNames = "Zwei Anlagen angegeben: %s und %s";
 inline constexpr const char* LauncherOthersFolder =
     "Der Ordner %s geh\xF6rt dem Benutzer %s, gestartet als %s: dort wird nichts angelegt";

@@ -44,7 +44,8 @@ CASES
 before=$(logs)
 snapshot=$(tree_state "$home")
 for args in "--anlagE=Keller -W1 S 4721" "--keller S 4722" "-W1 S 4723 --anlge Keller" \
-  "--anlage= S 4724" "--anlage Keller S 4725 --anlage Standard" "--anlage -W1 S 4726"; do
+  "--anlage= S 4724" "--anlage Keller S 4725 --anlage Standard" "--anlage -W1 S 4726" \
+  "-anlage=Keller -W1 S 4727" "S 4728 /Anlage Keller"; do
   read -ra words <<<"$args"
   run "${words[@]}"
   check "\"$args\" was not refused: $code $out $err" \

@@ -36,9 +36,10 @@ TEST(ReadLauncherOptions, TakesItsOptionsAnywhereBeforeTheEndMarkAndPassesTheRes
       {{"--", "--anlage=Keller", "S", "--5"}, "Standard", {"--anlage=Keller", "S", "--5"}},
       {{"--anlage", "Keller", "S", "--", "--help", "--"}, "Keller", {"S", "--help", "--"}},
       // The program's own switches and what it refuses itself pass unchanged.
-      {{"/W5", "-X", "-", "/", "-H", "-help", "", "X"},
+      {{"/W5", "-X", "-", "/", "-H", "-help", "", "X", "-anlagen", "-a=Keller"},
        "Standard",
-       {"/W5", "-X", "-", "/", "-H", "-help", "", "X"}},
+       {"/W5", "-X", "-", "/", "-H", "-help", "", "X", "-anlagen", "-a=Keller"}},
+      {{"--", "-anlage=Keller", "S", "1"}, "Standard", {"-anlage=Keller", "S", "1"}},
   };
   for (const StartCase& c : cases) {
     const LauncherCall call = ReadLauncherOptions(c.params);
@@ -85,6 +86,19 @@ TEST(ReadLauncherOptions, AnswersOrRefusesAtTheFirstParameterThatDecides) {
        Action::Refuse,
        msg::LauncherTwoNames,
        {"Standard", "Keller"}},
+      // An option with one dash would be a switch the program ignores: the wrong PBX.
+      {{"-anlage=Keller", "-W1", "S", "4711"},
+       Action::Refuse,
+       msg::LauncherOptionWithOneDash,
+       {"-anlage=Keller"}},
+      {{"S", "4711", "-Anlage", "Keller"},
+       Action::Refuse,
+       msg::LauncherOptionWithOneDash,
+       {"-Anlage"}},
+      {{"/anschluss=1=/dev/ttyUSB0"},
+       Action::Refuse,
+       msg::LauncherOptionWithOneDash,
+       {"/anschluss=1=/dev/ttyUSB0"}},
   };
   for (const AnswerCase& c : cases) {
     const LauncherCall call = ReadLauncherOptions(c.params);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/Ascii.h"
 #include "core/Messages.h"
 
 namespace zv::launcher {
@@ -10,6 +11,15 @@ namespace {
 constexpr std::string_view kInstallationOption = "--anlage";
 constexpr std::string_view kBindingOption = "--anschluss";
 constexpr std::string_view kEndOfOptions = "--";
+
+// "-anlage=Keller" or "/Anschluss": one of the options written as one of the program's
+// switches, which the program would ignore and then run the installation Standard.
+bool IsOptionWithOneDash(std::string_view p) {
+  if (p.size() < 2 || (p[0] != '-' && p[0] != '/') || p[1] == '-') return false;
+  const std::string_view name = p.substr(1, p.find('=') - 1);
+  return SameTextAscii(name, kInstallationOption.substr(2)) ||
+         SameTextAscii(name, kBindingOption.substr(2));
+}
 
 LauncherCall Answered(LauncherCall::Action action) {
   LauncherCall call;
@@ -76,6 +86,7 @@ LauncherCall ReadLauncherOptions(const std::vector<std::string_view>& params) {
       named = name;
       continue;
     }
+    if (IsOptionWithOneDash(p)) return Refused(msg::LauncherOptionWithOneDash, {p});
     call.programArguments.emplace_back(p);
   }
   return call;
