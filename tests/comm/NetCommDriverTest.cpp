@@ -305,22 +305,47 @@ class Unreachable : public ::testing::Test {
   NetCommDriver driver{cancel, 1000ms};
 };
 
+// A socket on 127.0.0.1 for a far side that the test scripts itself.
+class ScriptedListener {
+ public:
+  ScriptedListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    test::Loopback a(false);
+    socklen_t len = a.Length();
+    ready_ = fd_ >= 0 && ::bind(fd_, a.Address(), a.Length()) == 0 && ::listen(fd_, 4) == 0 &&
+             ::getsockname(fd_, a.Address(), &len) == 0;
+    port_ = a.Port();
+  }
+  ~ScriptedListener() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ScriptedListener(const ScriptedListener&) = delete;
+  ScriptedListener& operator=(const ScriptedListener&) = delete;
+
+  bool Ready() const { return ready_; }
+  std::string Address(const char* scheme) const {
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
+  }
+  // The next connection, or -1 when none came within 5 s: a driver that never connects
+  // ends the test.
+  int Accept() const {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 5000) == 1 ? ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+  }
+
+ private:
+  int fd_;
+  int port_ = 0;
+  bool ready_ = false;
+};
+
 // A server that is still closing our last connection when the next one comes: it refuses
 // that one as a port in use, and takes the one after.
 TEST_F(Unreachable, ARefusalRightAfterOurOwnCloseIsAskedAgain) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  test::Loopback a(false);
-  socklen_t len = a.Length();
-  ASSERT_EQ(::bind(listener, a.Address(), a.Length()), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
-  ASSERT_EQ(::getsockname(listener, a.Address(), &len), 0);
+  const ScriptedListener listener;
+  ASSERT_TRUE(listener.Ready());
   std::vector<std::string> heard;
   // Each step waits a bounded time, so that a driver that never asks again ends the test.
   std::thread server([&] {
-    auto accept = [listener] {
-      pollfd p{listener, POLLIN, 0};
-      return poll(&p, 1, 5000) == 1 ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
-    };
     auto readToEnd = [](int c) {
       std::string got;
       char buf[256];
@@ -330,18 +355,18 @@ TEST_F(Unreachable, ARefusalRightAfterOurOwnCloseIsAskedAgain) {
       ::close(c);
       return got;
     };
-    const int first = accept();
+    const int first = listener.Accept();
     if (first < 0) return;
     heard.push_back(readToEnd(first));
-    const int refused = accept();
+    const int refused = listener.Accept();
     if (refused < 0) return;
     const std::string words = "Port already in use\r\n";
     [[maybe_unused]] const ssize_t n = ::write(refused, words.data(), words.size());
     ::close(refused);
-    const int taken = accept();
+    const int taken = listener.Accept();
     if (taken >= 0) heard.push_back(readToEnd(taken));
   });
-  const std::string address = "tcp://127.0.0.1:" + std::to_string(a.Port());
+  const std::string address = listener.Address("tcp");
   for (const char* line : {"ATE0\r", "ATH\r"}) {
     const std::int16_t id = driver.OpenComm(address, 2048, 2048);
     EXPECT_GE(id, 0) << driver.OpenRefusal();
@@ -349,7 +374,6 @@ TEST_F(Unreachable, ARefusalRightAfterOurOwnCloseIsAskedAgain) {
     driver.CloseComm(id);
   }
   server.join();
-  ::close(listener);
   EXPECT_EQ(heard, (std::vector<std::string>{"ATE0\r", "ATH\r"}));
 }
 
@@ -358,19 +382,13 @@ TEST_F(Unreachable, ARefusalRightAfterOurOwnCloseIsAskedAgain) {
 TEST(TelnetClose, WaitsUntilTheServerAnsweredWhatFollowsTheLastLine) {
   bool cancel = false;
   NetCommDriver driver{cancel, 1000ms};
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  test::Loopback a(false);
-  socklen_t len = a.Length();
-  ASSERT_EQ(::bind(listener, a.Address(), a.Length()), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
-  ASSERT_EQ(::getsockname(listener, a.Address(), &len), 0);
+  const ScriptedListener listener;
+  ASSERT_TRUE(listener.Ready());
   const std::string askSpeed = telnet::ComPortRequest(telnet::SET_BAUDRATE, telnet::Value32(0));
   std::string heard;
   bool endedBeforeTheAnswer = false;
   std::thread server([&] {
-    pollfd l{listener, POLLIN, 0};
-    if (poll(&l, 1, 5000) != 1) return;
-    const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    const int c = listener.Accept();
     if (c < 0) return;
     auto send = [c](const std::string& bytes) {
       [[maybe_unused]] const ssize_t n = ::send(c, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -397,13 +415,11 @@ TEST(TelnetClose, WaitsUntilTheServerAnsweredWhatFollowsTheLastLine) {
     }
     ::close(c);
   });
-  const std::int16_t id =
-      driver.OpenComm("rfc2217://127.0.0.1:" + std::to_string(a.Port()), 2048, 2048);
+  const std::int16_t id = driver.OpenComm(listener.Address("rfc2217"), 2048, 2048);
   EXPECT_GE(id, 0) << driver.OpenRefusal();
   driver.WriteComm(id, "ATH\r", 4);
   driver.CloseComm(id);
   server.join();
-  ::close(listener);
   EXPECT_NE(heard.find("ATH\r"), std::string::npos) << trace::Quoted(heard);
   EXPECT_NE(heard.find(askSpeed, heard.find("ATH\r")), std::string::npos) << trace::Quoted(heard);
   EXPECT_FALSE(endedBeforeTheAnswer);
