@@ -42,7 +42,7 @@ struct PortAddress;
 // How long an open may take: name lookup, connect and the answers to the line settings.
 inline constexpr std::chrono::milliseconds kConnectBudget{5000};
 
-class NetCommDriver : public CommDriver {
+class NetCommDriver final : public CommDriver {
  public:
   // A cancel is cancelRequested turning true while an open waits.
   explicit NetCommDriver(const bool& cancelRequested,
