@@ -154,7 +154,7 @@ void ModemLink::HangUp(const TSettings& settings, const bool& cancelRequested) {
   SendAndWatch(settings, protocol::HangUpLine, DialTime(settings, ""), cancelRequested);
 }
 
-void ModemLink::HangUpNow(const TSettings& settings) {
+bool ModemLink::HangUpNow(const TSettings& settings) {
   if (inProgress != nullptr) inProgress->Close();
   // No event may be handled: what would deliver them is gone.
   driver_.AllowEventLoop(false);
@@ -166,10 +166,12 @@ void ModemLink::HangUpNow(const TSettings& settings) {
   // another program left on the port.
   TZelComm comm(driver_);
   comm.SetPort(PortOf(settings.Com));
-  if (!comm.Open()) return;
+  if (!comm.Open()) return false;
   const std::string_view line = protocol::HangUpLine;
   comm.WriteAtOnce(line.data(), static_cast<std::uint16_t>(line.size()));
+  const bool written = comm.TakeLastError().empty();
   comm.Close();
+  return written;
 }
 
 void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {

@@ -42,8 +42,8 @@ class ModemLink {
   // The hang-up line, written at once without the event loop, for an end that leaves no
   // time for an exchange (the display is gone): the port of the exchange in progress,
   // watched or quiet, is closed first, then the port is opened and set as for every
-  // exchange.
-  void HangUpNow(const TSettings& settings);
+  // exchange. True when the line was written.
+  bool HangUpNow(const TSettings& settings);
 
   // Told the outcome of every watched exchange.
   OutcomeListeners& Listeners() { return listeners_; }

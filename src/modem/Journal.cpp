@@ -246,6 +246,9 @@ void Journal::Ended(JournalEnd end, int signal) noexcept {
       case JournalEnd::DisplayLost:
         text = "Anzeige verloren";
         break;
+      case JournalEnd::DisplayLostHungUp:
+        text = "Anzeige verloren; aufgelegt (ATH sofort gesendet)";
+        break;
       case JournalEnd::Signal: {
         const char* name = sigabbrev_np(signal);
         text = "Signal " + (name != nullptr ? std::string("SIG") + name : std::to_string(signal));

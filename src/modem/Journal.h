@@ -22,7 +22,9 @@ namespace zv {
 enum class JournalRole : std::uint8_t { Init, Dial, HangUp };
 
 // How the program ended.
-enum class JournalEnd : std::uint8_t { Closed, BatchDone, Signal, DisplayLost };
+// DisplayLostHungUp: the run in progress wrote its hang-up line at once, without an
+// exchange the journal could tell.
+enum class JournalEnd : std::uint8_t { Closed, BatchDone, Signal, DisplayLost, DisplayLostHungUp };
 
 // The installation, as the journal names it when it starts.
 struct JournalPlace {

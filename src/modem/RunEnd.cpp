@@ -75,11 +75,12 @@ void RunEnd::Signalled(int signal) {
 void RunEnd::DisplayLost() {
   // A signal from here on ends the program at once.
   EndSignals::RestoreDefaults();
+  bool hungUp = false;
   if (inRun_) {
     Cancel();  // the boxes went with the display
-    if (steps_.hangUpNow) steps_.hangUpNow();
+    if (steps_.hangUpNow) hungUp = steps_.hangUpNow();
   }
-  LastWord(0);
+  LastWord(0, hungUp);
   diag::Flush(kEndFlush);
   _exit(kDisplayLostExit);
 }
@@ -90,8 +91,8 @@ void RunEnd::EndBy(int signal) {
   EndSignals::EndBy(signal);
 }
 
-void RunEnd::LastWord(int signal) {
-  if (steps_.lastWord) steps_.lastWord(signal);
+void RunEnd::LastWord(int signal, bool hungUpNow) {
+  if (steps_.lastWord) steps_.lastWord(signal, hungUpNow);
 }
 
 }  // namespace zv

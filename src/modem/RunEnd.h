@@ -29,11 +29,11 @@ class RunEnd {
 
   struct Steps {
     std::function<void()> closeBox;   // step 1 after a signal: closes a box the run shows
-    std::function<void()> hangUpNow;  // step 2 after a lost display
+    std::function<bool()> hangUpNow;  // step 2 after a lost display; true when sent
     std::function<void()> close;      // step 3 of a close asked for during a run
-    // Just before the program ends by a signal (its number) or by a lost display (0);
-    // it must not throw.
-    std::function<void(int)> lastWord;
+    // Just before the program ends by a signal (its number) or by a lost display (0),
+    // with whether the hang-up after a lost display was sent; it must not throw.
+    std::function<void(int, bool)> lastWord;
   };
   explicit RunEnd(Steps steps);
   RunEnd(const RunEnd&) = delete;
@@ -64,7 +64,7 @@ class RunEnd {
  private:
   void End();
   [[noreturn]] void EndBy(int signal);
-  void LastWord(int signal);
+  void LastWord(int signal, bool hungUpNow = false);
 
   Steps steps_;
   bool inRun_ = false;

@@ -122,11 +122,14 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
     : QWidget(parent),
       dialogs_(dialogs),
       driver_(driver),
-      ending_({CloseRunBox, [this] { modem_->HangUpNow(Settings); },
+      ending_({CloseRunBox, [this] { return modem_->HangUpNow(Settings); },
                [this] { QTimer::singleShot(0, this, &QWidget::close); },
-               [this](int signal) {
-                 journal_->Ended(signal == 0 ? JournalEnd::DisplayLost : JournalEnd::Signal,
-                                 signal);
+               [this](int signal, bool hungUpNow) {
+                 if (signal != 0)
+                   journal_->Ended(JournalEnd::Signal, signal);
+                 else
+                   journal_->Ended(hungUpNow ? JournalEnd::DisplayLostHungUp
+                                             : JournalEnd::DisplayLost);
                }}) {
   InstallAccessibleWindows();
   setWindowTitle(ToQ(msg::AppTitle));

@@ -7,6 +7,7 @@
 #include "ErrPipe.h"
 #include "Program.h"
 #include "support/DisplayServer.h"
+#include "support/JournalLines.h"
 #include "support/ModemSim.h"
 #include "support/Ser2net.h"
 #include "support/TempDir.h"
@@ -35,8 +36,9 @@ TEST_P(LostDisplayTest, TheModemInitialisationHangsUpBeforeTheProcessEnds) {
   ASSERT_TRUE(server->Started()) << "the display server did not start";
   test::ProgramCopy program;
   // The initialisation waits long for an answer that never comes.
-  program.Dir().Write("Dralvent.INI",
-                      "[Allgemein]\r\nCom=1\r\nModemInit=ATE0\r\nWaitStart=20000\r\n");
+  program.Dir().Write(
+      "Dralvent.INI",
+      "[Allgemein]\r\nCom=1\r\nModemInit=ATE0\r\nWaitStart=20000\r\nProtokoll=1\r\n");
   const test::ModemSim sim(program.Dir().Dir(), {"--silent"});
   ASSERT_TRUE(sim.Ready());
   test::ErrPipe stalled;
@@ -64,6 +66,9 @@ TEST_P(LostDisplayTest, TheModemInitialisationHangsUpBeforeTheProcessEnds) {
   ASSERT_TRUE(lost);
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_EQ(test::Texts(sim.AwaitReceived(2, 2s)), (std::vector<std::string>{"ATE0", "ATH"}));
+  const auto journal = test::JournalLines(program.Dir().Read("Protokoll.txt").value_or(""));
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal.back().text, "ENDE Anzeige verloren; aufgelegt (ATH sofort gesendet)");
   if (c.stalledStderr) return;
   const char* const broke = c.server == Server::X11 ? "[default] The X11 connection broke"
                                                     : "[default] The Wayland connection broke";

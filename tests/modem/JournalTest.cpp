@@ -271,6 +271,7 @@ TEST_F(JournalTest, ShownOnlyBatchAndTheWaysTheProgramEnds) {
   journal.Ended(JournalEnd::Signal, SIGTERM);
   journal.Ended(JournalEnd::Signal, SIGHUP);
   journal.Ended(JournalEnd::DisplayLost);
+  journal.Ended(JournalEnd::DisplayLostHungUp);
   const std::vector<std::string> expected = {
       "ANZEIGE \"Nacht\" Befehl \"*44#\" nur angezeigt, nicht gesendet",
       "BATCH D Befehl \"123\" nur angezeigt, nicht gesendet",
@@ -278,7 +279,8 @@ TEST_F(JournalTest, ShownOnlyBatchAndTheWaysTheProgramEnds) {
       "ENDE Batch fertig",
       "ENDE Signal SIGTERM",
       "ENDE Signal SIGHUP",
-      "ENDE Anzeige verloren"};
+      "ENDE Anzeige verloren",
+      "ENDE Anzeige verloren; aufgelegt (ATH sofort gesendet)"};
   EXPECT_EQ(Texts(), expected);
 }
 

@@ -29,10 +29,17 @@ class RunEndTest : public ::testing::Test {
   }
 
   std::vector<std::string> taken;
+  bool hangUpSent = true;
   // The hang-up at once comes after the cancel.
   RunEnd ending{{Step("closeBox"),
-                 [this] { Step(CancelRequested ? "cancelled;hangUpNow" : "hangUpNow")(); },
-                 Step("close"), [](int signal) { std::fprintf(stderr, "lastWord %d;", signal); }}};
+                 [this] {
+                   Step(CancelRequested ? "cancelled;hangUpNow" : "hangUpNow")();
+                   return hangUpSent;
+                 },
+                 Step("close"),
+                 [](int signal, bool hungUpNow) {
+                   std::fprintf(stderr, "lastWord %d%s;", signal, hungUpNow ? " hung up" : "");
+                 }}};
 };
 
 TEST_F(RunEndTest, ARunThatEndsByItselfHangsUpAfterItsBody) {
@@ -103,8 +110,12 @@ TEST_F(RunEndTest, ASignalInARunCancelsHangsUpThenEndsByThatSignal) {
 }
 
 TEST_F(RunEndTest, ALostDisplayHangsUpAtOnceInARunThenEndsWithOne) {
-  EXPECT_EXIT(ending.Carry([&] { ending.DisplayLost(); }, Step("hangUp"), RunEnd::HangUp::Always),
-              ::testing::ExitedWithCode(1), "^cancelled;hangUpNow;lastWord 0;$");
+  const auto run = [this] {
+    ending.Carry([&] { ending.DisplayLost(); }, Step("hangUp"), RunEnd::HangUp::Always);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "^cancelled;hangUpNow;lastWord 0 hung up;$");
+  hangUpSent = false;  // the port would not open
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "^cancelled;hangUpNow;lastWord 0;$");
   EXPECT_EXIT(ending.DisplayLost(), ::testing::ExitedWithCode(1), "^lastWord 0;$");
 }
 
