@@ -227,65 +227,34 @@ struct NetCommDriver::Port final : PortQueues {
     }
   }
 
-  // From the socket; Telnet's commands are taken out and answered here.
-  void Take() override {
-    if (receivedAt > 0) {
-      received.erase(0, receivedAt);
-      receivedAt = 0;
+  ssize_t ReadDevice(char* buffer, std::size_t room) override {
+    return ::recv(fd, buffer, room, 0);
+  }
+  ssize_t WriteDevice(std::string_view bytes) override {
+    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  }
+  void Gone(int error) override {
+    Lose(error == 0 ? "the far side closed the connection" : SystemText(error));
+  }
+
+  // Telnet's commands are taken out and answered here.
+  void Took(std::string_view bytes) override {
+    heard = true;
+    if (!telnet) {
+      received.append(bytes);
+      return;
     }
-    const std::size_t before = received.size();
-    while (!lost && received.size() < kReceiveHold) {
-      char buf[4096];
-      const std::size_t room = std::min(sizeof buf, kReceiveHold - received.size());
-      const ssize_t r = ::recv(fd, buf, room, 0);
-      if (r > 0) {
-        heard = true;
-        const std::string_view bytes(buf, static_cast<std::size_t>(r));
-        if (telnet) {
-          std::vector<telnet::ComPortAnswer> answers;
-          std::string replies;
-          telnet->Receive(bytes, received, answers, replies);
-          for (const auto& a : answers) Answer(a);
-          if (!replies.empty()) Send(replies);
-        } else {
-          received.append(bytes);
-        }
-      } else if (r < 0 && errno == EINTR) {
-        continue;
-      } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        break;
-      } else {
-        Lose(r == 0 ? "the far side closed the connection" : SystemText(errno));
-      }
-    }
-    if (received.size() > before) {
-      ZV_TRACE(trace::Received, trace::Quoted(std::string_view(received).substr(before)).c_str());
-      Arrived();
-    }
+    std::vector<telnet::ComPortAnswer> answers;
+    std::string replies;
+    telnet->Receive(bytes, received, answers, replies);
+    for (const auto& a : answers) Answer(a);
+    if (!replies.empty()) Send(replies);
   }
 
   // Bytes as they go over, behind what waits already.
   void Send(std::string_view bytes) {
     unsent.append(bytes);
     FlushUnsent();
-  }
-
-  void FlushUnsent() {
-    while (!lost && !unsent.empty()) {
-      const ssize_t w = ::send(fd, unsent.data(), unsent.size(), MSG_NOSIGNAL);
-      if (w > 0) {
-        unsent.erase(0, static_cast<std::size_t>(w));
-      } else if (w < 0 && errno == EINTR) {
-        continue;
-      } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        break;
-      } else {
-        Lose(SystemText(errno));
-        return;
-      }
-    }
-    if (!lost) writable->setEnabled(!unsent.empty());
-    if (unsent.empty()) LookAtTransmitQueue();
   }
 
   // Sends the settings that differ from those asked for last; all of them after the

@@ -1,7 +1,10 @@
 #include "comm/PortQueues.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include "comm/LineTrace.h"
 
 namespace zv {
 
@@ -60,6 +63,51 @@ int PortQueues::Read(void* buffer, std::uint16_t count) {
   }
   Rearm();
   return static_cast<int>(n);
+}
+
+void PortQueues::Take() {
+  if (receivedAt > 0) {
+    received.erase(0, receivedAt);
+    receivedAt = 0;
+  }
+  const std::size_t before = received.size();
+  while (!lost && received.size() < kReceiveHold) {
+    char buf[4096];
+    const std::size_t room = std::min(sizeof buf, kReceiveHold - received.size());
+    const ssize_t r = ReadDevice(buf, room);
+    if (r > 0) {
+      Took(std::string_view(buf, static_cast<std::size_t>(r)));
+    } else if (r < 0 && errno == EINTR) {
+      continue;
+    } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;
+    } else {
+      Gone(r == 0 ? 0 : errno);
+    }
+  }
+  const bool more = received.size() > before;
+  if (more)
+    ZV_TRACE(trace::Received, trace::Quoted(std::string_view(received).substr(before)).c_str());
+  Taken(more);
+}
+
+void PortQueues::FlushUnsent() {
+  while (!lost && !unsent.empty()) {
+    const ssize_t w = WriteDevice(unsent);
+    if (w > 0) {
+      unsent.erase(0, static_cast<std::size_t>(w));
+    } else if (w < 0 && errno == EINTR) {
+      continue;
+    } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;
+    } else {
+      Gone(w == 0 ? 0 : errno);
+      return;
+    }
+  }
+  if (lost) return;
+  if (writable) writable->setEnabled(!unsent.empty());
+  if (unsent.empty()) LookAtTransmitQueue();
 }
 
 void PortQueues::WatchTransmit() {

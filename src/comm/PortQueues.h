@@ -1,14 +1,18 @@
 #pragma once
 // What a driver keeps for one open port between its device and the component: the bytes
-// taken from the device and not yet read, the watches on the transmit queue, the event
-// word, and the notifications they raise. A driver's port derives from it, takes bytes
-// from its own kind of device and says how many its device itself still holds.
+// taken from the device and not yet read, the bytes written and not yet taken by it, the
+// watches on the transmit queue, the event word, and the notifications they raise. A
+// driver's port derives from it, reads and writes its own kind of device once at a time
+// and says how many bytes its device itself still holds.
+#include <sys/types.h>
+
 #include <QSocketNotifier>
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "comm/CommDriver.h"
 
@@ -47,6 +51,11 @@ class PortQueues {
   void Arrived();
   // ReadComm: up to count of the bytes held, taking more from the device when too few.
   int Read(void* buffer, std::uint16_t count);
+  // The one place where bytes come from the device: as many as it has, up to the hold.
+  void Take();
+  // Hands the device what it takes of the bytes written; the rest waits for the
+  // descriptor to become writable.
+  void FlushUnsent();
   // After a write: its running low and empty are to be told.
   void WatchTransmit();
   // Transmit low and empty are told as soon as they are seen. No descriptor wakes us when
@@ -81,8 +90,18 @@ class PortQueues {
   QTimer transmitLook;
 
  protected:
-  // The one place where bytes come from the device: as many as it has, up to the hold.
-  virtual void Take() = 0;
+  // One read or write of the device: the bytes moved (> 0), 0 at the end of a read's
+  // device, or -1 with errno set.
+  virtual ssize_t ReadDevice(char* buffer, std::size_t room) = 0;
+  virtual ssize_t WriteDevice(std::string_view bytes) = 0;
+  // The device went away: at its end (error 0) or by that error.
+  virtual void Gone(int error) = 0;
+  // Bytes as read, which a protocol takes its own out of; the rest is held.
+  virtual void Took(std::string_view bytes) { received.append(bytes); }
+  // Once a take is over, with whether it held more: then their arrival is told.
+  virtual void Taken(bool more) {
+    if (more) Arrived();
+  }
   // How long the device's own queue of that many bytes takes to go out at the least.
   virtual std::chrono::milliseconds DrainTime(int /*out*/) { return {}; }
 };

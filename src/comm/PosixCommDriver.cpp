@@ -118,55 +118,21 @@ struct PosixCommDriver::Port final : PortQueues {
     Record(EV_ERR);
   }
 
+  ssize_t ReadDevice(char* buffer, std::size_t room) override { return ::read(fd, buffer, room); }
+  ssize_t WriteDevice(std::string_view bytes) override {
+    return ::write(fd, bytes.data(), bytes.size());
+  }
   // End of file or an I/O error means the other side is gone.
-  void Take() override {
-    if (receivedAt > 0) {
-      received.erase(0, receivedAt);
-      receivedAt = 0;
-    }
-    const std::size_t before = received.size();
-    while (!lost && received.size() < kReceiveHold) {
-      char buf[4096];
-      const std::size_t room = std::min(sizeof buf, kReceiveHold - received.size());
-      const ssize_t r = ::read(fd, buf, room);
-      if (r > 0) {
-        received.append(buf, static_cast<std::size_t>(r));
-      } else if (r < 0 && errno == EINTR) {
-        continue;
-      } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        break;
-      } else {
-        Lose();
-      }
-    }
-    if (received.size() > before)
-      ZV_TRACE(trace::Received, trace::Quoted(std::string_view(received).substr(before)).c_str());
+  void Gone(int) override { Lose(); }
+  void Taken(bool more) override {
     if (lost) return;
     Record(LineErrorEvents());
-    if (received.size() > before) Arrived();
+    if (more) Arrived();
   }
 
   void OnReadable() {
     Take();
     Rearm();
-  }
-
-  void FlushUnsent() {
-    while (!unsent.empty()) {
-      const ssize_t w = ::write(fd, unsent.data(), unsent.size());
-      if (w > 0) {
-        unsent.erase(0, static_cast<std::size_t>(w));
-      } else if (w < 0 && errno == EINTR) {
-        continue;
-      } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        break;
-      } else {
-        Lose();
-        return;
-      }
-    }
-    if (writable) writable->setEnabled(!unsent.empty());
-    if (unsent.empty()) LookAtTransmitQueue();
   }
 
   // At the line's speed, at most 11 bits a byte: start, 8 data, parity, stop.
