@@ -159,7 +159,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   displayOnlyCb = MakeCheckBox(this, msg::DisplayOnly, 152, 352, 209, 17);
 
   // Below the lowest designed control, the check boxes.
-  statusBar = new StatusBar(*this, 352 + 17 + 2);
+  statusBar = new StatusBar(*this, sortCB->y() + sortCB->height() + 2);
   status_ = std::make_unique<StatusLine>(*statusBar);
   journal_ = std::make_unique<Journal>(ProgramDir);
   journal_->SetTroubleHandler([this](const std::string& why) { ReportJournalTrouble(why); });
