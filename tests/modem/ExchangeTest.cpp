@@ -33,6 +33,14 @@ void ExpectWaitEnd(const std::string& line, const std::string& reason, int least
   EXPECT_GE(std::stoi(m[2]), least) << line;
 }
 
+// Displays whose response display fails on every answer that is not empty.
+const ModemLink::Displays kFailingResponseDisplay = {[](std::string_view) {},
+                                                     [](std::string_view t) {
+                                                       if (!t.empty())
+                                                         throw std::runtime_error("display failed");
+                                                     },
+                                                     [] { return std::string(); }};
+
 class ExchangeTest : public ::testing::Test {
  protected:
   ExchangeTest()
@@ -145,13 +153,7 @@ TEST_F(ExchangeTest, FailedWriteShowsTheComponentsErrorText) {
 
 TEST_F(ExchangeTest, ErrorInTheReceiveHandlerEndsTheWaitAndReachesTheCaller) {
   driver.answer = [](std::string_view) { return std::string("RING\r"); };
-  ModemLink failing(driver,
-                    {[](std::string_view) {},
-                     [](std::string_view t) {
-                       if (!t.empty()) throw std::runtime_error("display failed");
-                     },
-                     [] { return std::string(); }},
-                    receiveLine);
+  ModemLink failing(driver, kFailingResponseDisplay, receiveLine);
   const auto start = Clock::now();
   EXPECT_THROW(failing.SendAndWatch(settings, "AT\r", 5000, cancel), std::runtime_error);
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(),
@@ -251,13 +253,7 @@ TEST_F(ExchangeTest, AFailingListenerStopsNeitherTheExchangeNorTheOthers) {
 // The receive handler's error still tells what was sent and how the wait ended.
 TEST_F(ExchangeTest, AnExchangeEndedByAnErrorIsToldToo) {
   driver.answer = [](std::string_view) { return std::string("RING\r"); };
-  ModemLink failing(driver,
-                    {[](std::string_view) {},
-                     [](std::string_view t) {
-                       if (!t.empty()) throw std::runtime_error("display failed");
-                     },
-                     [] { return std::string(); }},
-                    receiveLine);
+  ModemLink failing(driver, kFailingResponseDisplay, receiveLine);
   std::vector<ExchangeOutcome> told;
   failing.Listeners().Add([&](const ExchangeOutcome& o) { told.push_back(o); });
   EXPECT_THROW(failing.SendAndWatch(settings, "AT\r", 5000, cancel), std::runtime_error);

@@ -57,6 +57,17 @@ struct AnswerCase {
   Params subjects;
 };
 
+template <std::size_t N>
+void ExpectAnswers(const AnswerCase (&cases)[N]) {
+  for (const AnswerCase& c : cases) {
+    const LauncherCall call = ReadLauncherOptions(c.params);
+    const std::string shown(c.params.front());
+    EXPECT_EQ(call.action, c.action) << shown;
+    EXPECT_STREQ(call.refusal, c.refusal) << shown;
+    EXPECT_EQ(call.subjects, c.subjects) << shown;
+  }
+}
+
 TEST(ReadLauncherOptions, AnswersOrRefusesAtTheFirstParameterThatDecides) {
   const AnswerCase cases[] = {
       {{"--help"}, Action::Usage, nullptr, {}},
@@ -100,13 +111,7 @@ TEST(ReadLauncherOptions, AnswersOrRefusesAtTheFirstParameterThatDecides) {
        msg::LauncherOptionWithOneDash,
        {"/anschluss=1=/dev/ttyUSB0"}},
   };
-  for (const AnswerCase& c : cases) {
-    const LauncherCall call = ReadLauncherOptions(c.params);
-    const std::string shown(c.params.front());
-    EXPECT_EQ(call.action, c.action) << shown;
-    EXPECT_STREQ(call.refusal, c.refusal) << shown;
-    EXPECT_EQ(call.subjects, c.subjects) << shown;
-  }
+  ExpectAnswers(cases);
 }
 
 struct BindingCase {
@@ -148,13 +153,7 @@ TEST(ReadLauncherOptions, RefusesABindingWithoutNumberOrDevice) {
       {{"--anschlus=1=/a"}, Action::Refuse, msg::LauncherUnknownOption, {"--anschlus=1=/a"}},
       {{"--anschlussX"}, Action::Refuse, msg::LauncherUnknownOption, {"--anschlussX"}},
   };
-  for (const AnswerCase& c : cases) {
-    const LauncherCall call = ReadLauncherOptions(c.params);
-    const std::string shown(c.params.front());
-    EXPECT_EQ(call.action, c.action) << shown;
-    EXPECT_STREQ(call.refusal, c.refusal) << shown;
-    EXPECT_EQ(call.subjects, c.subjects) << shown;
-  }
+  ExpectAnswers(cases);
 }
 
 TEST(IsSafeInstallationName, KeepsTheNameOneFolderInsideTheInstallations) {

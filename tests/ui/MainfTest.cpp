@@ -65,6 +65,13 @@ class MainFormTest : public ::testing::Test {
     form->FormCreate();
   }
 
+  // Shows the window and waits until it is the active one, as at a user's start.
+  bool ShowActive() {
+    form->show();
+    form->activateWindow();
+    return QTest::qWaitForWindowActive(form.get());
+  }
+
   std::vector<std::string> Lines() const {
     std::vector<std::string> lines;
     for (int i = 0; i < form->ListBox1->count(); ++i)
@@ -243,9 +250,7 @@ TEST_P(RunningFaceKeyTest, KeyDuringTheDialWaitCancelsAndHangsUpAtOnce) {
   Create("[Allgemein]\r\nWaitStart=20000\r\n[Funktionen]\r\nNacht=*44#\r\n");
   silent = true;
   driver.written.clear();
-  form->show();
-  form->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  ASSERT_TRUE(ShowActive());
   form->SetBtn->setFocus();
   bool busyDuringWait = false;
   QWidget* focusDuringWait = nullptr;
@@ -283,9 +288,7 @@ TEST_F(MainFormTest, EnterInTheListDuringTheDialWaitDoesNotCancel) {
   Create("[Allgemein]\r\nWaitStart=20000\r\n[Funktionen]\r\nNacht=*44#\r\n");
   silent = true;
   driver.written.clear();
-  form->show();
-  form->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  ASSERT_TRUE(ShowActive());
   bool cancelledByEnter = true;
   QTimer::singleShot(100, form.get(), [&] {
     form->ListBox1->setFocus();
@@ -396,9 +399,7 @@ class MainFormKeyTest : public MainFormTest {
  protected:
   void CreateShown() {
     Create();
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(ShowActive());
     driver.written.clear();
     dialogs.calls.clear();
     form->ListBox1->setCurrentRow(1);  // "Nacht"
