@@ -1,7 +1,10 @@
 #include "core/Cp1252.h"
 
+#include <langinfo.h>
+
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace zv {
 namespace {
@@ -115,6 +118,18 @@ std::string Utf8ToCp1252(std::string_view text) {
     out.push_back(cp < kShortest[extra] ? '?' : FromUnicode(cp));
     i = j;
   }
+  return out;
+}
+
+std::string SystemErrorText(int error) {
+  const std::string text = std::strerror(error);
+  const std::string_view codeset = nl_langinfo(CODESET);
+  if (codeset == "UTF-8") return Utf8ToCp1252(text);
+  // Latin-1 is Windows-1252 but for the C1 controls, which no system text holds.
+  if (codeset == "ISO-8859-1" || codeset == "CP1252") return text;
+  std::string out = text;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) >= 0x80) c = '?';
   return out;
 }
 

@@ -12,4 +12,7 @@ std::string Cp1252ToUtf8(std::string_view text);
 // Malformed sequences (overlong forms among them) and characters outside Windows-1252
 // become "?".
 std::string Utf8ToCp1252(std::string_view text);
+// The system's text for an error number (strerror), which speaks the locale's language
+// in the locale's code set, as Windows-1252.
+std::string SystemErrorText(int error);
 }  // namespace zv

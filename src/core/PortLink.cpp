@@ -126,7 +126,7 @@ PortBinding BindPort(std::string_view programDir, int port, const std::string& d
 
 std::string BindingText(const PortBinding& b) {
   const std::string n = std::to_string(b.port);
-  const std::string reason = b.error != 0 ? std::string(" (") + std::strerror(b.error) + ")" : "";
+  const std::string reason = b.error != 0 ? " (" + SystemErrorText(b.error) + ")" : "";
   switch (b.status) {
     case BindStatus::Ready:
       return {};

@@ -144,7 +144,7 @@ std::string ReadFailureReason(int error, mode_t kind) {
   if (S_ISFIFO(kind)) return msg::IsAFifo;
   if (S_ISCHR(kind) || S_ISBLK(kind)) return msg::IsADevice;
   if (S_ISSOCK(kind)) return msg::IsASocket;
-  return Utf8ToCp1252(std::strerror(error));
+  return SystemErrorText(error);
 }
 
 bool HasBom(std::string_view text) {

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <clocale>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -296,6 +298,24 @@ TEST(PortBindingText, SaysWhatWasDoneOrWhyNot) {
   b.status = BindStatus::Written;
   b.target = b.reached;
   EXPECT_EQ(BindingText(b), "COM2 zeigt jetzt auf /dev/ttyUSB0");
+}
+
+// The system's reason speaks the user's language in the locale's code set; the text it
+// goes into is Windows-1252, so a UTF-8 "ä" must arrive as one byte.
+TEST(PortBindingText, TheSystemsReasonInAUtf8LocaleBecomesWindows1252) {
+  const char* const before = setlocale(LC_ALL, nullptr);
+  const std::string saved = before != nullptr ? before : "C";
+  if (setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no locale de_DE.UTF-8";
+  PortBinding b;
+  b.status = BindStatus::Failed;
+  b.port = 2;
+  b.link = "/p/COM2";
+  b.error = ENOSPC;
+  const std::string reason = std::strerror(ENOSPC);
+  const std::string text = BindingText(b);
+  setlocale(LC_ALL, saved.c_str());
+  ASSERT_NE(reason.find("\xC3\xA4"), std::string::npos) << "no umlaut in: " << reason;
+  EXPECT_EQ(text, "Verweis /p/COM2 kann nicht geschrieben werden (" + Utf8ToCp1252(reason) + ")");
 }
 
 TEST(PortBindingRequest, ReadsNumberAndDevice) {
