@@ -90,34 +90,37 @@ class DisplayServer {
   virtual DisplayEnv Env() const = 0;
   bool Started() const { return started_; }
   // The server dies as a crashed one would.
-  void Crash() { process_.Crash(); }
+  virtual void Crash() { process_.Crash(); }
 
  protected:
   bool started_ = false;
   ServerProcess process_;
 };
 
-// Xvfb on a free display number, which it writes to a pipe once it takes connections
-// (-displayfd); extra: further arguments, such as the screen's size.
+// Xvfb on a free display number of its own, away from the low numbers where desktop
+// sessions, other users' servers and their leftovers live; a number that another server
+// takes meanwhile is passed over. Xvfb writes the number to a pipe once it takes
+// connections (-displayfd); extra: further arguments, such as the screen's size. Its
+// socket and lock go with it, also when it was made to crash.
 class XServer : public DisplayServer {
  public:
   explicit XServer(const std::vector<std::string>& extra = {}) {
-    int numberPipe[2];
-    if (pipe2(numberPipe, O_CLOEXEC) != 0) return;
-    std::vector<std::string> argv = {"/usr/bin/Xvfb", "-displayfd", std::to_string(numberPipe[1]),
-                                     "-nolisten", "tcp"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    process_.Start(std::move(argv), {}, numberPipe[1]);
-    close(numberPipe[1]);
-    std::string number;
-    char c = 0;
-    pollfd p{numberPipe[0], POLLIN, 0};
-    while (process_.Running() && poll(&p, 1, 10000) == 1 && read(numberPipe[0], &c, 1) == 1 &&
-           c != '\n')
-      number += c;
-    close(numberPipe[0]);
-    started_ = !number.empty();
-    if (started_) display_ = ":" + number;
+    constexpr int kFirst = 200, kSpread = 3000, kTries = 100;  // below FrozenDisplay's 4000
+    const int start = kFirst + static_cast<int>(getpid() % kSpread);
+    for (int i = 0; i < kTries && !started_; ++i) {
+      const int number = kFirst + (start - kFirst + i * 37) % kSpread;
+      if (Occupied(number)) continue;
+      TryStart(number, extra);
+    }
+  }
+  ~XServer() override {
+    process_.End();
+    RemoveLeftovers();
+  }
+
+  void Crash() override {
+    DisplayServer::Crash();
+    RemoveLeftovers();
   }
 
   // ":N"; empty when none started.
@@ -127,6 +130,48 @@ class XServer : public DisplayServer {
   }
 
  private:
+  static std::string Lock(int n) { return "/tmp/.X" + std::to_string(n) + "-lock"; }
+  static std::string Socket(int n) { return "/tmp/.X11-unix/X" + std::to_string(n); }
+  static bool Occupied(int n) {
+    struct stat st {};
+    return ::lstat(Lock(n).c_str(), &st) == 0 || ::lstat(Socket(n).c_str(), &st) == 0;
+  }
+
+  void TryStart(int number, const std::vector<std::string>& extra) {
+    int numberPipe[2];
+    if (pipe2(numberPipe, O_CLOEXEC) != 0) return;
+    std::vector<std::string> argv = {"/usr/bin/Xvfb", ":" + std::to_string(number),
+                                     "-displayfd",    std::to_string(numberPipe[1]),
+                                     "-nolisten",     "tcp"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    process_.Start(std::move(argv), {}, numberPipe[1]);
+    close(numberPipe[1]);
+    std::string got;
+    char c = 0;
+    pollfd p{numberPipe[0], POLLIN, 0};
+    while (process_.Running() && poll(&p, 1, 10000) == 1 && read(numberPipe[0], &c, 1) == 1 &&
+           c != '\n')
+      got += c;
+    close(numberPipe[0]);
+    if (got == std::to_string(number)) {
+      started_ = true;
+      number_ = number;
+      display_ = ":" + got;
+    } else {
+      process_.End();  // another server took the number first
+    }
+  }
+
+  // What a server that could not clean up after itself leaves; only ours.
+  void RemoveLeftovers() const {
+    if (number_ < 0 || process_.Running()) return;
+    for (const std::string& path : {Socket(number_), Lock(number_)}) {
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) == 0 && st.st_uid == geteuid()) ::unlink(path.c_str());
+    }
+  }
+
+  int number_ = -1;
   std::string display_;
 };
 
