@@ -579,7 +579,7 @@ TEST_F(PtyTest, NoPermissionKeepsItsErrorNumberUnderTheHardwareCode) {
 }
 
 TEST_F(PtyTest, NoPermissionIsHardwareNotAvailable) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may open any device";
+  if (geteuid() == 0) GTEST_SKIP() << "needs a user other than root: root may open any device";
   ASSERT_EQ(chmod(slaveName.c_str(), 0), 0);
   EXPECT_EQ(driver.OpenComm("COM1:", 2048, 2048), IE_HARDWARE);
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "Program.h"
 #include "support/ModemSim.h"
+#include "support/SystemText.h"
 
 namespace zv {
 namespace {
@@ -97,16 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
                           Readable(p);
                           ASSERT_EQ(chmod(p.c_str(), 0), 0);
                         },
-                        true, "Permission denied"},
+                        true, test::ProgramReason(EACCES)},
         UnreadableStart{"Folder",
                         [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); }, false,
-                        "Is a directory"},
+                        test::ProgramReason(EISDIR)},
         UnreadableStart{"Fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
                         false, "eine benannte Pipe (FIFO), keine Datei"},
         UnreadableStart{
             "ReadFails",
             [](const std::string& p) { ASSERT_EQ(symlink("/proc/self/mem", p.c_str()), 0); }, false,
-            "Input/output error"}),
+            test::ProgramReason(EIO)}),
     [](const ::testing::TestParamInfo<UnreadableStart>& p) { return std::string(p.param.name); });
 
 }  // namespace

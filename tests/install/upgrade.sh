@@ -3,7 +3,7 @@
 # package over the 1.0.0-1 that every package was before versions came from git, puts
 # each of its files in place of the older one's and removes what only the older had.
 source "$(dirname "$0")/lib.sh"
-[ "$(id -u)" -eq 0 ] || { echo "dpkg in a scratch root needs root"; exit $skip_code; }
+[ "$(id -u)" -eq 0 ] || { echo "needs root for dpkg in a scratch root"; exit $skip_code; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 new=$(quick_package "$work") || exit 1

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,6 +28,7 @@
 #include "comm/PosixCommDriver.h"
 #include "core/AtomicFile.h"
 #include "core/CommandLine.h"
+#include "core/Cp1252.h"
 #include "core/Messages.h"
 #include "core/Shared.h"
 #include "support/ScriptedDialogs.h"
@@ -269,7 +271,7 @@ TEST_F(AnschlussTest, TakesATypedPathAndRefusesOneThatIsNoDevice) {
   const auto refused = Choose(Choice(), [&](TAnschlussDlg& dlg) {
     dlg.pathEdit->setText(ToQ(dir.Path("gone")));
     EXPECT_EQ(Text(dlg.infoLbl),
-              "Ger\xE4t " + dir.Path("gone") + " nicht gefunden (No such file or directory)");
+              "Ger\xE4t " + dir.Path("gone") + " nicht gefunden (" + SystemErrorText(ENOENT) + ")");
     boxes = AnsweringBoxes([&] { QTest::mouseClick(dlg.okBtn, Qt::LeftButton); });
     EXPECT_TRUE(dlg.isVisible());
     dlg.pathEdit->setText(ToQ(dir.Path("prog")));
@@ -278,8 +280,8 @@ TEST_F(AnschlussTest, TakesATypedPathAndRefusesOneThatIsNoDevice) {
                                      "Schnittstelle sein");
   });
   EXPECT_FALSE(refused.has_value());
-  EXPECT_EQ(boxes, std::vector<std::string>{"Ger\xE4t " + dir.Path("gone") +
-                                            " nicht gefunden (No such file or directory)"});
+  EXPECT_EQ(boxes, std::vector<std::string>{"Ger\xE4t " + dir.Path("gone") + " nicht gefunden (" +
+                                            SystemErrorText(ENOENT) + ")"});
   EXPECT_TRUE(test::TempDir::NamesIn(dir.Path("prog")).empty());
 
   const auto b = Choose(Choice(), [&](TAnschlussDlg& dlg) {

@@ -199,7 +199,7 @@ class MountPoint : public test::TempDir {
 
   // Empty on success, otherwise why it failed.
   std::string MountTmpfs(const char* options) {
-    if (geteuid() != 0) return "mounting needs root";
+    if (geteuid() != 0) return "needs root to mount";
     if (mount("tmpfs", Dir().c_str(), "tmpfs", 0, options) != 0)
       return std::string("mount tmpfs: ") + std::strerror(errno);
     mounted_ = true;
@@ -207,7 +207,7 @@ class MountPoint : public test::TempDir {
   }
   // The directory as it is now, read-only from here on.
   std::string BindReadOnly() {
-    if (geteuid() != 0) return "mounting needs root";
+    if (geteuid() != 0) return "needs root to mount";
     if (mount(Dir().c_str(), Dir().c_str(), nullptr, MS_BIND, nullptr) != 0)
       return std::string("mount --bind: ") + std::strerror(errno);
     mounted_ = true;

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -24,6 +25,7 @@
 #include "ListInput.h"
 #include "comm/FakeCommDriver.h"
 #include "core/CommandLine.h"
+#include "core/Cp1252.h"
 #include "core/Errors.h"
 #include "core/Shared.h"
 #include "support/ScriptedDialogs.h"
@@ -349,8 +351,8 @@ TEST_F(MainFormTest, UnreadableProfileIsAnErrorAtTheStartAndNothingIsSent) {
   EXPECT_FALSE(Guarded([this] { form->FormCreate(); }));
   SetErrorBoxes(false);
   EXPECT_EQ(box.caption, ApplicationTitle());
-  EXPECT_EQ(box.text,
-            "Profil " + dir.Path("Dralvent.INI") + " kann nicht gelesen werden: Is a directory");
+  EXPECT_EQ(box.text, "Profil " + dir.Path("Dralvent.INI") +
+                          " kann nicht gelesen werden: " + SystemErrorText(EISDIR));
   EXPECT_TRUE(driver.calls.empty());
   EXPECT_TRUE(dialogs.calls.empty());
   EXPECT_EQ(form->ListBox1->count(), 0);

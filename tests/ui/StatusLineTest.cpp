@@ -298,8 +298,12 @@ TEST_P(StatusErrnoTest, EachReasonComesWithItsRemedy) {
   const group* dialout = getgrnam("dialout");
   const gid_t gid = dialout != nullptr ? dialout->gr_gid : 20;
   if (c.device == nullptr) {
-    // Another user's, so that only the group could let the process in.
-    ASSERT_EQ(chown(device.c_str(), 4000321, gid), 0);
+    // Another user's, so that only the group could let the process in; a normal user
+    // keeps the file, which changes no remedy but the group's.
+    if (geteuid() == 0)
+      ASSERT_EQ(chown(device.c_str(), 4000321, gid), 0);
+    else if (c.tail == "group")
+      GTEST_SKIP() << "needs root to give the device to another user";
     ASSERT_EQ(chmod(device.c_str(), 0660), 0);
   }
   const group* g = getgrgid(gid);
