@@ -156,6 +156,29 @@ TEST(ReadLauncherOptions, RefusesABindingWithoutNumberOrDevice) {
   ExpectAnswers(cases);
 }
 
+// The example is the command for the installation named, before the option or after it, so
+// that following it binds the installation meant.
+TEST(ReadLauncherOptions, ShowsAMissingBindingForTheInstallationNamed) {
+  const std::string example = " --anschluss 1=/dev/serial/by-id/\xE2\x80\xA6";
+  const std::pair<Params, std::string> cases[] = {
+      {{"--anschluss"}, "zi-virizadered --anlage Standard" + example},
+      {{"--anlage", "Leer", "--anschluss"}, "zi-virizadered --anlage Leer" + example},
+      {{"--anschluss", "--anlage=Leer", "S", "1"}, "zi-virizadered --anlage Leer" + example},
+      {{"--anlage=Mein Keller", "--anschluss", "-W1"},
+       "zi-virizadered --anlage 'Mein Keller'" + example},
+      {{"--anlage=-alt", "--anschluss"}, "zi-virizadered --anlage=-alt" + example},
+      // Two names after it: the one before stands.
+      {{"--anlage=Leer", "--anschluss", "--anlage=A", "--anlage=B"},
+       "zi-virizadered --anlage Leer" + example},
+  };
+  for (const auto& [params, command] : cases) {
+    const LauncherCall call = ReadLauncherOptions(params);
+    EXPECT_EQ(call.action, Action::Refuse) << params.front();
+    EXPECT_EQ(call.refusal, std::string_view(msg::LauncherBindingMissing)) << params.front();
+    EXPECT_EQ(call.example, command);
+  }
+}
+
 TEST(IsSafeInstallationName, KeepsTheNameOneFolderInsideTheInstallations) {
   for (const std::string_view bad :
        {std::string_view(""), std::string_view("."), std::string_view(".."),
