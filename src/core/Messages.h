@@ -216,7 +216,7 @@ inline constexpr const char* LauncherUsage =
     "(sonst ~/.local/share/zi-virizadered/), und legt sie bei Bedarf an.\n"
     "\n"
     "  --anlage NAME, --anlage=NAME  die Anlage NAME (ohne die Option: Standard)\n"
-    "  --anschluss N=GER\xC4T         COMn der Anlage mit GER\xC4T verbinden, ohne Fenster;\n"
+    "  --anschluss N=GER\xC4T           COMn der Anlage mit GER\xC4T verbinden, ohne Fenster;\n"
     "                                ohne Parameter des Programms endet es danach\n"
     "  --                            Ende der Optionen: alles danach bekommt das Programm\n"
     "  -h, --help                    diese Hilfe\n"
