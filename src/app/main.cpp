@@ -80,7 +80,10 @@ int main(int argc, char** argv) {
   // A file size limit fails a write (the journal's, the profile's), which each handles,
   // instead of ending the program in the middle of a run.
   std::signal(SIGXFSZ, SIG_IGN);
-  zv::messages::MessageOutput messages(zv::IsPlatformFallbackNoise);
+  zv::messages::MessageOutput messages(
+      [](const QMessageLogContext& context, const QString& message) {
+        return zv::IsPlatformFallbackNoise(context, message) || zv::IsRuntimeFolderNoise(message);
+      });
   const std::optional<std::string> programDir = StartProgramDir(argv[0]);
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(zv::Utf8ToCp1252(argv[i]));
@@ -120,6 +123,9 @@ int main(int argc, char** argv) {
     created = zv::Guarded([&] { form.FormCreate(); });
   } catch (const zv::NoDisplay&) {
     zv::diag::WriteLine(zv::Cp1252ToUtf8(zv::msg::NoDisplay));
+    // Only the installation's file dialog comes before a profile exists.
+    if (!zv::FileExists(zv::ProfilePath))
+      zv::diag::WriteLine(zv::InstallWithoutWindow(zv::ProgramDir, zv::ProfilePath));
     return 1;
   }
   if (form.StartupAbandoned()) return 0;

@@ -1,6 +1,8 @@
 #include "core/ByteEscape.h"
 
+#include <cctype>
 #include <cstddef>
+#include <cstring>
 
 #include "core/Utf8.h"
 
@@ -57,6 +59,46 @@ std::string EscapeBytes(std::string_view bytes) {
     }
   }
   return out;
+}
+
+std::string ShellWord(std::string_view bytes) {
+  bool plain = !bytes.empty();
+  bool printable = true;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const Utf8Char c = Utf8SequenceAt(bytes, i);
+    if (c.length > 0) {
+      printable = printable && c.code >= 0xA0;
+      i += c.length;
+      continue;
+    }
+    const auto b = static_cast<unsigned char>(bytes[i++]);
+    if (b < 0x20 || b >= 0x7F) {
+      printable = false;
+    } else if (!std::isalnum(b) && std::strchr("%+,-./:=@_", b) == nullptr) {
+      plain = false;
+    }
+  }
+  if (!printable) {
+    // EscapeBytes writes \r, \n, \t, \" and \\ as $'...' reads them; a single quote
+    // needs its backslash too.
+    std::string out = "$'";
+    for (const char c : EscapeBytes(bytes)) {
+      if (c == '\'') out += '\\';
+      out += c;
+    }
+    return out + "'";
+  }
+  if (plain) return std::string(bytes);
+  std::string out = "'";
+  for (const char c : bytes) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
 }
 
 }  // namespace zv

@@ -17,4 +17,11 @@ std::string EscapeBytes(std::string_view bytes);
 // written; C1 controls and the bytes of a malformed sequence are escaped one by one.
 std::string EscapeName(std::string_view bytes);
 
+// The bytes as one word that a shell reads back as exactly these bytes, for a command that
+// a message suggests: as they stand where they hold nothing the shell acts on (letters,
+// digits, printable characters beyond ASCII and "%+,-./:=@_"), else in single quotes; bytes
+// that are no printable character (a control, a malformed sequence) make it bash's $'...'
+// with \xNN, so that the word stays exact and nothing of it reaches the terminal.
+std::string ShellWord(std::string_view bytes);
+
 }  // namespace zv

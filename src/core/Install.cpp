@@ -5,8 +5,10 @@
 #include <limits>
 
 #include "core/AtomicFile.h"
+#include "core/ByteEscape.h"
 #include "core/Cp1252.h"
 #include "core/Errors.h"
+#include "core/Installations.h"
 #include "core/IntParse.h"
 #include "core/Messages.h"
 #include "core/Protocol.h"
@@ -72,6 +74,20 @@ void AskForPort(UserDialogs& dialogs, TSettings& settings,
       showFailure(e.Message());
     }
   }
+}
+
+std::string InstallWithoutWindow(const std::string& programDir, const std::string& profilePath) {
+  std::string source = programDir;
+  if (!source.empty() && source.back() != '/') source += '/';
+  source += kShippedProfiles;
+  struct stat st {};
+  const bool shipped = stat(source.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  const std::string file = Cp1252ToUtf8(msg::ProfileFilePlaceholder);
+  source = shipped ? source + "/" + file : file;
+  const std::string target = ShellWord(profilePath);
+  return msg::Format(
+      Cp1252ToUtf8(msg::InstallWithoutWindow),
+      {target, msg::Format(Cp1252ToUtf8(msg::CopyCommand), {ShellWord(source), target})});
 }
 
 }  // namespace zv

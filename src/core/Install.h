@@ -22,6 +22,12 @@ std::uint16_t CopyProfile(const std::string& source, const std::string& target);
 // whether to overwrite a file that is there. True when a profile was copied.
 bool InstallProfile(UserDialogs& dialogs, const std::string& dir, const std::string& target);
 
+// How a profile is installed without the file dialog, for a start that has no display: one
+// line in UTF-8 with the command that copies a .TK file to profilePath, from the shipped
+// profiles where programDir holds them (kShippedProfiles, which the package's command links
+// into each installation).
+std::string InstallWithoutWindow(const std::string& programDir, const std::string& profilePath);
+
 // Asks for the modem's port while settings.Com is 0; every number read is stored in
 // settings.Com and handed to writeCom. When writeCom fails, its message goes to
 // showFailure and the number still serves this run.

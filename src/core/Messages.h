@@ -51,6 +51,11 @@ inline constexpr const char* NoDisplay =
     "Keine grafische Oberfl\xE4"
     "che verf\xFC"
     "gbar";
+// After NoDisplay, where no profile is installed yet: the profile's path and the command.
+inline constexpr const char* InstallWithoutWindow =
+    "Ohne Fenster: eine .TK-Datei als Profil nach %s kopieren, etwa mit: %s";
+inline constexpr const char* CopyCommand = "cp %s %s";
+inline constexpr const char* ProfileFilePlaceholder = "DATEI.TK";
 inline constexpr const char* OpenDialogTitle = "Anlage ausw\xE4hlen";
 inline constexpr const char* OpenDialogFilterLabel = "Dralvent-Dateien";
 inline constexpr const char* OpenDialogPattern = "*.TK";
@@ -150,7 +155,8 @@ inline constexpr const char* HungUp = "; aufgelegt (ATH gesendet)";
 inline constexpr const char* HangUpNotSent =
     "; Auflegen nicht gesendet: %1 lässt sich nicht öffnen";
 inline constexpr const char* NotOpened = "Nicht gesendet: %1 (%2) lässt sich nicht öffnen: %3";
-inline constexpr const char* NoPort = "Nicht gesendet: Com=%1 nennt keine Schnittstelle (%2 bis %3)";
+inline constexpr const char* NoPort =
+    "Nicht gesendet: Com=%1 nennt keine Schnittstelle (%2 bis %3)";
 inline constexpr const char* Console =
     "Nicht gesendet: %1 (%2) ist die Systemkonsole und dient nicht als Modemanschluss";
 inline constexpr const char* Missing = " (fehlt)";
@@ -210,7 +216,7 @@ inline constexpr const char* LauncherUsage =
     "(sonst ~/.local/share/zi-virizadered/), und legt sie bei Bedarf an.\n"
     "\n"
     "  --anlage NAME, --anlage=NAME  die Anlage NAME (ohne die Option: Standard)\n"
-    "  --anschluss N=GER\xC4T         COMn der Anlage mit GER\xC4T verbinden, ohne Fenster;\n"
+    "  --anschluss N=GER\xC4T           COMn der Anlage mit GER\xC4T verbinden, ohne Fenster;\n"
     "                                ohne Parameter des Programms endet es danach\n"
     "  --                            Ende der Optionen: alles danach bekommt das Programm\n"
     "  -h, --help                    diese Hilfe\n"
@@ -222,9 +228,9 @@ inline constexpr const char* LauncherUsage =
     "  S Befehl...    den Befehl ohne Fenster senden\n"
     "Ohne D oder S startet das Fenster. Mehr: man zi-virizadered\n";
 // The launcher's --anschluss.
-inline constexpr const char* LauncherBindingMissing =
-    "Nach --anschluss fehlt N=GER\xC4T, etwa: zi-virizadered --anschluss "
-    "1=/dev/serial/by-id/\x85";
+// The %s is the launcher's command for the installation named, with LauncherBindingExample.
+inline constexpr const char* LauncherBindingMissing = "Nach --anschluss fehlt N=GER\xC4T, etwa: %s";
+inline constexpr const char* LauncherBindingExample = " --anschluss 1=/dev/serial/by-id/\x85";
 inline constexpr const char* LauncherBadBinding =
     "--anschluss erwartet N=GER\xC4T, etwa 1=/dev/ttyUSB0, nicht %s";
 // Binding a port to a device (core/PortLink.h), for the device chooser and the
@@ -296,11 +302,17 @@ inline constexpr const char* ChooserAddress =
 inline constexpr const char* ChooserConsole =
     "%s ist die Systemkonsole: Das Programm \xF6"
     "ffnet sie nie f\xFCr das Modem";
-// Batch mode's line for a port without a device, and its causes.
+// Commands that messages suggest (core/Installations.h): the launcher's for an installation,
+// whose name follows; its binding of port %s; a link written by hand, whose path fills %s.
+inline constexpr const char* LauncherCommand = "zi-virizadered --anlage ";
+inline constexpr const char* LauncherCommandJoined = "zi-virizadered --anlage=";
+inline constexpr const char* BindByLauncher = " --anschluss %s=GER\xC4T";
+inline constexpr const char* BindByLink = "ln -sfn GER\xC4T %s";
+// Batch mode's line for a port without a device, and its causes; the last %s is the command
+// that binds one.
 inline constexpr const char* BatchNoDevice =
-    "COM%s hat kein Ger\xE4t (%s); binden Sie eines mit: zi-virizadered --anschluss %s=GER\xC4T";
+    "COM%s hat kein Ger\xE4t (%s); binden Sie eines mit: %s";
 inline constexpr const char* LackDanglingLink = "%s zeigt ins Leere";
 inline constexpr const char* LackNoBuiltInPort = "kein Verweis, und %s gibt es nicht";
-inline constexpr const char* LackNoUart =
-    "kein Verweis, und hinter %s steckt keine Schnittstelle";
+inline constexpr const char* LackNoUart = "kein Verweis, und hinter %s steckt keine Schnittstelle";
 }  // namespace zv::msg

@@ -36,6 +36,10 @@ bool IsPlatformFallbackNoise(const QMessageLogContext& context, const QString& m
          message.startsWith(QLatin1String("Could not load the Qt platform plugin"));
 }
 
+bool IsRuntimeFolderNoise(const QString& message) {
+  return message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"));
+}
+
 bool IsHeadless() {
   const QString platform = QGuiApplication::platformName();
   return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");

@@ -22,6 +22,12 @@ void ChoosePlatform(bool offscreen);
 // installation where the display is only absent, and the program says so itself.
 bool IsPlatformFallbackNoise(const QMessageLogContext& context, const QString& message);
 
+// Qt's report that XDG_RUNTIME_DIR is not set (a start from cron, su or ssh): Qt looks for
+// a Wayland socket there while it picks the platform, takes a folder in /tmp instead, and
+// the program keeps nothing there. Said before anything of the program's own, it would hide
+// what the program says.
+bool IsRuntimeFolderNoise(const QString& message);
+
 // After the application object exists: true when no window can be seen (Qt's offscreen
 // or minimal platform).
 bool IsHeadless();

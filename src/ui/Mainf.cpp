@@ -17,6 +17,7 @@
 #include "core/Diagnostics.h"
 #include "core/Errors.h"
 #include "core/Install.h"
+#include "core/Installations.h"
 #include "core/Messages.h"
 #include "core/PortDevice.h"
 #include "core/Protocol.h"
@@ -333,8 +334,11 @@ void TMainForm::ReportMissingDevice() {
       FindDeviceLack(device, Devices != nullptr ? Devices->List() : std::vector<SerialDevice>{});
   if (lack == DeviceLack::None) return;
   const std::string n = std::to_string(port);
-  const std::string line = msg::Format(msg::BatchNoDevice, {n, DeviceLackText(device, lack), n});
-  std::fprintf(stderr, "%s\n", Cp1252ToUtf8(line).c_str());
+  // The command is UTF-8 already: a folder's name is no Windows-1252 text.
+  const std::string line =
+      msg::Format(Cp1252ToUtf8(msg::BatchNoDevice),
+                  {n, Cp1252ToUtf8(DeviceLackText(device, lack)), BindCommand(ProgramDir, port)});
+  std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 std::optional<PortBinding> TMainForm::ChooseDevice(int port) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "comm/ZelComm.h"
+#include "core/ByteEscape.h"
 #include "core/ComPort.h"
 #include "core/Messages.h"
 #include "core/PortDevice.h"
@@ -330,7 +331,9 @@ QString StatusLine::NotOpened(const ExchangeOutcome& o) {
   }
   std::string own = ProgramDir;
   if (!own.empty() && own.back() != '/') own += '/';
-  const QString bind = T(msg::status::RemedyBind).arg(port, ShownPath(own + port.toStdString()));
+  // A command to type: the path as one word of the shell (a folder "Mein Keller").
+  const QString bind =
+      T(msg::status::RemedyBind).arg(port, ShownPath(ShellWord(own + port.toStdString())));
   if (o.console) return T(msg::status::Console).arg(port, device) + bind;
   const QString reason = o.openErrno != 0 ? Reason(o.openErrno) : ShownText(o.openError);
   QString text = T(msg::status::NotOpened).arg(port, device, reason);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "core/ByteEscape.h"
+#include "support/TempDir.h"
 
 namespace zv {
 namespace {
@@ -75,6 +78,51 @@ TEST(ByteEscapeTest, EveryByteAloneAndAfterABackslashShowsApartAndPrintable) {
       EXPECT_TRUE(seen.insert(shown).second) << shown;
       for (const char c : shown) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << shown;
     }
+  }
+}
+
+class ShellWordTest : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(ShellWordTest, IsOneWordTheShellReadsBackAsTheBytes) {
+  EXPECT_EQ(ShellWord(GetParam().bytes), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, ShellWordTest,
+    ::testing::Values(EscapeCase{"PlainStays", "Keller-2_a.b,c:d@e%f+g=h/i",
+                                 "Keller-2_a.b,c:d@e%f+g=h/i"},
+                      EscapeCase{"UmlautsStay", "B\xC3\xBCro", "B\xC3\xBCro"},
+                      EscapeCase{"EmptyIsQuoted", "", "''"},
+                      EscapeCase{"BlankIsQuoted", "Mein Keller", "'Mein Keller'"},
+                      EscapeCase{"GlobAndDollarQuoted", "*21*$x`y`", "'*21*$x`y`'"},
+                      EscapeCase{"TildeAndHashQuoted", "~#", "'~#'"},
+                      EscapeCase{"SingleQuote", "it's", R"('it'\''s')"},
+                      EscapeCase{"ControlByte", "a\x1B[1m'b", R"($'a\x1B[1m\'b')"},
+                      EscapeCase{"LineEnd", "a\nb", R"($'a\nb')"},
+                      EscapeCase{"MalformedByte", "B\xFCro", R"($'B\xFCro')"},
+                      EscapeCase{"C1Control", "\xC2\x9B", R"($'\xC2\x9B')"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// What bash itself makes of each word: the bytes, one argument.
+TEST(ShellWord, BashReadsEachWordBackAsItsBytes) {
+  if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
+  const std::string words[] = {"Keller",      "B\xC3\xBCro 2 (alt)",
+                               "it's \"so\"", "a\\b $HOME",
+                               "*",           "\x1B[1m\r\n\t\x7F",
+                               "B\xFCro",     "\xC2\x9B",
+                               "'",           "!x"};
+  for (const std::string& word : words) {
+    const test::TempDir dir;
+    const std::string script =
+        dir.Write("s.sh", "set -- " + ShellWord(word) + "\nprintf '%s|%s' \"$#\" \"$1\"\n");
+    const std::unique_ptr<FILE, int (*)(FILE*)> bash(popen(("bash " + script).c_str(), "r"),
+                                                     pclose);
+    ASSERT_TRUE(bash) << word;
+    std::string out;
+    char buffer[256];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, bash.get()))
+      out.append(buffer, n);
+    EXPECT_EQ(out, "1|" + word) << ShellWord(word);
   }
 }
 

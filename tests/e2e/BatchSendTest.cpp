@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -19,9 +20,12 @@ using zv::test::SimLine;
 // A folder with a copy of the program, its profile and a COM1 link to modemsim.
 class BatchFolder {
  public:
-  explicit BatchFolder(const std::string& profile, const std::string& port = "COM1")
-      : sim_(tmp_.path().toStdString(), {"--pause-ms", "50"}, port) {
-    const QString dir = tmp_.path();
+  // folder: where in the temporary folder the program lies, "" for the folder itself.
+  explicit BatchFolder(const std::string& profile, const std::string& port = "COM1",
+                       const QString& folder = {})
+      : dir_(MadeFolder(tmp_.path(), folder)),
+        sim_(dir_.toStdString(), {"--pause-ms", "50"}, port) {
+    const QString dir = dir_;
     QFile::copy(QStringLiteral(ZV_BINARY_DIR "/zi-virizadered"), dir + "/zi-virizadered");
     QFile ini(dir + "/Dralvent.INI");
     ini.open(QIODevice::WriteOnly);
@@ -30,20 +34,23 @@ class BatchFolder {
   }
 
   // A port whose link leads nowhere, as a pulled-out adapter leaves it.
-  void LinkNowhere(const char* name) const {
-    QFile::link(tmp_.path() + "/nowhere", tmp_.path() + "/" + name);
-  }
+  void LinkNowhere(const char* name) const { QFile::link(dir_ + "/nowhere", dir_ + "/" + name); }
 
   bool Ready() const { return sim_.Ready(); }
-  std::string Path(const char* name) const { return (tmp_.path() + "/" + name).toStdString(); }
+  std::string Path(const char* name) const { return (dir_ + "/" + name).toStdString(); }
+  // A path in the temporary folder, above the program's folder where that lies deeper.
+  QString Top(const char* name) const { return tmp_.path() + "/" + name; }
 
-  // Runs the program headless; the exit code, -1 when it had to be killed.
-  int Run(const QStringList& args, std::string* out = nullptr, std::string* err = nullptr) {
+  // Runs the program headless; the exit code, -1 when it had to be killed. vars: variables
+  // set for the program besides.
+  int Run(const QStringList& args, std::string* out = nullptr, std::string* err = nullptr,
+          const std::vector<std::pair<QString, QString>>& vars = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const auto& [name, value] : vars) env.insert(name, value);
     p.setProcessEnvironment(env);
-    p.start(tmp_.path() + "/zi-virizadered", args);
+    p.start(dir_ + "/zi-virizadered", args);
     if (!p.waitForFinished(60000)) {
       p.kill();
       p.waitForFinished();
@@ -60,7 +67,14 @@ class BatchFolder {
   }
 
  private:
+  static QString MadeFolder(const QString& top, const QString& folder) {
+    if (folder.isEmpty()) return top;
+    QDir().mkpath(top + "/" + folder);
+    return top + "/" + folder;
+  }
+
   QTemporaryDir tmp_;
+  QString dir_;
   zv::test::ModemSim sim_;
 };
 
@@ -129,12 +143,51 @@ TEST(BatchSendTest, PortThatCannotBeOpenedSendsNothingAndEndsNormally) {
                            "ffnet werden (Device identifier";
   EXPECT_NE(err.find(line), std::string::npos) << err;
   EXPECT_EQ(err.find("Nichts gesendet"), err.rfind("Nichts gesendet")) << err;
-  // Batch mode never asks for a device: it names the option that binds one.
+  // Batch mode never asks for a device: it names the command that binds one, for a folder
+  // that is no installation of the package's command a link of its own.
   EXPECT_NE(err.find("COM9 hat kein Ger\xC3\xA4t (" + folder.Path("COM9") +
-                     " zeigt ins Leere); binden Sie eines mit: zi-virizadered --anschluss "
-                     "9=GER\xC3\x84T\n"),
+                     " zeigt ins Leere); binden Sie eines mit: ln -sfn GER\xC3\x84T " +
+                     folder.Path("COM9") + "\n"),
             std::string::npos)
       << err;
+}
+
+// In one of the package command's installations the command names that installation, since
+// without --anlage it would bind the installation Standard.
+TEST(BatchSendTest, APortWithoutADeviceNamesTheInstallationInTheCommand) {
+  struct Place {
+    QString folder;
+    QString dataHome;  // relative to the temporary folder
+    std::string command;
+  };
+  const Place places[] = {
+      {"data/zi-virizadered/Leer", "data",
+       "zi-virizadered --anlage Leer --anschluss 3=GER\xC3\x84T"},
+      {"data/zi-virizadered/Mein B\xC3\xBCro", "data",
+       "zi-virizadered --anlage 'Mein B\xC3\xBCro' --anschluss 3=GER\xC3\x84T"},
+      {"data/zi-virizadered/-alt", "data",
+       "zi-virizadered --anlage=-alt --anschluss 3=GER\xC3\x84T"},
+      // The data home by a link leads to the same folder.
+      {"data/zi-virizadered/Leer", "link",
+       "zi-virizadered --anlage Leer --anschluss 3=GER\xC3\x84T"},
+      // A folder of that name elsewhere is no installation.
+      {"other/zi-virizadered/Leer", "data", "ln -sfn GER\xC3\x84T "},
+  };
+  for (const Place& place : places) {
+    BatchFolder folder("[Allgemein]\r\nCom=3\r\nWaitModemInit=5000\r\nWaitStart=5000\r\n", "COM1",
+                       place.folder);
+    ASSERT_TRUE(folder.Ready());
+    folder.LinkNowhere("COM3");
+    QDir().mkpath(folder.Top("data"));
+    QFile::link(folder.Top("data"), folder.Top("link"));
+    std::string err;
+    EXPECT_EQ(folder.Run({"S", "123"}, nullptr, &err,
+                         {{"XDG_DATA_HOME", folder.Top("") + place.dataHome}}),
+              0);
+    EXPECT_NE(err.find("); binden Sie eines mit: " + place.command), std::string::npos)
+        << place.folder.toStdString() << ": " << err;
+    EXPECT_TRUE(folder.Received().empty());
+  }
 }
 
 // Without a link the built-in port counts only where it is there with a UART behind it.
@@ -146,7 +199,8 @@ TEST(BatchSendTest, APortWithoutALinkOrBuiltInPortNamesTheOption) {
   std::string err;
   EXPECT_EQ(folder.Run({"S", "123"}, nullptr, &err), 0);
   EXPECT_NE(err.find("COM99 hat kein Ger\xC3\xA4t (kein Verweis, und /dev/ttyS98 gibt es nicht); "
-                     "binden Sie eines mit: zi-virizadered --anschluss 99=GER\xC3\x84T\n"),
+                     "binden Sie eines mit: ln -sfn GER\xC3\x84T " +
+                     folder.Path("COM99") + "\n"),
             std::string::npos)
       << err;
   EXPECT_TRUE(folder.Received().empty());

@@ -2,6 +2,7 @@
 // every start that would need a dialog ends with a message instead.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "Program.h"
@@ -112,6 +113,41 @@ INSTANTIATE_TEST_SUITE_P(
                       NoDisplayStart{"StaleX11Display", {{"DISPLAY", ":87"}}},
                       NoDisplayStart{"StaleWaylandDisplay", {{"WAYLAND_DISPLAY", "zv-none"}}}),
     [](const ::testing::TestParamInfo<NoDisplayStart>& p) { return std::string(p.param.name); });
+
+// A first start without a display says how to install the profile without the file dialog,
+// with the paths written out, and nothing of Qt's comes first, also where XDG_RUNTIME_DIR is
+// not set; following it gives a start that works.
+TEST(FirstStartWithoutADisplay, SaysHowToInstallTheProfileAndFollowingItWorks) {
+  for (const bool shipped : {true, false}) {
+    test::ProgramCopy program;
+    if (shipped) std::filesystem::create_directory(program.Dir().Path("Profile"));
+    const auto filesBefore = program.Files();
+    test::Launch launch;
+    launch.argv0 = program.Program();
+    launch.args = {"S", "123"};
+    launch.cwd = "/";
+    launch.env = {{"QT_QPA_PLATFORM", std::nullopt},
+                  {"DISPLAY", std::nullopt},
+                  {"WAYLAND_DISPLAY", std::nullopt},
+                  {"XDG_RUNTIME_DIR", std::nullopt}};
+    const test::RunResult r = test::RunProcess(launch, std::chrono::seconds(20));
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const std::string profile = program.Dir().Path("Dralvent.INI");
+    const std::string source = shipped ? program.Dir().Path("Profile/DATEI.TK") : "DATEI.TK";
+    EXPECT_EQ(r.err, kNoDisplay + "\nOhne Fenster: eine .TK-Datei als Profil nach " + profile +
+                         " kopieren, etwa mit: cp " + source + " " + profile + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(program.Files(), filesBefore);
+
+    program.Dir().Write("Dralvent.INI", kProfile);
+    launch.args = {"D", "1"};
+    const test::RunResult followed = test::RunProcess(launch, std::chrono::seconds(20));
+    EXPECT_EQ(followed.exitCode, 0) << followed.err;
+    EXPECT_EQ(followed.out, "Sendebefehl:\n1\n");
+    EXPECT_EQ(followed.err, "");
+  }
+}
 
 }  // namespace
 }  // namespace zv

@@ -46,6 +46,23 @@ check "zi-virizadered-tkcheck does not run" \
   grep -q "^tkcheck " <(PATH="$inst/bin:$PATH" zi-virizadered-tkcheck --version)
 check "zi-virizadered-modemsim does not run" \
   grep -q "^usage: modemsim " <(PATH="$inst/bin:$PATH" zi-virizadered-modemsim --help)
+for tool in modemsim tkcheck; do
+  answer=$(PATH="$inst/bin:$PATH" zi-virizadered-$tool --version 2>&1)
+  code=$?
+  check "zi-virizadered-$tool --version ended with $code: $answer" \
+    test "$code" -eq 0 -a "$answer" = "$tool $(sed -n 's/^\.TH [^"]*"zi-virizadered \([^"]*\)".*/\1/p' \
+      < <(gzip -dc "$inst/share/man/man1/zi-virizadered.1.gz"))"
+done
+# The examples are typed into a shell: a code with "*", "?" or "[" outside quotes is a
+# pattern that a file of that name would replace.
+for page in zi-virizadered zi-virizadered-modemsim zi-virizadered-tkcheck; do
+  while IFS= read -r line; do
+    unquoted=$(sed -e "s/'[^']*'//g" <<<"$line")
+    check "an example of $page has a pattern outside quotes: $line" \
+      test "$unquoted" = "${unquoted//[*?[]/}"
+  done < <(gzip -dc "$inst/share/man/man1/$page.1.gz" | sed -n '/^\.SH EXAMPLES/,/^\.SH SEE/p' |
+    grep -E '^(zi|ln)')
+done
 for page in zi-virizadered zi-virizadered-modemsim zi-virizadered-tkcheck; do
   check "the man page $page is not compressed" gzip -t "$inst/share/man/man1/$page.1.gz"
 done

@@ -62,7 +62,7 @@ done <<'CASES'
 --anschluss 4=HOME/geraet|COM4 bleibt, wie es ist: "HOME/.local/share/zi-virizadered/Keller/COM4" ist eine Datei und wird nicht ersetzt
 --anschluss 5=HOME/geraet|COM5 bleibt, wie es ist: "HOME/.local/share/zi-virizadered/Keller/COM5" ist ein Ordner und wird nicht ersetzt
 --anschluss 2|--anschluss erwartet N=GERÄT, etwa 1=/dev/ttyUSB0, nicht "2"
---anschluss|Nach --anschluss fehlt N=GERÄT, etwa: zi-virizadered --anschluss 1=/dev/serial/by-id/…
+--anschluss|Nach --anschluss fehlt N=GERÄT, etwa: zi-virizadered --anlage Keller --anschluss 1=/dev/serial/by-id/…
 CASES
 check "the modem was reached by a refused start" test -z "$(grep -F '< ATDT1' "$home/modemsim.log")"
 
@@ -80,13 +80,24 @@ if getent group dialout >/dev/null; then
     "zi-virizadered: Kein Zugriff auf \"$foreign\": lesen und schreiben darf die Gruppe dialout. Abhilfe: sudo usermod -aG dialout nobody, danach neu anmelden" <<<"$err"
 fi
 
-# Batch mode never asks for a device: it names the option on standard error.
+# Batch mode never asks for a device: it names the option on standard error, for the
+# installation it runs for; following the hint binds that installation's port, not one of
+# the installation Standard.
 as_user ln -s "$home/weg" "$keller/COM9"
 quick_profile "$src/profiles/Demo.TK" 9 | as_user sh -c "cat >'$keller/Dralvent.INI'"
 run --anlage Keller -W1 S 4713
 check "batch S without a device did not end with 0: $code $err" test "$code" -eq 0
-check "batch S without a device did not name the option: $err" grep -qxF \
-  "COM9 hat kein Gerät ($keller/COM9 zeigt ins Leere); binden Sie eines mit: zi-virizadered --anschluss 9=GERÄT" <<<"$err"
+hint="zi-virizadered --anlage Keller --anschluss 9=GERÄT"
+check "batch S without a device did not name the option for Keller: $err" grep -qxF \
+  "COM9 hat kein Gerät ($keller/COM9 zeigt ins Leere); binden Sie eines mit: $hint" <<<"$err"
+read -ra words <<<"${hint/GERÄT/$home/geraet}"
+run "${words[@]:1}"
+check "the hint did not bind Keller's COM9: $code $err $(links)" \
+  test "$code" -eq 0 -a "$(readlink "$keller/COM9")" = "$pts"
+check "the hint made the installation Standard" test ! -e "$installations/Standard"
+run --anlage Keller -W1 S 4715
+check "batch S did not dial through the port the hint bound: $code $err" \
+  grep -q '< ATDT4715' "$home/modemsim.log"
 
 # A network address is bound as it is written, and batch S dials through ser2net, run by
 # the user on a port where nothing listened before.

@@ -15,7 +15,12 @@ export ZV_JOBS=${ZV_JOBS:-3}
 
 copies=("$work/a/zi-virizadered" "$work/second/build/zi-virizadered")
 debs=()
-for copy in "${copies[@]}"; do
+# Two release builds take minutes: each step says what it does, so that a run in a
+# terminal shows it is under way.
+step() { echo "reproducible: $*"; }
+for i in "${!copies[@]}"; do
+  copy=${copies[i]}
+  step "copy $((i + 1)) of ${#copies[@]}: the sources into $copy, one commit"
   mkdir -p "$copy"
   (cd "$src" && git ls-files -z -co --exclude-standard | while IFS= read -r -d '' f; do
     [ -e "$f" ] && printf '%s\0' "$f"
@@ -24,9 +29,13 @@ for copy in "${copies[@]}"; do
   git -C "$copy" -c init.defaultBranch=main init -q &&
     git -C "$copy" add -A &&
     git -C "$copy" -c commit.gpgsign=false commit -qm "one commit" || exit 1
+  step "copy $((i + 1)) of ${#copies[@]}: building its package (scripts/package, $ZV_JOBS jobs)"
+  began=$SECONDS
   deb=$("$copy/scripts/package" 2>"$work/package.log") || { cat "$work/package.log" >&2; exit 1; }
+  step "copy $((i + 1)) of ${#copies[@]}: $deb after $((SECONDS - began)) s"
   debs+=("$deb")
 done
+step "comparing the two packages byte for byte"
 
 check "the two commits differ" test "$(git -C "${copies[0]}" rev-parse HEAD)" = \
   "$(git -C "${copies[1]}" rev-parse HEAD)"

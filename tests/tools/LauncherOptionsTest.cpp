@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,6 +156,55 @@ TEST(ReadLauncherOptions, RefusesABindingWithoutNumberOrDevice) {
       {{"--anschlussX"}, Action::Refuse, msg::LauncherUnknownOption, {"--anschlussX"}},
   };
   ExpectAnswers(cases);
+}
+
+// The example is the command for the installation named, before the option or after it, so
+// that following it binds the installation meant.
+TEST(ReadLauncherOptions, ShowsAMissingBindingForTheInstallationNamed) {
+  const std::string example = " --anschluss 1=/dev/serial/by-id/\xE2\x80\xA6";
+  const std::pair<Params, std::string> cases[] = {
+      {{"--anschluss"}, "zi-virizadered --anlage Standard" + example},
+      {{"--anlage", "Leer", "--anschluss"}, "zi-virizadered --anlage Leer" + example},
+      {{"--anschluss", "--anlage=Leer", "S", "1"}, "zi-virizadered --anlage Leer" + example},
+      {{"--anlage=Mein Keller", "--anschluss", "-W1"},
+       "zi-virizadered --anlage 'Mein Keller'" + example},
+      {{"--anlage=-alt", "--anschluss"}, "zi-virizadered --anlage=-alt" + example},
+      // Two names after it: the one before stands.
+      {{"--anlage=Leer", "--anschluss", "--anlage=A", "--anlage=B"},
+       "zi-virizadered --anlage Leer" + example},
+  };
+  for (const auto& [params, command] : cases) {
+    const LauncherCall call = ReadLauncherOptions(params);
+    EXPECT_EQ(call.action, Action::Refuse) << params.front();
+    EXPECT_EQ(call.refusal, std::string_view(msg::LauncherBindingMissing)) << params.front();
+    EXPECT_EQ(call.example, command);
+  }
+}
+
+// Each block of the help lists its options with their texts in one column: Windows-1252
+// has one byte per column, so the texts start at one offset, also after "GERÄT".
+TEST(LauncherUsage, EachBlockStartsItsTextsInOneColumn) {
+  std::istringstream lines(msg::LauncherUsage);
+  std::string line;
+  std::set<std::size_t> columns;
+  std::vector<std::set<std::size_t>> blocks;
+  while (std::getline(lines, line)) {
+    if (!line.starts_with("  ")) {
+      if (!columns.empty()) blocks.push_back(columns);
+      columns.clear();
+      continue;
+    }
+    // The text follows the first run of two blanks after the option, or the indent alone.
+    const std::size_t option = line.find_first_not_of(' ');
+    const std::size_t gap = line.find("  ", option);
+    const std::size_t text =
+        option >= 8 ? option : line.find_first_not_of(' ', gap == std::string::npos ? 0 : gap);
+    columns.insert(text);
+  }
+  if (!columns.empty()) blocks.push_back(columns);
+  ASSERT_EQ(blocks.size(), 2u);
+  for (const std::set<std::size_t>& block : blocks)
+    EXPECT_EQ(block.size(), 1u) << *block.begin() << " .. " << *block.rbegin();
 }
 
 TEST(IsSafeInstallationName, KeepsTheNameOneFolderInsideTheInstallations) {

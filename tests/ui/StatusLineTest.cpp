@@ -194,6 +194,22 @@ TEST_F(StatusLineTest, ADanglingLinkSaysWhereItLeadsAndHowToBindADevice) {
   EXPECT_EQ(Status().substr(0, 35), "Nicht gesendet: COM1 (" + dir.Path("COM1").substr(0, 13));
 }
 
+// The link to write by hand is a command to type: a folder with a blank is quoted.
+TEST_F(StatusLineTest, TheCommandThatBindsADeviceQuotesTheFolder) {
+  const std::string folder = dir.Path("Mein Keller");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(symlink(dir.Path("gone").c_str(), (folder + "/COM1").c_str()), 0);
+  dir.Write("Mein Keller/Dralvent.INI", Profile(0));
+  driver = std::make_unique<PosixCommDriver>(folder);
+  ParseCommandLine({}, folder + "/");
+  Settings = TSettings{};
+  form = std::make_unique<TMainForm>(dialogs, *driver);
+  form->FormCreate();
+  const std::string status = Status();
+  EXPECT_NE(status.find("(oder ln -sfn /dev/ttyUSB0 '" + folder + "/COM1')"), std::string::npos)
+      << status;
+}
+
 // A Com whose low 8 bits are 0 names no port: nothing is opened.
 // A driver that names no device: the port stands alone, with no arrow to nothing.
 TEST_F(StatusLineTest, APortWithoutANamedDeviceStandsAlone) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Installations.h"
 #include "core/IntParse.h"
 #include "core/Messages.h"
 #include "core/PortLink.h"
@@ -27,20 +28,6 @@ namespace fs = std::filesystem;
 
 // The links that the launcher makes, and so the only names of its temporary links.
 constexpr std::string_view kOwnLinks[] = {kProgramLinkName, kProfilesLinkName};
-
-std::optional<fs::path> AbsoluteEnv(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || value[0] != '/') return std::nullopt;
-  return fs::path(value);
-}
-
-// Without "." and ".." and without a separator at the end, so that walking up with
-// parent_path passes every folder once.
-fs::path Clean(const fs::path& path) {
-  fs::path clean = path.lexically_normal();
-  if (!clean.has_filename() && clean != clean.root_path()) clean = clean.parent_path();
-  return clean;
-}
 
 // Strictly below folder.
 bool IsWithin(const fs::path& path, const fs::path& folder) {
@@ -113,17 +100,11 @@ bool IsRunning(long pid) {
 }  // namespace
 
 InstallationPlace FindInstallation(const fs::path& name) {
-  std::optional<fs::path> home = AbsoluteEnv("HOME");
-  if (!home) {
-    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir[0] == '/')
-      home = fs::path(pw->pw_dir);
-  }
-  if (home) home = Clean(*home);
-  std::optional<fs::path> data = AbsoluteEnv("XDG_DATA_HOME");
-  if (!data && !home) Fail(msg::LauncherNoHome);
-  const fs::path dataHome = data ? Clean(*data) : *home / ".local" / "share";
-  const bool inHome = home && (dataHome == *home || IsWithin(dataHome, *home));
-  return {dataHome / kProgramLinkName / name, inHome ? *home : dataHome, inHome};
+  const std::optional<fs::path> home = UserHome();
+  const std::optional<fs::path> data = DataHome(home);
+  if (!data) Fail(msg::LauncherNoHome);
+  const bool inHome = home && (*data == *home || IsWithin(*data, *home));
+  return {*data / kInstallationsFolder / name, inHome ? *home : *data, inHome};
 }
 
 void CheckOwnership(const InstallationPlace& place) {

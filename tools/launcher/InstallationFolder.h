@@ -7,14 +7,16 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/Installations.h"
+
 namespace zv::launcher {
 
 // The names in an installation folder that the launcher makes. The program's link is
-// named as the program, the folder of all installations too.
+// named as the program.
 inline constexpr std::string_view kProgramLinkName = "zi-virizadered";
 // The shipped profiles, linked into an installation so that the first start's file
 // dialog, which opens in the installation folder, finds them.
-inline constexpr std::string_view kProfilesLinkName = "Profile";
+inline constexpr std::string_view kProfilesLinkName = kShippedProfiles;
 
 // $XDG_DATA_HOME/zi-virizadered/name, else ~/.local/share/zi-virizadered/name, and the
 // folder that must be the user's own for it: the home, or $XDG_DATA_HOME where that lies

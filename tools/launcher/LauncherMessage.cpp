@@ -12,12 +12,14 @@
 
 namespace zv::launcher {
 
-std::string Shown(const char* text, std::span<const std::string_view> subjects) {
+std::string Shown(const char* text, std::span<const std::string_view> subjects,
+                  std::string_view command) {
   // The texts are Windows-1252 and the subjects names in UTF-8: the text is converted
   // first, and the subjects go in escaped, readable but unable to reach the terminal.
   std::vector<std::string> shown;
   for (const std::string_view subject : subjects) shown.push_back('"' + EscapeName(subject) + '"');
-  const std::vector<std::string_view> filled(shown.begin(), shown.end());
+  std::vector<std::string_view> filled(shown.begin(), shown.end());
+  if (!command.empty()) filled.push_back(command);
   return msg::Format(Cp1252ToUtf8(text), filled);
 }
 
@@ -25,8 +27,9 @@ std::string Shown(const char* text, std::initializer_list<std::string_view> subj
   return Shown(text, std::span(subjects.begin(), subjects.size()));
 }
 
-void Fail(const char* text, std::span<const std::string_view> subjects, int error) {
-  std::string line = Shown(text, subjects);
+void Fail(const char* text, std::span<const std::string_view> subjects, int error,
+          std::string_view command) {
+  std::string line = Shown(text, subjects, command);
   if (error != 0) line += std::string(" (") + std::strerror(error) + ")";
   std::fprintf(stderr, "zi-virizadered: %s\n", line.c_str());
   std::exit(1);

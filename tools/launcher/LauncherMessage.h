@@ -11,13 +11,17 @@
 namespace zv::launcher {
 
 // The text with its subjects filled in as every message shows them, in UTF-8.
-std::string Shown(const char* text, std::span<const std::string_view> subjects);
+// command, where given: a command of the message's own (UTF-8, in the shell's words) for
+// the "%s" after the subjects', as it is, so that a person can copy it.
+std::string Shown(const char* text, std::span<const std::string_view> subjects,
+                  std::string_view command = {});
 std::string Shown(const char* text, std::initializer_list<std::string_view> subjects);
 
 // Ends the launcher with exit status 1. text: Windows-1252, with a "%s" for each subject
 // (a text ending in ": " takes its subject at the end); subjects: raw bytes; error:
 // errno, whose text follows in parentheses.
-[[noreturn]] void Fail(const char* text, std::span<const std::string_view> subjects, int error = 0);
+[[noreturn]] void Fail(const char* text, std::span<const std::string_view> subjects, int error = 0,
+                       std::string_view command = {});
 [[noreturn]] void Fail(const char* text, std::initializer_list<std::string_view> subjects = {},
                        int error = 0);
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/Ascii.h"
+#include "core/Cp1252.h"
 #include "core/Messages.h"
 
 namespace zv::launcher {
@@ -35,6 +36,17 @@ LauncherCall Refused(const char* message, std::vector<std::string_view> subjects
   return call;
 }
 
+// The example follows the installation, also one named after the option.
+LauncherCall BindingMissing(const LauncherCall& before, const std::vector<std::string_view>& rest) {
+  const LauncherCall after = ReadLauncherOptions(rest);
+  const bool namedAfter =
+      after.action == LauncherCall::Action::Start && after.installation != kDefaultInstallation;
+  LauncherCall call = Refused(msg::LauncherBindingMissing, {});
+  call.example = LauncherCommand(namedAfter ? after.installation : before.installation) +
+                 Cp1252ToUtf8(msg::LauncherBindingExample);
+  return call;
+}
+
 }  // namespace
 
 bool IsSafeInstallationName(std::string_view name) {
@@ -58,7 +70,7 @@ LauncherCall ReadLauncherOptions(const std::vector<std::string_view>& params) {
       std::string_view value;
       if (p == kBindingOption) {
         if (i + 1 == params.size() || params[i + 1].starts_with("-"))
-          return Refused(msg::LauncherBindingMissing, {});
+          return BindingMissing(call, {params.begin() + i + 1, params.end()});
         value = params[++i];
       } else {
         value = p.substr(kBindingOption.size() + 1);

@@ -9,11 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Installations.h"
 #include "core/PortLink.h"
 
 namespace zv::launcher {
-
-inline constexpr std::string_view kDefaultInstallation = "Standard";
 
 struct LauncherCall {
   enum class Action { Start, Usage, Version, Refuse };
@@ -26,6 +25,9 @@ struct LauncherCall {
   // subjects, the user's parameters (views into them) as they were given.
   const char* refusal = nullptr;
   std::vector<std::string_view> subjects;
+  // With Refuse, for a message that shows how the option is written: the command for the
+  // installation named anywhere on the line, in UTF-8; it fills the last "%s".
+  std::string example;
 };
 
 // params: the parameters after the launcher's own name.

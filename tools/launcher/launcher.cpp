@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     case LauncherCall::Action::Version:
       return Answer(zv::msg::Format(zv::msg::LauncherVersion, ZV_VERSION) + "\n");
     case LauncherCall::Action::Refuse:
-      zv::launcher::Fail(call.refusal, call.subjects);
+      zv::launcher::Fail(call.refusal, call.subjects, 0, call.example);
     case LauncherCall::Action::Start:
       break;
   }

@@ -41,7 +41,8 @@ const char* const kUsage =
     "  --garbage           send random bytes before each answer\n"
     "  --flood N           send N bytes without a carriage return after each command\n"
     "  --hangup-after N    close the terminal after N lines and exit, like a pulled adapter\n"
-    "                      (the link stays behind, pointing nowhere)\n";
+    "                      (the link stays behind, pointing nowhere)\n"
+    "  --help, --version   this text, the version\n";
 
 struct Options {
   std::string link;
@@ -340,6 +341,10 @@ class Modem {
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::fputs("modemsim " MODEMSIM_VERSION "\n", stdout);
     return 0;
   }
   Options o;
