@@ -83,13 +83,11 @@ const char* const kProfile =
     "WaitComma=400\r\n";
 
 // Gaps are at least the budget, and not much more than the budget plus the time to
-// open and close the port. modemsim stamps a line when it reads it: on a loaded machine
-// it reads one late now and then, which shortens the gap that follows by as much.
+// open and close the port.
 void ExpectGap(const SimLine& from, const SimLine& to, int budget) {
-  constexpr int kLateRead = 40;  // ms; less than a budget's smallest step (WaitNumber=100)
   const int gap = to.ms - from.ms;
   std::printf("gap %s -> %s: %d ms (budget %d)\n", from.text.c_str(), to.text.c_str(), gap, budget);
-  EXPECT_GE(gap, budget - kLateRead) << from.text << " -> " << to.text;
+  EXPECT_GE(gap, budget - zv::test::kLateReadMs) << from.text << " -> " << to.text;
   EXPECT_LT(gap, budget + 2500) << from.text << " -> " << to.text;
 }
 

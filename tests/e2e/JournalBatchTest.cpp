@@ -45,7 +45,7 @@ void ExpectTheSameExchanges(const std::vector<test::SimLine>& got) {
   ASSERT_EQ(test::Texts(got), (Texts{"AT&FX3", "ATDT123", "ATH"}));
   for (std::size_t i = 1; i < got.size(); ++i) {
     const int gap = got[i].ms - got[i - 1].ms;
-    EXPECT_GE(gap, kBudgets[i - 1] - 5) << got[i - 1].text << " -> " << got[i].text;
+    EXPECT_GE(gap, kBudgets[i - 1] - test::kLateReadMs) << got[i - 1].text << " -> " << got[i].text;
     EXPECT_LT(gap, kBudgets[i - 1] + 2500) << got[i - 1].text << " -> " << got[i].text;
   }
 }

@@ -26,6 +26,12 @@ struct SimLine {
   std::string text;
 };
 
+// How much shorter than the program's wait a gap between two received lines may seem:
+// the simulator stamps a line when it reads it, and on a loaded machine it reads one
+// late now and then, which shortens the gap after it by as much. Less than a budget's
+// smallest step (a digit's 100 ms), so a wait cut short still shows.
+constexpr int kLateReadMs = 40;
+
 // The local time of day in milliseconds, as the simulator stamps its log.
 inline int LocalMsOfDay() {
   const auto now = std::chrono::system_clock::now();
