@@ -202,6 +202,9 @@ class CommDriver {
   // Whether an open may run the event loop while it waits; an end that leaves no time for
   // events (the display is gone) forbids it. A driver that never waits ignores it.
   virtual void AllowEventLoop(bool) {}
+  // Whether a cancel that comes while an open waits ends it; the hang-up's open is tried to
+  // its end. A driver that never waits ignores it.
+  virtual void AllowCancel(bool) {}
   // Why an open port's device or connection went away; empty while it has not, and where
   // the driver does not say.
   virtual std::string LossReason(std::int16_t) const { return {}; }

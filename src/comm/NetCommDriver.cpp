@@ -47,6 +47,11 @@ constexpr auto kPassingOn = 20ms;
 // How long an open without the event loop blocks in one poll before it looks at its
 // budget again.
 constexpr int kPollSlice = 5;
+// Bytes waiting to be sent beyond what the socket holds: while there are that many, the
+// far side's bytes are not read, so that its requests cannot pile up answers it does not
+// take. A far side that takes none of them for as long as a close gives it is gone.
+constexpr std::size_t kUnsentMost = 4096;
+constexpr auto kUnreadMost = kCloseDrain;
 
 constexpr std::uint16_t kFlowFlags = fOutxCtsFlow | fRtsflow | fOutX | fInX;
 
@@ -167,6 +172,13 @@ struct NetCommDriver::Port final : PortQueues {
   DCB asked;
   DCB inEffect;
   unsigned answered = 0;  // bit per COM port command answered since the open
+  QTimer unread;          // runs while bytes wait that the far side does not take
+
+  Port() {
+    unread.setSingleShot(true);
+    QObject::connect(&unread, &QTimer::timeout, &unread,
+                     [this] { Lose("the far side takes nothing of what is sent"); });
+  }
 
   ~Port() {
     readable.reset();
@@ -190,6 +202,7 @@ struct NetCommDriver::Port final : PortQueues {
     writable->setEnabled(false);
     receiveGather.stop();
     transmitLook.stop();
+    unread.stop();
     ZV_TRACE(trace::Lost, trace::Escaped(name).c_str(), lossReason.c_str());
     Record(EV_ERR);
   }
@@ -251,10 +264,25 @@ struct NetCommDriver::Port final : PortQueues {
     if (!replies.empty()) Send(replies);
   }
 
+  bool Room() const override { return PortQueues::Room() && unsent.size() < kUnsentMost; }
+
   // Bytes as they go over, behind what waits already.
   void Send(std::string_view bytes) {
     unsent.append(bytes);
+    Flush();
+  }
+
+  // What waits goes out as far as the socket takes it; the far side has kUnreadMost to
+  // take some of the rest.
+  void Flush() {
+    const std::size_t before = unsent.size();
     FlushUnsent();
+    if (lost) return;
+    if (unsent.empty()) {
+      unread.stop();
+    } else if (unsent.size() < before || !unread.isActive()) {
+      unread.start(kUnreadMost);
+    }
   }
 
   // Sends the settings that differ from those asked for last; all of them after the
@@ -296,10 +324,7 @@ struct NetCommDriver::Port final : PortQueues {
     if (telnet && !lost) AwaitPassedOn(deadline);
     if (lost) return;
     shutdown(fd, SHUT_WR);
-    for (;;) {
-      pollfd p{fd, POLLIN, 0};
-      const int left = MsUntil(deadline);
-      if (left <= 0 || poll(&p, 1, left) <= 0) break;
+    while (Readable(deadline)) {
       char buf[4096];
       const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
       if (r == 0 || (r < 0 && errno != EINTR && errno != EAGAIN)) break;
@@ -309,6 +334,18 @@ struct NetCommDriver::Port final : PortQueues {
   static int MsUntil(Clock::time_point t) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now());
     return static_cast<int>(std::max<std::int64_t>(0, left.count()));
+  }
+
+  // Whether the far side has sent something before the deadline. A signal that comes
+  // meanwhile does not end the wait: the close is what lets the last line arrive.
+  bool Readable(Clock::time_point deadline) const {
+    for (int left; (left = MsUntil(deadline)) > 0;) {
+      pollfd p{fd, POLLIN, 0};
+      const int ready = poll(&p, 1, left);
+      if (ready > 0) return true;
+      if (ready == 0 || errno != EINTR) return false;
+    }
+    return false;
   }
 
   void SendAll(Clock::time_point deadline) {
@@ -328,9 +365,7 @@ struct NetCommDriver::Port final : PortQueues {
     Send(telnet::ComPortRequest(telnet::SET_BAUDRATE, telnet::Value32(0)));
     SendAll(deadline);
     for (auto until = deadline;;) {
-      pollfd p{fd, POLLIN, 0};
-      const int left = MsUntil(until);
-      if (lost || left <= 0 || poll(&p, 1, left) <= 0) return;
+      if (lost || !Readable(until)) return;
       char buf[4096];
       const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
       if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -375,10 +410,10 @@ class NetCommDriver::Attempt {
     std::function<void()> ready;
   };
 
-  Attempt(const bool& cancelRequested, std::chrono::milliseconds budget, std::string where,
-          bool eventLoop)
+  Attempt(const bool& cancelRequested, bool cancellable, std::chrono::milliseconds budget,
+          std::string where, bool eventLoop)
       : cancelRequested_(cancelRequested),
-        cancelledBefore_(cancelRequested),
+        cancelledBefore_(cancelRequested || !cancellable),
         budget_(budget),
         wait_(static_cast<std::int32_t>(budget.count())),
         where_(std::move(where)),
@@ -388,7 +423,8 @@ class NetCommDriver::Attempt {
   bool TimeUp() const { return wait_.TimeUp(); }
 
   // Until done holds, the budget (or the shorter wait given) is spent, or a cancel came:
-  // a request that stood before the open began (the hang-up after a cancel) is none.
+  // a request that stood before the open began (the hang-up after a cancel) is none, and
+  // so is every request while cancels are not allowed.
   Waited Await(const std::function<bool()>& done, const Watch& watch,
                EventWait* shorter = nullptr) {
     EventWait& w = shorter != nullptr ? *shorter : wait_;
@@ -538,8 +574,10 @@ std::unique_ptr<NetCommDriver::Port> NetCommDriver::MakePort(int fd, const PortA
   });
   p->writable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
   p->writable->setEnabled(false);
-  QObject::connect(p->writable.get(), &QSocketNotifier::activated, p->writable.get(),
-                   [p] { p->FlushUnsent(); });
+  QObject::connect(p->writable.get(), &QSocketNotifier::activated, p->writable.get(), [p] {
+    p->Flush();
+    p->Rearm();
+  });
   return port;
 }
 
@@ -556,7 +594,7 @@ std::int16_t NetCommDriver::OpenComm(std::string_view name, std::uint16_t, std::
   while (slot < ports_.size() && ports_[slot]) ++slot;
   if (slot > 0x3FFF) return IE_MEMORY;
 
-  Attempt attempt(cancelRequested_, connectBudget_, address->Text(), eventLoop_);
+  Attempt attempt(cancelRequested_, cancel_, connectBudget_, address->Text(), eventLoop_);
   std::vector<sockaddr_storage> found;
   std::vector<socklen_t> lengths;
   if (const std::int16_t code = Resolve(*address, attempt, found, lengths); code < 0) return code;
@@ -590,6 +628,7 @@ int NetCommDriver::CloseComm(std::int16_t id) {
   if (p == nullptr) return -1;
   p->receiveGather.stop();
   p->transmitLook.stop();
+  p->unread.stop();
   p->window = nullptr;
   p->readable->setEnabled(false);
   p->writable->setEnabled(false);

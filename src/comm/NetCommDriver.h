@@ -7,8 +7,8 @@
 // Principles of operation (those of CommDriver, over a socket)
 // - Open: one connection per open, made within the connect budget (name lookup, connect
 //   and, for rfc2217, the answers to the line settings), which a cancel that comes
-//   meanwhile ends; the event loop runs while it waits, unless it is not allowed (then
-//   the open polls its socket). rfc2217 sets 9600 bit/s, 8 data
+//   meanwhile ends while cancels are allowed; the event loop runs while it waits, unless it
+//   is not allowed (then the open polls its socket). rfc2217 sets 9600 bit/s, 8 data
 //   bits, no parity, one stop bit and no flow control at every open and waits until the
 //   far side has answered each. A far side that closes the connection right away with
 //   words of a port in use (the server allows one connection at a time) is a port held by
@@ -17,10 +17,14 @@
 //   OpenRefusal.
 // - Telnet: IAC is doubled in what is sent and taken out of what is received; BINARY is
 //   asked for both ways, and while the far side refuses it a lone CR travels as CR NUL.
-// - Notifiers: a QSocketNotifier for reading while the hold has room, one for writing
-//   while written bytes wait; receive reports as PosixCommDriver gives them.
-// - Lost state: end of stream, a reset or a failed send records EV_ERR and stays lost:
-//   every call fails with CE_IOE until the port is closed.
+//   An option is answered when its state changes, a refusal once.
+// - Notifiers: a QSocketNotifier for reading while the hold has room and few bytes wait
+//   to be sent, one for writing while written bytes wait; one turn of the event loop
+//   reads a bounded number of bytes, commands or data; receive reports as
+//   PosixCommDriver gives them.
+// - Lost state: end of stream, a reset, a failed send or a far side that takes none of
+//   the bytes waiting for it for 2 s records EV_ERR and stays lost: every call fails with
+//   CE_IOE until the port is closed.
 // - Close: what was written goes out, then our side of the stream is shut and what the
 //   far side still sends is read until it closes too, all within 2 s; a close with
 //   unread bytes would reset the connection and could lose the last line.
@@ -68,6 +72,7 @@ class NetCommDriver final : public CommDriver {
   OpenAttempt LastOpen() const override { return lastOpen_; }
 
   void AllowEventLoop(bool allowed) override { eventLoop_ = allowed; }
+  void AllowCancel(bool allowed) override { cancel_ = allowed; }
 
   std::string LossReason(std::int16_t id) const override;
 
@@ -88,6 +93,7 @@ class NetCommDriver final : public CommDriver {
   std::string openRefusal_;
   OpenAttempt lastOpen_;
   bool eventLoop_ = true;
+  bool cancel_ = true;                        // a cancel ends an open that waits
   std::vector<std::unique_ptr<Port>> ports_;  // indexed by device id; null when free
   // When each address was last closed by us.
   std::map<std::string, std::chrono::steady_clock::time_point> closedAt_;

@@ -30,7 +30,7 @@ void PortQueues::Record(std::uint16_t events) {
 }
 
 void PortQueues::Rearm() {
-  if (!lost) readable->setEnabled(Held() < kReceiveHold);
+  if (!lost) readable->setEnabled(Room());
 }
 
 void PortQueues::ReportReceived() {
@@ -71,11 +71,13 @@ void PortQueues::Take() {
     receivedAt = 0;
   }
   const std::size_t before = received.size();
-  while (!lost && received.size() < kReceiveHold) {
+  for (std::size_t read = 0; !lost && read < kReadPerTurn && Room();) {
     char buf[4096];
-    const std::size_t room = std::min(sizeof buf, kReceiveHold - received.size());
+    const std::size_t room =
+        std::min({sizeof buf, kReceiveHold - received.size(), kReadPerTurn - read});
     const ssize_t r = ReadDevice(buf, room);
     if (r > 0) {
+      read += static_cast<std::size_t>(r);
       Took(std::string_view(buf, static_cast<std::size_t>(r)));
     } else if (r < 0 && errno == EINTR) {
       continue;

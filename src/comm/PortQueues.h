@@ -26,6 +26,10 @@ class PortQueues {
   // Bytes taken from the device ahead of ReadComm; when that many wait unread, the device
   // keeps the rest and the descriptor is not watched until a read makes room.
   static constexpr std::size_t kReceiveHold = 16384;
+  // Bytes read from the device in one turn of the event loop at the most, whether they are
+  // kept or not (Telnet's commands are not): however much arrives, waits, cancels and
+  // signals get their turns.
+  static constexpr std::size_t kReadPerTurn = 16384;
   // Longest pause between two looks at a transmit queue that does not drain.
   static constexpr std::chrono::milliseconds kTransmitLookMost{1000};
 
@@ -45,13 +49,16 @@ class PortQueues {
   // Watched while there is room for more, so that bytes nobody reads do not wake the loop
   // again and again.
   void Rearm();
+  // Whether more may be taken from the device: while the hold has room, by default.
+  virtual bool Room() const { return Held() < kReceiveHold; }
   void ReportReceived();
   // New bytes are reported at once, unless a report went out less than a moment ago:
   // then they join the next one, which comes when that moment is over or at the threshold.
   void Arrived();
   // ReadComm: up to count of the bytes held, taking more from the device when too few.
   int Read(void* buffer, std::uint16_t count);
-  // The one place where bytes come from the device: as many as it has, up to the hold.
+  // The one place where bytes come from the device: as many as it has, while there is
+  // room, and at most kReadPerTurn.
   void Take();
   // Hands the device what it takes of the bytes written; the rest waits for the
   // descriptor to become writable.

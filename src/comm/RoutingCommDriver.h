@@ -42,6 +42,7 @@ class RoutingCommDriver : public CommDriver {
     local_.AllowEventLoop(allowed);
     network_.AllowEventLoop(allowed);
   }
+  void AllowCancel(bool allowed) override { network_.AllowCancel(allowed); }
 
  private:
   // The address a name "COMn:" is bound to.

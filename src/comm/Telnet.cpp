@@ -31,12 +31,15 @@ std::string Client::Opening() {
   return out;
 }
 
-// Answers only what changes the state, so that two sides never answer each other forever.
+// Answers only what changes the state, and refuses an option once, so that two sides
+// never answer each other forever and a far side that asks again and again gets no
+// answer to each.
 void Client::Negotiate(std::uint8_t verb, std::uint8_t option, std::string& replies) {
   switch (verb) {
     case DO:
-      if (!willSent_[option]) {
+      if (!willSent_[option] && !wontSent_[option]) {
         willSent_[option] = Wanted(DO, option);
+        wontSent_[option] = !willSent_[option];
         replies += Command(willSent_[option] ? WILL : WONT, option);
       }
       if (option == BINARY) binaryOut_ = willSent_[option];
@@ -49,8 +52,9 @@ void Client::Negotiate(std::uint8_t verb, std::uint8_t option, std::string& repl
       if (option == BINARY) binaryOut_ = false;
       break;
     case WILL:
-      if (!doSent_[option]) {
+      if (!doSent_[option] && !dontSent_[option]) {
         doSent_[option] = Wanted(WILL, option);
+        dontSent_[option] = !doSent_[option];
         replies += Command(doSent_[option] ? DO : DONT, option);
       }
       if (option == BINARY) binaryIn_ = doSent_[option];

@@ -79,6 +79,9 @@ class Client {
   // again.
   bool willSent_[256] = {};
   bool doSent_[256] = {};
+  // Options we refused (WONT, DONT): a far side that asks again is not answered again.
+  bool wontSent_[256] = {};
+  bool dontSent_[256] = {};
 };
 
 // A COM port option request: IAC SB COM-PORT-OPTION command value IAC SE, with IAC in

@@ -77,6 +77,14 @@ bool Lost(const TZelComm& comm, ExchangeOutcome& outcome, const EventWait& wait)
 
 }  // namespace
 
+HangUpOpen::HangUpOpen(CommDriver& driver) : driver_(driver) {
+  driver_.AllowCancel(false);
+}
+
+HangUpOpen::~HangUpOpen() {
+  driver_.AllowCancel(true);
+}
+
 ModemLink::ModemLink(CommDriver& driver, Displays displays,
                      BoundedText<limits::ReceiveLine>& receiveLine)
     : driver_(driver), displays_(std::move(displays)), receiveLine_(receiveLine) {}
@@ -151,6 +159,7 @@ void ModemLink::HangUp(const TSettings& settings, const bool& cancelRequested) {
     bool& hangingUp;
     ~Done() { hangingUp = false; }
   } done{hangingUp_};
+  const HangUpOpen toItsEnd(driver_);
   SendAndWatch(settings, protocol::HangUpLine, DialTime(settings, ""), cancelRequested);
 }
 
@@ -162,6 +171,7 @@ bool ModemLink::HangUpNow(const TSettings& settings) {
     CommDriver& driver;
     ~Allow() { driver.AllowEventLoop(true); }
   } allow{driver_};
+  const HangUpOpen toItsEnd(driver_);
   // The line as every exchange sets it (9600 bit/s, 8N1, no flow control), whatever
   // another program left on the port.
   TZelComm comm(driver_);

@@ -57,6 +57,19 @@ class ModemLink {
   ExchangeOutcome* outcome_ = nullptr;  // of the watched exchange in progress
 };
 
+// While it lives, a cancel (or a signal) that comes during an open does not end it: the
+// hang-up is tried to its end, and only the wait after its line is cut short.
+class HangUpOpen {
+ public:
+  explicit HangUpOpen(CommDriver& driver);
+  ~HangUpOpen();
+  HangUpOpen(const HangUpOpen&) = delete;
+  HangUpOpen& operator=(const HangUpOpen&) = delete;
+
+ private:
+  CommDriver& driver_;
+};
+
 // Opens the port, writes the line and waits its whole budget unless cancelled; the
 // modem's answers are never read. Handlers may run. What happened, for a caller that
 // reports it (no answers: none are read).

@@ -311,7 +311,10 @@ void TMainForm::RunBatch() {
                Settings.WaitModemInit);
           if (!ending_.Ended()) send(JournalRole::Dial, DialLine(Settings, BatchCommand), wait);
         },
-        [&] { send(JournalRole::HangUp, protocol::HangUpLine, DialTime(Settings, "")); },
+        [&] {
+          const HangUpOpen toItsEnd(driver_);
+          send(JournalRole::HangUp, protocol::HangUpLine, DialTime(Settings, ""));
+        },
         RunEnd::HangUp::Always);
   } else if (BatchMode == 'D') {
     journal_->BatchShown(BatchCommand);

@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -21,7 +27,9 @@
 #include "comm/NetCommDriver.h"
 #include "comm/RoutingCommDriver.h"
 #include "comm/Telnet.h"
+#include "comm/Wait.h"
 #include "comm/ZelComm.h"
+#include "support/FarSide.h"
 #include "support/ModemSim.h"
 #include "support/Ser2net.h"
 #include "support/TempDir.h"
@@ -305,38 +313,7 @@ class Unreachable : public ::testing::Test {
   NetCommDriver driver{cancel, 1000ms};
 };
 
-// A socket on 127.0.0.1 for a far side that the test scripts itself.
-class ScriptedListener {
- public:
-  ScriptedListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    test::Loopback a(false);
-    socklen_t len = a.Length();
-    ready_ = fd_ >= 0 && ::bind(fd_, a.Address(), a.Length()) == 0 && ::listen(fd_, 4) == 0 &&
-             ::getsockname(fd_, a.Address(), &len) == 0;
-    port_ = a.Port();
-  }
-  ~ScriptedListener() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ScriptedListener(const ScriptedListener&) = delete;
-  ScriptedListener& operator=(const ScriptedListener&) = delete;
-
-  bool Ready() const { return ready_; }
-  std::string Address(const char* scheme) const {
-    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
-  }
-  // The next connection, or -1 when none came within 5 s: a driver that never connects
-  // ends the test.
-  int Accept() const {
-    pollfd p{fd_, POLLIN, 0};
-    return poll(&p, 1, 5000) == 1 ? ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC) : -1;
-  }
-
- private:
-  int fd_;
-  int port_ = 0;
-  bool ready_ = false;
-};
+using test::ScriptedListener;
 
 // A server that is still closing our last connection when the next one comes: it refuses
 // that one as a port in use, and takes the one after.
@@ -378,40 +355,46 @@ TEST_F(Unreachable, ARefusalRightAfterOurOwnCloseIsAskedAgain) {
 }
 
 // A Telnet far side that answers each COM port request at once, but the one that follows
-// the last line only after a while: the connection must not end before that answer.
-TEST(TelnetClose, WaitsUntilTheServerAnsweredWhatFollowsTheLastLine) {
+// the last line only after a while: the connection must not end before that answer. With
+// a signal to this thread while the far side holds its answer back.
+struct HeldBackClose {
+  std::string heard;
+  bool endedBeforeTheAnswer = false;
+};
+
+void NoHandling(int) {}
+
+HeldBackClose CloseWithTheAnswerHeldBack(bool signalled) {
   bool cancel = false;
   NetCommDriver driver{cancel, 1000ms};
   const ScriptedListener listener;
-  ASSERT_TRUE(listener.Ready());
+  EXPECT_TRUE(listener.Ready());
   const std::string askSpeed = telnet::ComPortRequest(telnet::SET_BAUDRATE, telnet::Value32(0));
-  std::string heard;
-  bool endedBeforeTheAnswer = false;
+  // As the program's own handlers are: a system call that a signal interrupts fails.
+  struct sigaction handling {};
+  handling.sa_handler = NoHandling;
+  struct sigaction before {};
+  sigaction(SIGUSR1, &handling, &before);
+  const pthread_t closing = pthread_self();
+  HeldBackClose got;
   std::thread server([&] {
     const int c = listener.Accept();
     if (c < 0) return;
-    auto send = [c](const std::string& bytes) {
-      [[maybe_unused]] const ssize_t n = ::send(c, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    };
-    send(std::string("\xFF\xFD") + static_cast<char>(telnet::COM_PORT_OPTION));
+    test::SendAll(c, std::string("\xFF\xFD") + static_cast<char>(telnet::COM_PORT_OPTION));
     std::size_t answeredUpTo = 0;
     char buf[256];
     pollfd p{c, POLLIN, 0};
     for (ssize_t n; poll(&p, 1, 5000) == 1 && (n = ::read(c, buf, sizeof buf)) > 0;) {
-      heard.append(buf, static_cast<std::size_t>(n));
-      // Each whole request IAC SB 44 command value IAC SE, answered with command + 100.
-      for (std::size_t at; (at = heard.find("\xFF\xFA,", answeredUpTo)) != std::string::npos;) {
-        const std::size_t end = heard.find("\xFF\xF0", at);
-        if (end == std::string::npos) break;
-        std::string answer = heard.substr(at, end + 2 - at);
-        answer[3] = static_cast<char>(answer[3] + telnet::ServerOffset);
-        answeredUpTo = end + 2;
-        if (answer.substr(4) == askSpeed.substr(4) && heard.find("ATH") < at) {
-          pollfd wait{c, POLLIN, 0};
-          endedBeforeTheAnswer = poll(&wait, 1, 300) == 1 && ::recv(c, buf, 1, MSG_PEEK) == 0;
-        }
-        send(answer);
-      }
+      got.heard.append(buf, static_cast<std::size_t>(n));
+      test::SendAll(c, test::ComPortAnswers(
+                           got.heard, answeredUpTo, [&](std::string_view request, std::size_t at) {
+                             if (request != askSpeed || got.heard.find("ATH") > at) return false;
+                             if (signalled) pthread_kill(closing, SIGUSR1);
+                             pollfd wait{c, POLLIN, 0};
+                             got.endedBeforeTheAnswer =
+                                 poll(&wait, 1, 300) == 1 && ::recv(c, buf, 1, MSG_PEEK) == 0;
+                             return false;
+                           }));
     }
     ::close(c);
   });
@@ -420,9 +403,19 @@ TEST(TelnetClose, WaitsUntilTheServerAnsweredWhatFollowsTheLastLine) {
   driver.WriteComm(id, "ATH\r", 4);
   driver.CloseComm(id);
   server.join();
-  EXPECT_NE(heard.find("ATH\r"), std::string::npos) << trace::Quoted(heard);
-  EXPECT_NE(heard.find(askSpeed, heard.find("ATH\r")), std::string::npos) << trace::Quoted(heard);
-  EXPECT_FALSE(endedBeforeTheAnswer);
+  sigaction(SIGUSR1, &before, nullptr);
+  EXPECT_NE(got.heard.find("ATH\r"), std::string::npos) << trace::Quoted(got.heard);
+  EXPECT_NE(got.heard.find(askSpeed, got.heard.find("ATH\r")), std::string::npos)
+      << trace::Quoted(got.heard);
+  return got;
+}
+
+TEST(TelnetClose, WaitsUntilTheServerAnsweredWhatFollowsTheLastLine) {
+  EXPECT_FALSE(CloseWithTheAnswerHeldBack(false).endedBeforeTheAnswer);
+}
+
+TEST(TelnetClose, ASignalDuringTheWaitForTheAnswerDoesNotEndIt) {
+  EXPECT_FALSE(CloseWithTheAnswerHeldBack(true).endedBeforeTheAnswer);
 }
 
 TEST_F(Unreachable, APortWhereNothingListensIsRefused) {
@@ -463,6 +456,207 @@ TEST_F(Unreachable, ACancelDuringTheAttemptEndsItButOneBeforeItDoesNot) {
   const std::int16_t id = patient.OpenComm(silent.Address("tcp"), 2048, 2048);
   EXPECT_GE(id, 0) << patient.OpenRefusal();
   patient.CloseComm(id);
+}
+
+// A Telnet far side on a thread of its own that answers the open's line settings, sends
+// its opening once and then its flood over and over, until the driver closes, the flood
+// has lasted `most` or `total` bytes went out. While it floods it reads what it is sent
+// and drops it, unless it is one that reads nothing.
+class FloodingFarSide {
+ public:
+  struct Flood {
+    std::string opening;
+    std::string unit;  // sent again and again
+    bool reads = true;
+    std::chrono::milliseconds most{4000};
+    std::size_t total = std::size_t(1) << 40;
+  };
+
+  explicit FloodingFarSide(Flood flood) : flood_(std::move(flood)), thread_([this] { Run(); }) {}
+  ~FloodingFarSide() {
+    stop_ = true;
+    thread_.join();
+  }
+  FloodingFarSide(const FloodingFarSide&) = delete;
+  FloodingFarSide& operator=(const FloodingFarSide&) = delete;
+
+  std::string Address() const { return listener_.Address("rfc2217"); }
+  bool Flooding() const { return flooding_; }
+
+ private:
+  void Run() {
+    const int c = listener_.Accept();
+    if (c < 0) return;
+    test::SendAll(c, std::string("\xFF\xFD") + static_cast<char>(telnet::COM_PORT_OPTION));
+    std::string heard;
+    std::size_t from = 0;
+    char buf[4096];
+    pollfd p{c, POLLIN, 0};
+    // The five line settings of the open, each answered.
+    for (int answered = 0; answered < 5;) {
+      const ssize_t n = poll(&p, 1, 5000) == 1 ? ::recv(c, buf, sizeof buf, 0) : 0;
+      if (n <= 0) break;
+      heard.append(buf, static_cast<std::size_t>(n));
+      const std::string answers = test::ComPortAnswers(heard, from);
+      answered += static_cast<int>(std::count(answers.begin(), answers.end(), '\xF0'));
+      test::SendAll(c, answers);
+    }
+    test::SendAll(c, flood_.opening);
+    std::string chunk;
+    while (chunk.size() < 65536) chunk += flood_.unit;
+    // Blocking sends, as fast as the driver reads, each bounded so that the end is seen.
+    const timeval slice{0, 50000};
+    setsockopt(c, SOL_SOCKET, SO_SNDTIMEO, &slice, sizeof slice);
+    std::size_t at = 0;
+    std::size_t sent = 0;
+    flooding_ = true;
+    const auto end = std::chrono::steady_clock::now() + flood_.most;
+    while (!stop_ && std::chrono::steady_clock::now() < end) {
+      if (flood_.reads && ::recv(c, buf, sizeof buf, MSG_DONTWAIT) == 0) break;
+      if (sent >= flood_.total) {
+        std::this_thread::sleep_for(10ms);
+        continue;
+      }
+      const ssize_t n = ::send(c, chunk.data() + at, chunk.size() - at, MSG_NOSIGNAL);
+      if (n < 0 && errno != EAGAIN) break;
+      if (n > 0) {
+        sent += static_cast<std::size_t>(n);
+        at = (at + static_cast<std::size_t>(n)) % chunk.size();
+      }
+    }
+    ::close(c);
+  }
+
+  Flood flood_;
+  const ScriptedListener listener_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> flooding_{false};
+  std::thread thread_;
+};
+
+std::string Repeated(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s += static_cast<char>(b);
+  return s;
+}
+
+using Clock = std::chrono::steady_clock;
+
+struct FloodCase {
+  const char* name;
+  std::string opening;
+  std::string unit;
+};
+
+class UnderAFlood : public ::testing::TestWithParam<FloodCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Floods, UnderAFlood,
+    ::testing::Values(FloodCase{"Nops", "", Repeated({telnet::IAC, 241})},
+                      FloodCase{"UnendedSubnegotiation",
+                                Repeated({telnet::IAC, telnet::SB, telnet::COM_PORT_OPTION}), "x"},
+                      FloodCase{
+                          "OptionsAskedAgainAndAgain", "",
+                          Repeated({telnet::IAC, telnet::DO, 24, telnet::IAC, telnet::WILL, 1})},
+                      FloodCase{"Data", "", "0123456789ABCDEF"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// However much arrives, a wait ends within its budget and an event (a signal's byte in the
+// self-pipe, a press of the cancel button) is handled within 0.1 s; the bounds here leave
+// room for the sanitizers and a loaded machine, the flood lasts 4 s.
+TEST_P(UnderAFlood, AWaitEndsOnTimeAndAnEventIsHandledAtOnce) {
+  FloodingFarSide far({GetParam().opening, GetParam().unit});
+  bool cancel = false;
+  NetCommDriver driver{cancel, 2000ms};
+  const std::int16_t id = driver.OpenComm(far.Address(), 2048, 2048);
+  ASSERT_GE(id, 0) << driver.OpenRefusal();
+  PumpUntil([&] { return far.Flooding(); }, 2s);
+  ASSERT_TRUE(far.Flooding());
+  int signalPipe[2];
+  ASSERT_EQ(pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK), 0);
+  Clock::time_point handled{};
+  QSocketNotifier signalled(signalPipe[0], QSocketNotifier::Read);
+  QObject::connect(&signalled, &QSocketNotifier::activated, &signalled, [&] {
+    if (handled == Clock::time_point{}) handled = Clock::now();
+  });
+  std::atomic<Clock::rep> written{0};
+  std::thread signaller([&] {
+    std::this_thread::sleep_for(100ms);
+    written = Clock::now().time_since_epoch().count();
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], "T", 1);
+  });
+  // As the exchanges wait.
+  const auto start = Clock::now();
+  EventWait wait(300);
+  while (!wait.TimeUp()) wait.Pass();
+  const auto waited = Clock::now() - start;
+  signaller.join();
+  PumpUntil([&] { return handled != Clock::time_point{}; }, 5s);
+  const auto late = handled - Clock::time_point(Clock::duration(written.load()));
+  EXPECT_LT(waited, 800ms) << std::chrono::duration<double>(waited).count() << " s";
+  EXPECT_LT(late, 400ms) << std::chrono::duration<double>(late).count() << " s";
+  EXPECT_EQ(driver.LossReason(id), "");
+  driver.CloseComm(id);
+  ::close(signalPipe[0]);
+  ::close(signalPipe[1]);
+}
+
+// A far side that asks for an option and takes it back, again and again, and reads none
+// of the answers: they wait in a bounded queue, its requests are no longer read, and the
+// connection is lost once it has taken nothing for a while.
+TEST(FarSideThatReadsNothing, IsALostConnectionAndItsAnswersDoNotPileUp) {
+  FloodingFarSide far({"",
+                       Repeated({telnet::IAC, telnet::DONT, telnet::BINARY, telnet::IAC, telnet::DO,
+                                 telnet::BINARY}),
+                       false, 6000ms, std::size_t(32) << 20});
+  bool cancel = false;
+  NetCommDriver driver{cancel, 2000ms};
+  const std::int16_t id = driver.OpenComm(far.Address(), 2048, 2048);
+  ASSERT_GE(id, 0) << driver.OpenRefusal();
+  int events = 0;
+  NotifyWindow window([&](std::uint32_t, std::uintptr_t, std::intptr_t lParam) {
+    if (lParam == CN_EVENT) events |= driver.GetCommEventMask(id, 0xFFFF);
+    return std::intptr_t{0};
+  });
+  driver.SetCommEventMask(id, EV_ERR);
+  driver.EnableCommNotification(id, &window, 512, 512);
+  PumpUntil([&] { return (events & EV_ERR) != 0; }, 5500ms);
+  EXPECT_TRUE(events & EV_ERR);
+  EXPECT_EQ(driver.LossReason(id), "the far side takes nothing of what is sent");
+  COMSTAT stat;
+  EXPECT_EQ(driver.GetCommError(id, stat), CE_IOE);
+  EXPECT_EQ(driver.CloseComm(id), 0);
+}
+
+// The hang-up's open: a cancel that comes while it waits does not end it.
+TEST(OpenWithoutCancel, ACancelDuringTheOpenDoesNotEndIt) {
+  const ScriptedListener listener;
+  ASSERT_TRUE(listener.Ready());
+  std::thread server([&] {
+    const int c = listener.Accept();
+    if (c < 0) return;
+    test::SendAll(c, std::string("\xFF\xFD") + static_cast<char>(telnet::COM_PORT_OPTION));
+    std::string heard;
+    std::size_t from = 0;
+    char buf[256];
+    pollfd p{c, POLLIN, 0};
+    for (ssize_t n; poll(&p, 1, 5000) == 1 && (n = ::recv(c, buf, sizeof buf, 0)) > 0;) {
+      heard.append(buf, static_cast<std::size_t>(n));
+      // The answers come after the cancel.
+      std::this_thread::sleep_for(150ms);
+      test::SendAll(c, test::ComPortAnswers(heard, from));
+    }
+    ::close(c);
+  });
+  bool cancel = false;
+  NetCommDriver driver{cancel, 3000ms};
+  driver.AllowCancel(false);
+  QTimer::singleShot(50, [&] { cancel = true; });
+  const std::int16_t id = driver.OpenComm(listener.Address("rfc2217"), 2048, 2048);
+  EXPECT_GE(id, 0) << driver.OpenRefusal();
+  EXPECT_TRUE(cancel);
+  driver.CloseComm(id);
+  server.join();
 }
 
 }  // namespace

@@ -131,6 +131,20 @@ TEST(TelnetTest, NegotiationAnswersOnlyWhatChangesAndRefusesWhatItDoesNotSpeak) 
   }
 }
 
+// A far side that asks again and again for what was refused gets one answer, not one a
+// request; an option whose state changes is answered each time.
+TEST(TelnetTest, ARefusalIsSentOnceHoweverOftenTheOptionIsAsked) {
+  Client c;
+  c.Opening();
+  std::string storm;
+  for (int i = 0; i < 100; ++i)
+    storm += Bytes({IAC, DO, 24 /* TERMINAL-TYPE */, IAC, WILL, 1 /* ECHO */});
+  EXPECT_EQ(Feed(c, storm, 4096).replies, Bytes({IAC, WONT, 24, IAC, DONT, 1}));
+  EXPECT_EQ(Feed(c, Bytes({IAC, DONT, BINARY, IAC, DO, BINARY}), 1).replies,
+            Bytes({IAC, WONT, BINARY, IAC, WILL, BINARY}));
+  EXPECT_TRUE(c.BinaryOut());
+}
+
 TEST(TelnetTest, ComPortRequestsEscapeIacInTheirValue) {
   EXPECT_EQ(ComPortRequest(SET_BAUDRATE, Value32(9600)),
             Bytes({IAC, SB, COM_PORT_OPTION, SET_BAUDRATE, 0, 0, 0x25, 0x80, IAC, SE}));

@@ -1,10 +1,14 @@
 // A signal that ends the program during batch S hangs the modem up first, then ends the
-// program by that signal.
+// program by that signal, over a serial port and over the network.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <string_view>
+#include <thread>
 
 #include "Program.h"
+#include "support/FarSide.h"
 #include "support/ModemSim.h"
 
 namespace zv {
@@ -62,6 +66,85 @@ INSTANTIATE_TEST_SUITE_P(Signals, BatchSignalTest,
                            return std::string(sigabbrev_np(p.param.signal)) +
                                   (p.param.duringInit ? "_Init" : "_Dial");
                          });
+
+// A Telnet serial port server for the three connections of batch S: each one's line
+// settings answered and what it carried kept, but the speed request that closes the dial
+// line's connection never answered, so that its close takes its whole time.
+class SlowClosingServer {
+ public:
+  SlowClosingServer() : thread_([this] { Run(); }) {}
+  ~SlowClosingServer() { Join(); }
+  SlowClosingServer(const SlowClosingServer&) = delete;
+  SlowClosingServer& operator=(const SlowClosingServer&) = delete;
+
+  std::string Address() const { return listener_.Address("rfc2217"); }
+  bool DialClosing() const { return dialClosing_; }
+  // What each connection carried, once the server is done.
+  const std::vector<std::string>& Heard() {
+    Join();
+    return heard_;
+  }
+
+ private:
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  void Run() {
+    const std::string closeSpeed = "\xFF\xFA,\x01" + std::string(4, '\0') + "\xFF\xF0";
+    for (int connection = 0; connection < 3; ++connection) {
+      const int c = listener_.Accept();
+      if (c < 0) return;
+      test::SendAll(c, "\xFF\xFD,");  // DO COM-PORT-OPTION
+      std::string heard;
+      std::size_t from = 0;
+      char buf[256];
+      pollfd p{c, POLLIN, 0};
+      for (ssize_t n; poll(&p, 1, 5000) == 1 && (n = ::recv(c, buf, sizeof buf, 0)) > 0;) {
+        heard.append(buf, static_cast<std::size_t>(n));
+        test::SendAll(c, test::ComPortAnswers(heard, from, [&](std::string_view request, auto at) {
+                        const bool closing = request == closeSpeed && heard.find("ATDT") < at;
+                        if (closing) dialClosing_ = true;
+                        return closing;
+                      }));
+      }
+      ::close(c);
+      heard_.push_back(heard);
+    }
+  }
+
+  const test::ScriptedListener listener_;
+  std::atomic<bool> dialClosing_{false};
+  std::vector<std::string> heard_;
+  std::thread thread_;
+};
+
+// The signal comes while the dial line's connection closes: it is handled during the
+// hang-up's open, which goes on to its end all the same.
+TEST(NetworkSignalTest, ASignalWhileTheDialLinesConnectionClosesStillHangsUp) {
+  test::ProgramCopy program;
+  program.Dir().Write("Dralvent.INI", "[Allgemein]\r\nCom=1\r\nWaitModemInit=100\r\n");
+  SlowClosingServer server;
+  ASSERT_EQ(symlink(server.Address().c_str(), program.Dir().Path("COM1").c_str()), 0);
+  bool sent = false;
+  test::Launch launch;
+  launch.argv0 = program.Program();
+  launch.cwd = program.Dir().Dir();
+  launch.args = {"-W1", "S", "12"};
+  launch.whileRunning = [&](pid_t pid) {
+    if (sent || !server.DialClosing()) return;
+    sent = true;
+    kill(pid, SIGTERM);
+  };
+  const test::RunResult r = test::RunProcess(launch, std::chrono::seconds(20));
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(r.signal, SIGTERM) << "exit code " << r.exitCode << "\n" << r.err;
+  const std::vector<std::string>& heard = server.Heard();
+  ASSERT_EQ(heard.size(), 3u);
+  EXPECT_NE(heard[0].find("AT&FX3\r"), std::string::npos);
+  EXPECT_NE(heard[1].find("ATDT12\r"), std::string::npos);
+  EXPECT_NE(heard[2].find("ATH\r"), std::string::npos) << r.err;
+}
 
 }  // namespace
 }  // namespace zv
