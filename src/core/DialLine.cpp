@@ -1,5 +1,10 @@
 #include "core/DialLine.h"
 
+#include <string>
+
+#include "core/Errors.h"
+#include "core/Limits.h"
+#include "core/Messages.h"
 #include "core/Protocol.h"
 #include "core/Text.h"
 
@@ -16,6 +21,18 @@ std::string DialLine(const TSettings& settings, std::string_view command) {
   line += settings.DialSuffix;
   line += protocol::CR;
   return line.str();
+}
+
+std::size_t DialLineLength(const TSettings& settings, std::string_view command) {
+  return settings.DialPrefix.size() + command.size() + settings.DialSuffix.size() + 1;
+}
+
+std::string SendableDialLine(const TSettings& settings, std::string_view command) {
+  const std::size_t length = DialLineLength(settings, command);
+  if (length > limits::Text)
+    throw Exception(
+        msg::Format(msg::DialLineTooLong, {std::to_string(length), std::to_string(limits::Text)}));
+  return DialLine(settings, command);
 }
 
 std::int32_t DialTime(const TSettings& settings, std::string_view text) {

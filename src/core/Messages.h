@@ -44,6 +44,8 @@ inline constexpr const char* InputCaption = "Bitte eingeben";
 inline constexpr const char* AreYouSure = "Sind Sie sicher?";
 inline constexpr const char* UnknownFunction = "Unbekannte Funktion: ";
 inline constexpr const char* StringTooLong = "Zeichenkette zu lang (255 Zeichen max.)";
+// A dial line that would lose its CR: its length, then the maximum.
+inline constexpr const char* DialLineTooLong = "Wahlzeile zu lang: %s Zeichen (%s max.)";
 inline constexpr const char* TooDeeplyNested = "Zu tief verschachtelt (100 Durchl\xE4ufe max.)";
 inline constexpr const char* InternalError = "Interner Fehler: kann Zeile \"%s\" nicht zuordnen";
 inline constexpr const char* SendCommand = "Sendebefehl:";
@@ -71,6 +73,12 @@ inline constexpr const char* PortInitial = "1";
 inline constexpr const char* PortNotOpened =
     "Nichts gesendet: %s kann nicht ge\xF6"
     "ffnet werden (%s)";
+// After a port's refusal (busy) when it is a pseudo-terminal that no process holds open:
+// the window's status line and batch S's line say it after their own texts.
+inline constexpr const char* PseudoTerminalLeftLocked =
+    ". Kein Prozess h\xE4lt das Pseudoterminal offen: ein beendeter Prozess hat es gesperrt "
+    "hinterlassen, und die Sperre bleibt, bis das Programm auf seiner anderen Seite (etwa "
+    "modemsim) neu startet";
 inline constexpr const char* ConnectionLost = "Verbindung zu %s verloren (%s)";
 inline constexpr const char* NoPort =
     "Nichts gesendet: Com=%s nennt keine Schnittstelle (%s bis %s)";
@@ -247,6 +255,9 @@ inline constexpr const char* BindFileInTheWay =
 inline constexpr const char* BindFolderInTheWay =
     "COM%s bleibt, wie es ist: %s ist ein Ordner und wird nicht ersetzt";
 inline constexpr const char* BindFailed = "Verweis %s kann nicht geschrieben werden";
+// The port's number, then the process that holds its present device.
+inline constexpr const char* BindInUse =
+    "COM%s wird gerade von Prozess %s benutzt: erst nach dessen Ende neu binden";
 // Access to a device (core/Access.h); the link is made all the same.
 inline constexpr const char* AccessJoinGroup =
     "Kein Zugriff auf %s: lesen und schreiben darf die Gruppe %s. Abhilfe: sudo usermod -aG "

@@ -102,13 +102,51 @@ PortDevice DescribeDevice(std::string path) {
   return d;
 }
 
-PortDevice FindPortDevice(std::string_view programDir, int n) {
-  std::string own = PortEntry(programDir, n);
+namespace {
+
+// The innermost pin; a run holds one, so this is a short chain.
+PortPin* innermostPin = nullptr;
+
+PortDevice FoundPortDevice(const std::string& own, int n) {
   struct stat st {};
   if (lstat(own.c_str(), &st) != 0) return DescribeDevice("/dev/ttyS" + std::to_string(n - 1));
-  PortDevice d = DescribeDevice(std::move(own));
+  PortDevice d = DescribeDevice(own);
   d.ownEntry = true;
   return d;
+}
+
+bool SameReach(const PortDevice& a, const PortDevice& b) {
+  if (a.address || b.address)
+    return a.address && b.address && a.address->Text() == b.address->Text();
+  return a.resolved == b.resolved;
+}
+
+}  // namespace
+
+PortPin::PortPin(std::string_view programDir, int n)
+    : outer_(innermostPin), entry_(n >= 1 ? PortEntry(programDir, n) : std::string()) {
+  if (!entry_.empty()) device_ = FindPortDevice(programDir, n);
+  innermostPin = this;
+}
+
+PortPin::~PortPin() {
+  innermostPin = outer_;
+}
+
+PortDevice PortPin::Kept(const std::string& entry, PortDevice found) {
+  for (const PortPin* pin = innermostPin; pin != nullptr; pin = pin->outer_) {
+    if (pin->entry_ != entry) continue;
+    const PortDevice& kept = pin->device_;
+    if (SameReach(found, kept) || (!kept.address && kept.resolved.empty())) return found;
+    if (kept.address) return kept;
+    return DescribeDevice(kept.resolved);
+  }
+  return found;
+}
+
+PortDevice FindPortDevice(std::string_view programDir, int n) {
+  const std::string own = PortEntry(programDir, n);
+  return PortPin::Kept(own, FoundPortDevice(own, n));
 }
 
 bool IsSystemConsole(dev_t device, const std::string& consolesFile) {
@@ -169,7 +207,8 @@ std::optional<LockHolder> FindLockHolder(const std::string& path, const std::str
   return std::nullopt;
 }
 
-std::optional<LockHolder> FindOpenHolder(const std::string& path, const std::string& procDir) {
+std::optional<LockHolder> FindOpenHolder(const std::string& path, const std::string& procDir,
+                                         pid_t except) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   const auto same = [&st](const struct stat& other) {
@@ -181,7 +220,7 @@ std::optional<LockHolder> FindOpenHolder(const std::string& path, const std::str
   while (const dirent* e = readdir(proc.get())) {
     char* end = nullptr;
     const long pid = std::strtol(e->d_name, &end, 10);
-    if (pid <= 0 || *end != '\0') continue;
+    if (pid <= 0 || *end != '\0' || pid == except) continue;
     const std::string fdDir = procDir + "/" + e->d_name + "/fd";
     const DirHandle fds(opendir(fdDir.c_str()));
     if (!fds) continue;  // another user's process
@@ -193,6 +232,13 @@ std::optional<LockHolder> FindOpenHolder(const std::string& path, const std::str
     }
   }
   return std::nullopt;
+}
+
+bool IsPseudoTerminal(const std::string& path) {
+  // The majors of the Unix 98 pseudo-terminal slaves.
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 &&
+         major(st.st_rdev) <= 143;
 }
 
 }  // namespace zv

@@ -33,6 +33,27 @@ std::string PortEntry(std::string_view programDir, int n);
 
 // The device of port n (1 or more) for the program folder (with or without its final "/").
 PortDevice FindPortDevice(std::string_view programDir, int n);
+// While it lives, port n of programDir keeps the device or address it reaches now: a
+// FindPortDevice of that port that finds it bound elsewhere (COMn written anew meanwhile)
+// answers the kept device as its path, so that a run dials and hangs up on one device.
+// A port that still reaches the kept one, or reached nothing when pinned, is answered as
+// it is found. Pins nest; each is released in the reverse order of its making.
+class PortPin {
+ public:
+  PortPin(std::string_view programDir, int n);
+  ~PortPin();
+  PortPin(const PortPin&) = delete;
+  PortPin& operator=(const PortPin&) = delete;
+
+  // What FindPortDevice answers for found, the port's device as it stands now.
+  static PortDevice Kept(const std::string& entry, PortDevice found);
+
+ private:
+  PortPin* outer_;
+  std::string entry_;  // PortEntry of the port
+  PortDevice device_;  // as found when pinned
+};
+
 // What a device path is: where it leads when it is a link, and the device it reaches.
 // ownEntry stays false.
 PortDevice DescribeDevice(std::string path);
@@ -51,9 +72,14 @@ struct LockHolder {
 // locksFile; nothing when no one does or it cannot be learned.
 std::optional<LockHolder> FindLockHolder(const std::string& path,
                                          const std::string& locksFile = "/proc/locks");
-// A process that has the device open (a port taken with TIOCEXCL has no lock), among
-// those whose descriptors this process may see under procDir; nothing when none is seen.
+// A process other than except that has the device open (a port taken with TIOCEXCL has
+// no lock), among those whose descriptors this process may see under procDir; nothing
+// when none is seen.
 std::optional<LockHolder> FindOpenHolder(const std::string& path,
-                                         const std::string& procDir = "/proc");
+                                         const std::string& procDir = "/proc", pid_t except = 0);
+
+// Whether path reaches the slave side of a pseudo-terminal, which keeps its exclusive
+// flag (TIOCEXCL) while its master is open, also after the process that set it ended.
+bool IsPseudoTerminal(const std::string& path);
 
 }  // namespace zv

@@ -36,6 +36,16 @@ std::string WithoutFinalSlashes(std::string path) {
   return path;
 }
 
+// Who holds the lock of the device that the port leads to now, when a binding to reached
+// would change it: a run of the program holds it while a line is on its way, and its
+// hang-up would go to the new device.
+std::optional<LockHolder> HolderOfPresentDevice(std::string_view programDir, int port,
+                                                const std::string& reached) {
+  const PortDevice present = FindPortDevice(programDir, port);
+  if (present.address || present.resolved.empty() || present.resolved == reached) return {};
+  return FindLockHolder(present.resolved);
+}
+
 }  // namespace
 
 std::string StableName(const std::string& device, const std::string& byIdDir) {
@@ -97,15 +107,21 @@ PortBinding PlanBinding(std::string_view programDir, int port, const std::string
     b.status = BindStatus::InTheWay;
     return b;
   }
+  // Resolved before the link's present device is looked at: the path as given might lead
+  // through the very link that is being replaced.
+  b.reached = address ? b.device : RealPath(b.device);
+  if (const std::optional<LockHolder> holder = HolderOfPresentDevice(programDir, port, b.reached)) {
+    b.holder = holder->pid;
+    b.status = BindStatus::InUse;
+    return b;
+  }
   if (address) {
-    b.target = b.reached = b.device;
+    b.target = b.device;
     b.status = BindStatus::Ready;
     return b;
   }
-  b.reached = RealPath(b.device);
   b.target = StableName(b.device, byIdDir);
-  // Without a stable name the device file itself: the path as given might lead through
-  // the very link that is being replaced.
+  // Without a stable name the device file itself, for the same reason.
   if (b.target.empty()) b.target = b.reached;
   b.status = BindStatus::Ready;
   return b;
@@ -144,6 +160,8 @@ std::string BindingText(const PortBinding& b) {
     case BindStatus::InTheWay:
       return msg::Format(b.folder ? msg::BindFolderInTheWay : msg::BindFileInTheWay,
                          {n, Utf8ToCp1252(b.link)});
+    case BindStatus::InUse:
+      return msg::Format(msg::BindInUse, {n, std::to_string(b.holder)});
     case BindStatus::Failed:
       return msg::Format(msg::BindFailed, Utf8ToCp1252(b.link)) + reason;
   }

@@ -2,6 +2,8 @@
 // Binds a port to a device: <program folder>/COMn becomes a symbolic link to it. One
 // routine for the device chooser and for the launcher's --anschluss, so that both write
 // the same link in the same way. Paths are bytes of any length, never cut.
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +34,8 @@ enum class BindStatus {
   NoDevice,       // the device does not exist (error: stat's)
   NotCharDevice,  // it exists but is no character device
   InTheWay,       // COMn is a file or a folder of its own, which is never replaced
+  InUse,          // a process holds the device COMn leads to now (holder), such as a run
+                  // whose hang-up would otherwise go to the new device
   Failed,         // the link could not be written (error)
 };
 
@@ -44,10 +48,13 @@ struct PortBinding {
   std::string reached;  // the device file that the target reaches
   bool folder = false;  // InTheWay: a folder stands at link
   int error = 0;        // NoDevice, Failed: the system's error number
+  pid_t holder = 0;     // InUse: the process that holds the lock of the device
 };
 
 // Checks a binding of port to device (relative to the working folder unless absolute):
-// the number, the device and what stands at COMn; when all pass it is Ready, with the
+// the number, the device, what stands at COMn, and whether a process holds the lock of
+// the device COMn leads to now (a binding to that same device is no change and passes);
+// when all pass it is Ready, with the
 // target: the device's stable name under byIdDir, or the device file itself without one.
 // A network address (core/PortAddress.h) is its own target and reaches itself.
 PortBinding PlanBinding(std::string_view programDir, int port, const std::string& device,

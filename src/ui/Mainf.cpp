@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "comm/ZelComm.h"
@@ -95,9 +96,14 @@ void SetDisplayText(QLabel* label, std::string_view text) {
   SetDisplayDescription(*label, text);
 }
 
-// One line on standard error: the device (bytes as they are) and the component's reason.
-void ReportPortNotOpened(const std::string& device, const std::string& reason) {
-  diag::WriteLine(msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(reason)}));
+// One line on standard error: the device (bytes as they are) and the component's reason,
+// and for a pseudo-terminal left locked by an ended process, what clears it.
+void ReportPortNotOpened(const ExchangeOutcome& outcome, const std::string& device) {
+  std::string line =
+      msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(outcome.openError)});
+  if (outcome.openErrno == EBUSY && !outcome.holder && IsPseudoTerminal(outcome.device))
+    line += Cp1252ToUtf8(msg::PseudoTerminalLeftLocked);
+  diag::WriteLine(line);
 }
 
 // One line on standard error: the connection that went away during a wait and why.
@@ -284,6 +290,7 @@ void TMainForm::InteractiveStart() {
 void TMainForm::RunBatch() {
   journal_->Started(JournalPlaceNow());
   if (BatchMode == 'S') {
+    const std::string dialLine = SendableDialLine(Settings, BatchCommand);
     const std::int32_t wait = WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
     journal_->BatchSend(BatchCommand, Settings.Com, wait);
     // A port that does not open sends nothing and keeps exit code 0; standard error says
@@ -301,15 +308,17 @@ void TMainForm::RunBatch() {
         return;
       }
       const std::string port = PortName(outcome.port);
-      ReportPortNotOpened(outcome.device.empty() ? port : outcome.device, outcome.openError);
+      ReportPortNotOpened(outcome, outcome.device.empty() ? port : outcome.device);
     };
     ReportMissingDevice();
+    // Initialisation, dial and hang-up go to one device, however the port is bound meanwhile.
+    const PortPin pin(ProgramDir, PortOf(Settings.Com));
     // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
     ending_.Carry(
         [&] {
           send(JournalRole::Init, std::string(Settings.ModemInit) + protocol::CR,
                Settings.WaitModemInit);
-          if (!ending_.Ended()) send(JournalRole::Dial, DialLine(Settings, BatchCommand), wait);
+          if (!ending_.Ended()) send(JournalRole::Dial, dialLine, wait);
         },
         [&] {
           const HangUpOpen toItsEnd(driver_);
@@ -393,11 +402,16 @@ void TMainForm::SetBtnClick() {
       sortCB->isChecked() ? FindFunction(*FunctionList, SelectedLineText()) : SelectedRow();
   if (index < 0) throw Exception(msg::Format(msg::InternalError, SelectedLineText()));
   const std::string command = ExpandFunction(index, *FunctionList, *VariableList, dialogs_);
+  // A dial line that would lose its CR ends the run here, like an expansion error: nothing
+  // is sent, not even the hang-up, and the journal tells of no run.
+  const std::string line = displayOnly ? std::string() : SendableDialLine(Settings, command);
 
   const std::string saved = BoundedText<limits::SavedCaption>(FromQ(SetBtn->text())).str();
   ShowRunningFace();
   CancelRequested = false;
   Busy = true;
+  // The hang-up goes to the device dialled, also when the port is bound anew meanwhile.
+  const PortPin pin(ProgramDir, PortOf(Settings.Com));
   // Whatever ends the run, the modem is hung up and the window comes back idle.
   ending_.Carry(
       [&] {
@@ -409,7 +423,6 @@ void TMainForm::SetBtnClick() {
           text += command;
           dialogs_.Inform(text);
         } else {
-          const std::string line = DialLine(Settings, command);
           status_->Dialling(line);
           journal_->FunctionRun(FunctionName(*FunctionList, index), command);
           journal_->Next(JournalRole::Dial);

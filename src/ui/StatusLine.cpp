@@ -348,6 +348,8 @@ QString StatusLine::NotOpened(const ExchangeOutcome& o) {
         text += T(msg::status::HeldBy)
                     .arg(QString::number(o.holder->pid),
                          Shown(QString::fromLocal8Bit(o.holder->name.c_str())));
+      } else if (o.openErrno == EBUSY && IsPseudoTerminal(reached)) {
+        text += ToQ(msg::PseudoTerminalLeftLocked);
       } else {
         text += T(msg::status::HeldByUnknown).arg(ShownPath(reached));
       }

@@ -1,6 +1,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -171,6 +175,52 @@ TEST_F(ModemSimTest, HangingUpLikeAPulledAdapterGivesErrorsNotAHang) {
   comm.Close();
   EXPECT_FALSE(comm.Open());
   EXPECT_EQ(comm.TakeLastError(), "Device identifier is invalid or unsupported");
+}
+
+// Whether the terminal behind the link has its exclusive flag set; root may open it
+// all the same.
+bool Exclusive(const std::string& link) {
+  const UniqueFd fd(::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  int exclusive = -1;
+  if (!fd.Valid() || ioctl(fd.Get(), TIOCGEXCL, &exclusive) != 0) return true;
+  return exclusive != 0;
+}
+
+// A process that takes the port exclusively, as the program's driver does, and is killed
+// (kill -9) before it can hand the port back.
+void TakeExclusivelyAndDie(const std::string& link) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) ioctl(fd, TIOCEXCL);
+    kill(getpid(), SIGKILL);
+    _exit(1);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+TEST_F(ModemSimTest, DropsTheExclusiveFlagOfAKilledProgramAtItsLastClose) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may open a port taken exclusively to look";
+  Start({});
+  // While a process holds the port exclusively, another's close leaves the flag.
+  UniqueFd held(::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(held.Valid());
+  ASSERT_EQ(ioctl(held.Get(), TIOCEXCL), 0);
+  TakeExclusivelyAndDie(link);
+  test::PumpUntil([] { return false; }, 300ms);
+  EXPECT_TRUE(Exclusive(link));
+  ASSERT_EQ(ioctl(held.Get(), TIOCNXCL), 0);
+  // Once the killed process is the last to close it, nothing may keep the port locked.
+  held.Close();
+  TakeExclusivelyAndDie(link);
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (Exclusive(link) && std::chrono::steady_clock::now() < end)
+    test::PumpUntil([] { return false; }, 20ms);
+  EXPECT_FALSE(Exclusive(link)) << "the port stays locked after the killed process";
+  EXPECT_EQ(Exchange("AT\r", "OK"), "AT\r\r\nOK\r\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/DialLine.h"
+#include "core/Errors.h"
 
 namespace zv {
 namespace {
@@ -41,6 +42,31 @@ TEST(DialLineTest, LongLineLosesItsCarriageReturn) {
   ASSERT_EQ(line.size(), 255u);
   EXPECT_EQ(line, "ATDT" + std::string(250, '1') + "X");
   EXPECT_EQ(DialLine(s, std::string(249, '1')).back(), '\r');
+}
+
+// The line the cut would leave without its CR is refused, whole, with its length.
+TEST(DialLineTest, SendableLineRefusesWhatWouldLoseItsCarriageReturn) {
+  TSettings s;
+  s.DialSuffix = ";";
+  struct Row {
+    std::size_t digits;
+    const char* refusal;  // nullptr: sent
+  };
+  for (const Row row : {Row{249, nullptr}, Row{250, "Wahlzeile zu lang: 256 Zeichen (255 max.)"},
+                        Row{251, "Wahlzeile zu lang: 257 Zeichen (255 max.)"}}) {
+    const std::string command(row.digits, '2');
+    EXPECT_EQ(DialLineLength(s, command), row.digits + 6);
+    if (row.refusal == nullptr) {
+      EXPECT_EQ(SendableDialLine(s, command), "ATDT" + command + ";\r");
+      continue;
+    }
+    try {
+      SendableDialLine(s, command);
+      ADD_FAILURE() << row.digits << " digits were sent";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), row.refusal);
+    }
+  }
 }
 
 }  // namespace

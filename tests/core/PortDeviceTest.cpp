@@ -109,6 +109,42 @@ TEST_F(PortDeviceTest, NamesAProcessThatHasTheDeviceOpen) {
   EXPECT_EQ(FindOpenHolder(dir.Path("missing"), dir.Path("proc")), std::nullopt);
 }
 
+// A port pinned for a run keeps the device it reached, however COM1 is bound meanwhile;
+// one that still reaches it, or reached nothing, is found as it is.
+TEST_F(PortDeviceTest, APinnedPortKeepsTheDeviceItReachedWhenItWasPinned) {
+  const std::string a = dir.Write("a", "");
+  const std::string b = dir.Write("b", "");
+  Link("COM1", a);
+  Link("COM2", dir.Path("gone"));
+  const auto rebind = [this](const char* port, const std::string& target) {
+    ASSERT_EQ(unlink(dir.Path(port).c_str()), 0);
+    Link(port, target);
+  };
+  {
+    const PortPin pin(dir.Dir() + "/", 1);
+    const PortPin dangling(dir.Dir(), 2);
+    EXPECT_EQ(FindPortDevice(dir.Dir(), 1).path, dir.Path("COM1"));  // unchanged: as found
+    rebind("COM1", b);
+    EXPECT_EQ(FindPortDevice(dir.Dir(), 1).path, a);
+    EXPECT_EQ(FindPortDevice(dir.Dir(), 1).resolved, a);
+    rebind("COM1", "tcp://modemserver:7011");
+    EXPECT_EQ(FindPortDevice(dir.Dir(), 1).path, a);
+    EXPECT_FALSE(FindPortDevice(dir.Dir(), 1).address.has_value());
+    rebind("COM2", b);
+    EXPECT_EQ(FindPortDevice(dir.Dir(), 2).path, dir.Path("COM2"));
+    EXPECT_EQ(FindPortDevice(dir.Dir(), 3).path, "/dev/ttyS2");
+  }
+  EXPECT_EQ(FindPortDevice(dir.Dir(), 1).address->Text(), "tcp://modemserver:7011");
+  {
+    const PortPin pin(dir.Dir(), 1);
+    rebind("COM1", b);
+    const PortDevice kept = FindPortDevice(dir.Dir(), 1);
+    ASSERT_TRUE(kept.address.has_value());
+    EXPECT_EQ(kept.address->Text(), "tcp://modemserver:7011");
+  }
+  EXPECT_EQ(FindPortDevice(dir.Dir(), 1).resolved, b);
+}
+
 // Lines of another file, a waiter, and a line that is no lock are passed over.
 TEST_F(PortDeviceTest, ReadsOnlyTheLockOfThatFile) {
   const std::string path = dir.Write("device", "");

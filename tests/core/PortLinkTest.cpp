@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +63,27 @@ class PortLinkTest : public ::testing::Test {
   Pty pty;
   Pty other;
 };
+
+// A run holds the lock of the device its port leads to while a line is on its way; the
+// port is not bound anew under it, and a binding to that same device changes nothing.
+TEST_F(PortLinkTest, RefusesToRebindAPortWhoseDeviceAProcessHolds) {
+  ASSERT_EQ(BindPort(Prog(), 1, pty.Name(), ById()).status, BindStatus::Written);
+  {
+    UniqueFd held(::open(pty.Name().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_EQ(flock(held.Get(), LOCK_EX | LOCK_NB), 0);
+    const PortBinding b = BindPort(Prog(), 1, other.Name(), ById());
+    EXPECT_EQ(b.status, BindStatus::InUse);
+    EXPECT_EQ(b.holder, getpid());
+    EXPECT_EQ(BindingText(b), "COM1 wird gerade von Prozess " + std::to_string(getpid()) +
+                                  " benutzt: erst nach dessen Ende neu binden");
+    EXPECT_EQ(LinkTarget(dir.Path("prog/COM1")), pty.Name());
+    EXPECT_EQ(BindPort(Prog(), 1, "tcp://modemserver:7011", ById()).status, BindStatus::InUse);
+    EXPECT_EQ(BindPort(Prog(), 1, pty.Name(), ById()).status, BindStatus::Written);
+    EXPECT_EQ(BindPort(Prog(), 2, other.Name(), ById()).status, BindStatus::Written);
+  }
+  EXPECT_EQ(BindPort(Prog(), 1, other.Name(), ById()).status, BindStatus::Written);
+  EXPECT_EQ(LinkTarget(dir.Path("prog/COM1")), other.Name());
+}
 
 // Whatever link stood at COMn, a dangling one too, is replaced; nothing else is left.
 TEST_F(PortLinkTest, WritesTheLinkOverNothingAnOldLinkAndADanglingOne) {

@@ -1,6 +1,7 @@
 // The real program in batch mode against the modem simulator.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -102,6 +103,35 @@ TEST(BatchSendTest, SendsInitialisationDialLineAndHangUpWithTheirBudgets) {
   EXPECT_EQ(got[2].text, "ATH");
   ExpectGap(got[0], got[1], 700);
   ExpectGap(got[1], got[2], 1000 + 300 + 3 * 100);
+}
+
+// COM1 bound anew to another modem while a run dials: the run hangs up on the modem it
+// dialled, and the other hears nothing.
+TEST(BatchSendTest, ABindingDuringTheRunLeavesItsHangUpOnTheDeviceDialled) {
+  BatchFolder folder(kProfile);
+  ASSERT_TRUE(folder.Ready());
+  QTemporaryDir otherDir;
+  const zv::test::ModemSim other(otherDir.path().toStdString(), {});
+  ASSERT_TRUE(other.Ready());
+  const std::string otherTerminal =
+      QFile::symLinkTarget(QString::fromStdString(other.Link())).toStdString();
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.start(QString::fromStdString(folder.Path("zi-virizadered")), {"-W3", "S", "4711"});
+  ASSERT_EQ(folder.Received(2).size(), 2u);
+  const std::string com1 = folder.Path("COM1");
+  ASSERT_EQ(unlink(com1.c_str()), 0);
+  ASSERT_EQ(symlink(otherTerminal.c_str(), com1.c_str()), 0);
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0);
+  const auto got = folder.Received(3);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[1].text, "ATDT4711");
+  EXPECT_EQ(got[2].text, "ATH");
+  QThread::msleep(200);
+  EXPECT_TRUE(other.Received().empty()) << other.Received().front().text;
 }
 
 TEST(BatchSendTest, WaitSwitchReplacesTheDialBudget) {

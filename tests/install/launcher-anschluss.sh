@@ -2,8 +2,9 @@
 # --anschluss end to end from the scratch install, as a user: modemsim's pseudo-terminal
 # bound as COM1 and dialled through; binding alone starts nothing; each refusal ends with
 # exit 1 and a message and writes no link, also when only one of several bindings is
-# wrong; a file or a folder at COMn stays; a device the user may not open is said with its
-# group and bound all the same; batch S on a port without a device names the option.
+# wrong; a port whose device a process holds is not bound anew; a file or a folder at
+# COMn stays; a device the user may not open is said with its group and bound all the
+# same; batch S on a port without a device names the option.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/user.sh"
 
@@ -65,6 +66,22 @@ done <<'CASES'
 --anschluss|Nach --anschluss fehlt N=GERÄT, etwa: zi-virizadered --anlage Keller --anschluss 1=/dev/serial/by-id/…
 CASES
 check "the modem was reached by a refused start" test -z "$(grep -F '< ATDT1' "$home/modemsim.log")"
+
+# A port whose device a running exchange holds locked is not bound anew under it: the
+# run's hang-up would go to the new device. Binding it to the device it reaches passes.
+as_user bash -c 'exec 9<>"$1" && flock 9 && exec sleep 20' holder "$pts" &
+holder=$!
+for _ in $(seq 200); do flock -n "$pts" true || break; sleep 0.05; done
+before=$(links)
+run --anlage Keller --anschluss 1=/dev/null
+check "a held port was bound anew: $code $out $err" test "$code" -eq 1 -a -z "$out"
+check "the holder was not named: $err" grep -qxE \
+  "zi-virizadered: COM1 wird gerade von Prozess [0-9]+ benutzt: erst nach dessen Ende neu binden" <<<"$err"
+check "a refused binding changed the links: $(links)" test "$before" = "$(links)"
+run --anlage Keller --anschluss 1="$pts"
+check "binding a held port to its own device was refused: $code $err" test "$code" -eq 0
+kill "$holder"
+wait "$holder" 2>/dev/null
 
 # A device of the group dialout, which the user is not in: said, with the remedy; bound.
 if getent group dialout >/dev/null; then

@@ -209,7 +209,9 @@ const std::vector<Case>& Cases() {
        "[Allgemein]\nDialPrefix=\n[Variablen]\nV=" + std::string(150, '8') +
            "\n[Funktionen]\nF={=V}{|lang=" + std::string(60, 'x') + "|kurz=1}{?x}" +
            std::string(102, '9') + "\n",
-       {OverModemBuffer(6, 254)},
+       {OverModemBuffer(6, 254),
+        "p.TK:6: warning: mit den längsten Antworten (80 Zeichen getippt) bricht die Erweiterung "
+        "ab: Zeichenkette zu lang"},
        0},
       // The body after "AT" counts; ATDT and 38 digits are 40 of it.
       {"DialLineFitsAnyModem", kHead + "F=" + std::string(38, '1') + "\n", {}, 0},
@@ -226,6 +228,30 @@ const std::vector<Case>& Cases() {
        {"p.TK:3: error: schon die kürzeste Wahlzeile ist länger als 255 Zeichen und verliert "
         "ihr CR"},
        1},
+      // 170 digits, 80 typed and "#" make 251; with ATDT, ";" and CR the line has 257.
+      {"LongestAnswerLosesCR",
+       "[Allgemein]\nDialSuffix=;\n[Funktionen]\nF=" + std::string(170, '1') + "{?Nummer}#\n",
+       {OverModemBuffer(4, 175),
+        "p.TK:4: warning: mit den längsten Antworten (80 Zeichen getippt) hat die Wahlzeile 257 "
+        "Zeichen (255 max.): das Programm wählt sie dann nicht"},
+       0},
+      {"LongestAnswerFits",
+       "[Allgemein]\nDialSuffix=;\n[Funktionen]\nF=" + std::string(168, '1') + "{?Nummer}#\n",
+       {OverModemBuffer(4, 173)},
+       0},
+      {"LongestAlternativeLosesCR",
+       "[Allgemein]\n[Variablen]\nV=" + std::string(193, '1') +
+           "\n[Funktionen]\nF={=V}{|kurz=1|lang=" + std::string(60, '2') + "}\n",
+       {OverModemBuffer(5, 196),
+        "p.TK:5: warning: mit den längsten Antworten (80 Zeichen getippt) hat die Wahlzeile 258 "
+        "Zeichen (255 max.): das Programm wählt sie dann nicht"},
+       0},
+      {"LongestAnswerOverflowsTheExpansion",
+       kHead + "F=" + std::string(200, '1') + "{?Nummer}\n",
+       {OverModemBuffer(3, 203),
+        "p.TK:3: warning: mit den längsten Antworten (80 Zeichen getippt) bricht die Erweiterung "
+        "ab: Zeichenkette zu lang"},
+       0},
       {"NamelessFunction",
        kHead + "A=1\n = 2\n",
        {"p.TK:4: warning: Funktion ohne Namen wird übergangen"},

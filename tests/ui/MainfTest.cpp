@@ -359,6 +359,34 @@ TEST_F(MainFormTest, UnreadableProfileIsAnErrorAtTheStartAndNothingIsSent) {
   EXPECT_EQ(FromQ(form->windowTitle()), "ZI-Virizadered");
 }
 
+// A dial line that would lose its CR (ATDT, 200 digits, 50 typed, "#", ";" and CR are
+// 257) is refused before the run: nothing is sent, not even the hang-up, and the journal
+// tells of no run; shown only, the command is shown as ever (in a box of 255 characters).
+TEST_F(MainFormTest, DialLineThatWouldLoseItsCarriageReturnIsRefusedAndNothingIsSent) {
+  Create("[Allgemein]\r\nDialSuffix=;\r\nProtokoll=1\r\n[Funktionen]\r\nLang=" +
+         std::string(200, '1') + "{?Nummer}#\r\n");
+  driver.ClearCalls();
+  const std::string journal = dir.Read("Protokoll.txt").value_or("");
+  ASSERT_NE(journal, "");
+  dialogs.inputs.push_back(std::string(50, '2'));
+  SetErrorBoxes(true);
+  ErrorBox box;
+  AnswerErrorBox(box);
+  QTest::mouseClick(form->SetBtn, Qt::LeftButton);
+  SetErrorBoxes(false);
+  EXPECT_EQ(box.text, "Wahlzeile zu lang: 257 Zeichen (255 max.)");
+  EXPECT_EQ(driver.calls, std::vector<std::string>{});
+  EXPECT_EQ(dir.Read("Protokoll.txt").value_or(""), journal);
+  EXPECT_FALSE(form->Busy);
+  EXPECT_EQ(FromQ(form->SetBtn->text()), "&Einstellen");
+  shift = true;
+  dialogs.inputs.push_back(std::string(50, '2'));
+  QTest::mouseClick(form->SetBtn, Qt::LeftButton);
+  ASSERT_FALSE(dialogs.calls.empty());
+  EXPECT_EQ(dialogs.calls.back().kind, "inform");
+  EXPECT_EQ(dialogs.calls.back().text, "Lang\r" + std::string(200, '1') + std::string(50, '2'));
+}
+
 TEST_F(MainFormTest, ProfileThatBecomesUnreadableKeepsListAndSettingsOnACheckBoxClick) {
   Create();
   ASSERT_EQ(unlink(dir.Path("Dralvent.INI").c_str()), 0);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -164,9 +165,9 @@ TEST_F(StatusLineTest, ACommandWithControlBytesOrGreatLengthIsEscapedAndCut) {
   sim = std::make_unique<test::ModemSim>(dir.Dir(), std::vector<std::string>{"--pause-ms", "0"});
   ASSERT_TRUE(sim->Ready());
   Start(std::make_unique<PosixCommDriver>(dir.Dir()),
-        Profile(0, "Ruf=&1\x01\t" + std::string(300, '7')));
+        Profile(0, "Ruf=&1\x01\t" + std::string(200, '7')));
   const QRect before = form->SetBtn->geometry();
-  // The cut line has lost its carriage return, so no OK comes: a cancel ends the wait.
+  // The modem answers such a dial with ERROR, never OK: a cancel ends the wait.
   QTimer::singleShot(200, form.get(), [&] { QTest::mouseClick(form->SetBtn, Qt::LeftButton); });
   QTest::mouseClick(form->SetBtn, Qt::LeftButton);
   const std::string status = Status();
@@ -364,6 +365,25 @@ INSTANTIATE_TEST_SUITE_P(
         ErrnoCase{"ENOTTY", ENOTTY, false, "bind"}, ErrnoCase{"EISDIR", EISDIR, false, ""},
         ErrnoCase{"NoNumber", 0, false, ""}, ErrnoCase{"Console", 0, true, ""}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A pseudo-terminal that refuses as busy while no process has it open was left locked by
+// one that ended: the text says so and what clears it.
+TEST_F(StatusLineTest, APseudoTerminalLeftLockedByAnEndedProcessSaysWhatClearsIt) {
+  int master = -1, slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  const UniqueFd masterSide(master);
+  ::close(slave);  // only the master holds it, as modemsim's side does
+  auto fake = std::make_unique<FakeCommDriver>();
+  fake->openResult = -10;
+  fake->lastOpen = {name, EBUSY, false};
+  Start(std::move(fake), Profile(0));
+  EXPECT_EQ(Status(), "Nicht gesendet: COM1 (" + std::string(name) +
+                          ") lässt sich nicht öffnen: " + Reason(EBUSY) +
+                          ". Kein Prozess hält das Pseudoterminal offen: ein beendeter Prozess "
+                          "hat es gesperrt hinterlassen, und die Sperre bleibt, bis das Programm "
+                          "auf seiner anderen Seite (etwa modemsim) neu startet");
+}
 
 // The remedy for a refused open follows from who may use the device by its mode and ACL:
 // the groups come from the group database, the user is one of the test's own.

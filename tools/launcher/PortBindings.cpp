@@ -34,6 +34,8 @@ std::string Filled(const char* text, std::initializer_list<std::string_view> arg
     case BindStatus::InTheWay:
       Fail(Filled(b.folder ? msg::BindFolderInTheWay : msg::BindFileInTheWay, {n, "%s"}).c_str(),
            {b.link});
+    case BindStatus::InUse:
+      Fail(Filled(msg::BindInUse, {n, std::to_string(b.holder)}).c_str());
     case BindStatus::Ready:
     case BindStatus::Written:
     case BindStatus::Failed:

@@ -13,7 +13,8 @@ namespace zv::launcher {
 // not open and ModemManager's probing are told on standard error, and the link is made all
 // the same. Ends the launcher with a message and exit status 1 at the first request that
 // cannot be bound: a number outside the ports, a device that is missing or no character
-// device, a file or folder of the user's own at COMn, or a link that cannot be written.
+// device, a file or folder of the user's own at COMn, a device that a process holds (a
+// running exchange: its port is not bound anew under it), or a link that cannot be written.
 void BindPorts(const std::string& folder, const std::vector<BindRequest>& requests,
                const std::string& byIdDir = kSerialById);
 

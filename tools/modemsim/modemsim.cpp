@@ -3,6 +3,8 @@
 // port (DIR/COMn) and answers AT commands until it is stopped.
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +22,9 @@
 #include <string_view>
 
 #include "LinkedPty.h"
+#include "core/AtomicFile.h"
 #include "core/ByteEscape.h"
+#include "core/PortDevice.h"
 
 namespace {
 
@@ -336,6 +340,16 @@ class Modem {
   std::deque<Output> due_;
 };
 
+// A pseudo-terminal keeps its exclusive flag (TIOCEXCL) while its master is open, also
+// after the process that set it died (kill -9): a UART or a USB adapter drops it at its
+// last close. So does the simulator, once no process but itself has the terminal open.
+void DropExclusiveAfterLastClose(const zv::LinkedPty& pty, Modem& modem) {
+  int exclusive = 0;
+  if (ioctl(pty.Slave(), TIOCGEXCL, &exclusive) != 0 || exclusive == 0) return;
+  if (zv::FindOpenHolder(pty.SlaveName(), "/proc", getpid())) return;
+  if (ioctl(pty.Slave(), TIOCNXCL) == 0) modem.Log('-', "exclusive flag dropped at the last close");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -381,13 +395,22 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   Modem modem(o, master, log);
+  // Every close of the terminal by another process, its end included.
+  const zv::UniqueFd closes(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (closes.Valid()) inotify_add_watch(closes.Get(), pty.SlaveName().c_str(), IN_CLOSE);
   bool hungUp = false;
   for (;;) {
     const short events = static_cast<short>(POLLIN | (modem.Pending() ? POLLOUT : 0));
-    pollfd fds[2] = {{master, events, 0}, {signalPipe[0], POLLIN, 0}};
-    const int r = poll(fds, 2, modem.Tick());
+    pollfd fds[3] = {{master, events, 0}, {signalPipe[0], POLLIN, 0}, {closes.Get(), POLLIN, 0}};
+    const int r = poll(fds, 3, modem.Tick());
     if (r < 0 && errno != EINTR) break;
     if (fds[1].revents & POLLIN) break;
+    if (fds[2].revents & POLLIN) {
+      alignas(inotify_event) char seen[4096];
+      while (read(closes.Get(), seen, sizeof seen) > 0) {
+      }
+      DropExclusiveAfterLastClose(pty, modem);
+    }
     if (fds[0].revents & POLLOUT) modem.Flush();
     if (fds[0].revents & POLLIN) {
       char buf[512];

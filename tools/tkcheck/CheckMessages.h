@@ -174,6 +174,15 @@ inline const std::string DialLineTooLong =
     "schon die k\xFC"
     "rzeste Wahlzeile ist l\xE4nger als " +
     Number(limits::Text) + " Zeichen und verliert ihr CR";
+// With the longest answers the program refuses the dial line (or the expansion fails).
+inline std::string LongestDialLineTooLong(std::size_t length) {
+  return "mit den l\xE4ngsten Antworten (" + Number(limits::Answer) +
+         " Zeichen getippt) hat die Wahlzeile " + Number(length) + " Zeichen (" +
+         Number(limits::Text) + " max.): das Programm w\xE4hlt sie dann nicht";
+}
+inline const std::string LongestTooLong =
+    "mit den l\xE4ngsten Antworten (" + Number(limits::Answer) +
+    " Zeichen getippt) bricht die Erweiterung ab: Zeichenkette zu lang";
 inline std::string ExpansionFails(std::string_view message) {
   return "beim Erweitern: " + std::string(message);
 }

@@ -386,8 +386,10 @@ class Checker {
       const std::string dialLine = DialLine(settings_, command);
       if (dialLine.back() != protocol::CR) {
         Error(line, DialLineTooLong);
-      } else if (CommandBody(dialLine) > protocol::MinCommandBody) {
-        Warn(line, DialLineOverModemBuffer(CommandBody(dialLine)));
+      } else {
+        if (CommandBody(dialLine) > protocol::MinCommandBody)
+          Warn(line, DialLineOverModemBuffer(CommandBody(dialLine)));
+        CheckLongestExpansion(f, line);
       }
     } catch (const EAbort&) {
       // a choice with nothing to pick, reported above
@@ -399,6 +401,19 @@ class Checker {
       } else if (!unknownKind_) {
         Error(line, ExpansionFails(e.Message()));
       }
+    }
+  }
+
+  // The longest answers, which a user may give: a dial line the program refuses then.
+  void CheckLongestExpansion(int f, std::size_t line) {
+    LongestDialogs dialogs;
+    try {
+      const std::string command = ExpandFunction(f, functions_, variables_, dialogs);
+      const std::size_t length = DialLineLength(settings_, command);
+      if (length > limits::Text) Warn(line, LongestDialLineTooLong(length));
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+      if (e.Message() == msg::StringTooLong) Warn(line, LongestTooLong);
     }
   }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Limits.h"
 #include "core/Protocol.h"
 
 namespace zv::check {
@@ -17,6 +18,19 @@ std::string ShortestDialogs::ChooseAlternative(std::string_view, const TStringLi
     if (!value.empty() && (shortest.empty() || value.size() < shortest.size())) shortest = value;
   }
   return shortest;
+}
+
+std::string LongestDialogs::InputBox(std::string_view, std::string_view, std::string_view) {
+  return std::string(limits::Answer, '0');
+}
+
+std::string LongestDialogs::ChooseAlternative(std::string_view, const TStringList& alternatives) {
+  std::string longest;
+  for (int i = 0; i < alternatives.Count(); ++i) {
+    const std::string value = SplitEntry(alternatives.Strings(i), false);
+    if (value.size() > longest.size()) longest = value;
+  }
+  return longest;
 }
 
 std::vector<char> ListingDialogs::FreeBytes(std::string_view text) {

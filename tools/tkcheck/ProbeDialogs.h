@@ -25,6 +25,15 @@ class ShortestDialogs : public NoFileDialogs {
   bool Confirm(std::string_view) override { return true; }
 };
 
+// The longest answers: as many characters typed as an answer holds, the alternative with
+// the longest value, Yes. A choice with no value to pick cancels.
+class LongestDialogs : public NoFileDialogs {
+ public:
+  std::string InputBox(std::string_view, std::string_view, std::string_view) override;
+  std::string ChooseAlternative(std::string_view, const TStringList& alternatives) override;
+  bool Confirm(std::string_view) override { return true; }
+};
+
 // The answers of ShortestDialogs, so that a function expands exactly as the check sees
 // it, with each answer that holds no element of its own replaced by a placeholder of its
 // length, which Resolve turns into "<prompt>" or "[label=value | ...]". A placeholder is
