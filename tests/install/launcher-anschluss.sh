@@ -69,7 +69,7 @@ check "the modem was reached by a refused start" test -z "$(grep -F '< ATDT1' "$
 
 # A port whose device a running exchange holds locked is not bound anew under it: the
 # run's hang-up would go to the new device. Binding it to the device it reaches passes.
-as_user bash -c 'exec 9<>"$1" && flock 9 && exec sleep 20' holder "$pts" &
+(exec "${user[@]}" bash -c 'exec 9<>"$1" && flock 9 && exec sleep 20' holder "$pts") &
 holder=$!
 for _ in $(seq 200); do flock -n "$pts" true || break; sleep 0.05; done
 before=$(links)
