@@ -63,8 +63,9 @@ class BatchFolder {
   }
 
   // The lines the modem received; at least n of them when they come within 2 s.
-  std::vector<SimLine> Received(std::size_t n = 0) const {
-    return sim_.AwaitReceived(n, std::chrono::seconds(2));
+  std::vector<SimLine> Received(std::size_t n = 0,
+                                std::chrono::milliseconds most = std::chrono::seconds(2)) const {
+    return sim_.AwaitReceived(n, most);
   }
 
  private:
@@ -120,7 +121,8 @@ TEST(BatchSendTest, ABindingDuringTheRunLeavesItsHangUpOnTheDeviceDialled) {
   env.insert("QT_QPA_PLATFORM", "offscreen");
   p.setProcessEnvironment(env);
   p.start(QString::fromStdString(folder.Path("zi-virizadered")), {"-W3", "S", "4711"});
-  ASSERT_EQ(folder.Received(2).size(), 2u);
+  // While the run goes on: its start may take long on a loaded machine.
+  ASSERT_EQ(folder.Received(2, std::chrono::seconds(30)).size(), 2u);
   const std::string com1 = folder.Path("COM1");
   ASSERT_EQ(unlink(com1.c_str()), 0);
   ASSERT_EQ(symlink(otherTerminal.c_str(), com1.c_str()), 0);

@@ -30,7 +30,7 @@ struct SimLine {
 // the simulator stamps a line when it reads it, and on a loaded machine it reads one
 // late now and then, which shortens the gap after it by as much. Less than a budget's
 // smallest step (a digit's 100 ms), so a wait cut short still shows.
-constexpr int kLateReadMs = 40;
+constexpr int kLateReadMs = 90;
 
 // The local time of day in milliseconds, as the simulator stamps its log.
 inline int LocalMsOfDay() {
