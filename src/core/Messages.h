@@ -67,6 +67,7 @@ inline constexpr const char* PortNotOpened =
     "Nichts gesendet: %s kann nicht ge\xF6"
     "ffnet werden (%s)";
 inline constexpr const char* ConnectionLost = "Verbindung zu %s verloren (%s)";
+inline constexpr const char* DeviceGone = "%s: Ger\xE4t w\xE4hrend des Wartens getrennt (%s)";
 inline constexpr const char* NoPort =
     "Nichts gesendet: Com=%s nennt keine Schnittstelle (%s bis %s)";
 inline constexpr const char* OutOfMemory = "Zu wenig Arbeitsspeicher";
@@ -133,6 +134,7 @@ inline constexpr const char* Ready = "Modem bereit (%1): %2 → OK nach %3 s";
 inline constexpr const char* Silent = "Modem antwortet nicht: kein OK in %1 s (%2)";
 inline constexpr const char* InitCancelled = "Initialisierung abgebrochen nach %1 s (%2)";
 inline constexpr const char* LastAnswer = "; letzte Antwort: „%1“";
+inline constexpr const char* Unfinished = "; Zeile ohne abschließendes CR: „%1“";
 inline constexpr const char* WriteError = "; Schreibfehler: %1";
 inline constexpr const char* ReceiveError = "; Fehler beim Lesen der Antwort";
 inline constexpr const char* Dialling = "Wählt %1 – abbrechen mit Esc oder „Abbruch“";
@@ -145,12 +147,17 @@ inline constexpr const char* EndCancel = "abgebrochen nach %1 s";
 inline constexpr const char* EndError = "Fehler beim Lesen nach %1 s";
 inline constexpr const char* EndLost = "Verbindung verloren nach %1 s: %2";
 inline constexpr const char* InitLost = "Verbindung verloren nach %1 s (%2): %3";
+// A device of its own that went away, as a pulled USB adapter does: the port (with its
+// device at the start), the seconds, the driver's reason.
+inline constexpr const char* Gone = "%1: Gerät während des Wartens getrennt nach %2 s (%3)";
 inline constexpr const char* ShownOnly = "Nur angezeigt, nicht gesendet: %1";
 inline constexpr const char* HungUp = "; aufgelegt (ATH gesendet)";
+inline constexpr const char* HangUpFailed = "; Auflegen fehlgeschlagen: %1";
 inline constexpr const char* HangUpNotSent =
     "; Auflegen nicht gesendet: %1 lässt sich nicht öffnen";
 inline constexpr const char* NotOpened = "Nicht gesendet: %1 (%2) lässt sich nicht öffnen: %3";
-inline constexpr const char* NoPort = "Nicht gesendet: Com=%1 nennt keine Schnittstelle (%2 bis %3)";
+inline constexpr const char* NoPort =
+    "Nicht gesendet: Com=%1 nennt keine Schnittstelle (%2 bis %3)";
 inline constexpr const char* Console =
     "Nicht gesendet: %1 (%2) ist die Systemkonsole und dient nicht als Modemanschluss";
 inline constexpr const char* Missing = " (fehlt)";
@@ -301,6 +308,5 @@ inline constexpr const char* BatchNoDevice =
     "COM%s hat kein Ger\xE4t (%s); binden Sie eines mit: zi-virizadered --anschluss %s=GER\xC4T";
 inline constexpr const char* LackDanglingLink = "%s zeigt ins Leere";
 inline constexpr const char* LackNoBuiltInPort = "kein Verweis, und %s gibt es nicht";
-inline constexpr const char* LackNoUart =
-    "kein Verweis, und hinter %s steckt keine Schnittstelle";
+inline constexpr const char* LackNoUart = "kein Verweis, und hinter %s steckt keine Schnittstelle";
 }  // namespace zv::msg
