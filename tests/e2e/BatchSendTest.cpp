@@ -19,8 +19,9 @@ using zv::test::SimLine;
 // A folder with a copy of the program, its profile and a COM1 link to modemsim.
 class BatchFolder {
  public:
-  explicit BatchFolder(const std::string& profile, const std::string& port = "COM1")
-      : sim_(tmp_.path().toStdString(), {"--pause-ms", "50"}, port) {
+  explicit BatchFolder(const std::string& profile, const std::string& port = "COM1",
+                       const std::vector<std::string>& options = {"--pause-ms", "50"})
+      : sim_(tmp_.path().toStdString(), options, port) {
     const QString dir = tmp_.path();
     QFile::copy(QStringLiteral(ZV_BINARY_DIR "/zi-virizadered"), dir + "/zi-virizadered");
     QFile ini(dir + "/Dralvent.INI");
@@ -131,6 +132,26 @@ TEST(BatchSendTest, PortThatCannotBeOpenedSendsNothingAndEndsNormally) {
   EXPECT_NE(err.find("COM9 hat kein Ger\xC3\xA4t (" + folder.Path("COM9") +
                      " zeigt ins Leere); binden Sie eines mit: zi-virizadered --anschluss "
                      "9=GER\xC3\x84T\n"),
+            std::string::npos)
+      << err;
+}
+
+// A device that goes away during the initialisation's wait (the simulator closes its
+// terminal, as a pulled adapter does) ends that wait at once, and the run says so.
+TEST(BatchSendTest, ADeviceThatGoesAwayEndsTheWaitAtOnceAndSaysSo) {
+  BatchFolder folder("[Allgemein]\r\nCom=1\r\nWaitModemInit=20000\r\n", "COM1",
+                     {"--silent", "--hangup-after", "1"});
+  ASSERT_TRUE(folder.Ready());
+  const auto start = std::chrono::steady_clock::now();
+  std::string err;
+  EXPECT_EQ(folder.Run({"S", "123"}, nullptr, &err), 0);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  std::printf("device gone in batch S: %lld ms (initialisation budget 20000 ms)\n",
+              static_cast<long long>(took.count()));
+  EXPECT_LT(took.count(), 20000);
+  EXPECT_NE(err.find(folder.Path("COM1") +
+                     ": Ger\xC3\xA4t w\xC3\xA4hrend des Wartens getrennt (the device hung up)\n"),
             std::string::npos)
       << err;
 }
