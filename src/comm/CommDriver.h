@@ -122,6 +122,8 @@ namespace commtext {
 // not exist.
 inline constexpr const char* SystemConsole =
     "Device is the system console; it is not used for modem lines.";
+// Why an open device went away when it only ended (a hang-up), with no error of its own.
+inline constexpr const char* DeviceHungUp = "the device hung up";
 }  // namespace commtext
 
 // Device configuration.

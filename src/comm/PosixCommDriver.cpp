@@ -79,6 +79,11 @@ int Clamp16(int n) {
   return std::clamp(n, 0, 0xFFFF);
 }
 
+std::string SystemText(int error) {
+  char buf[256];
+  return strerror_r(error, buf, sizeof buf);
+}
+
 }  // namespace
 
 struct PosixCommDriver::Port final : PortQueues {
@@ -94,6 +99,7 @@ struct PosixCommDriver::Port final : PortQueues {
   int lines = 0;
 
   QTimer lineWatch;
+  std::string lossReason;  // why the device went away, once it has
 
   int InQueue() override {
     int n = 0;
@@ -106,9 +112,12 @@ struct PosixCommDriver::Port final : PortQueues {
     return n + static_cast<int>(unsent.size());
   }
 
-  void Lose() {
+  // error: the system's error number, 0 for an end of file (a hang-up).
+  void Lose(int error) {
     if (lost) return;
     lost = true;
+    lossReason = error == 0 ? commtext::DeviceHungUp : SystemText(error);
+    ZV_TRACE(trace::Lost, trace::Escaped(path).c_str(), lossReason.c_str());
     // Only switched off: this may run inside one of their own signals.
     readable->setEnabled(false);
     writable->setEnabled(false);
@@ -122,8 +131,8 @@ struct PosixCommDriver::Port final : PortQueues {
   ssize_t WriteDevice(std::string_view bytes) override {
     return ::write(fd, bytes.data(), bytes.size());
   }
-  // End of file or an I/O error means the other side is gone.
-  void Gone(int) override { Lose(); }
+  // End of file or an I/O error means the device is gone.
+  void Gone(int error) override { Lose(error); }
   void Taken(bool more) override {
     if (lost) return;
     Record(LineErrorEvents());
@@ -463,7 +472,7 @@ std::uint16_t PosixCommDriver::GetCommError(std::int16_t id, COMSTAT& stat) {
   if (p->lost) return CE_IOE;
   int in = 0;
   if (ioctl(p->fd, FIONREAD, &in) != 0) {
-    p->Lose();
+    p->Lose(errno);
     return CE_IOE;
   }
   stat.cbInQue = static_cast<std::uint16_t>(Clamp16(in + static_cast<int>(p->Held())));
@@ -509,6 +518,11 @@ std::uint16_t PosixCommDriver::GetCommEventMask(std::int16_t id, std::uint16_t c
   if (p == nullptr) return 0;
   if (!p->lost) p->eventWord |= static_cast<std::uint16_t>(p->LineErrorEvents() & p->mask);
   return p->TakeEvents(clear);
+}
+
+std::string PosixCommDriver::LossReason(std::int16_t id) const {
+  const Port* p = Find(id);
+  return p == nullptr ? std::string() : p->lossReason;
 }
 
 int PosixCommDriver::EnableCommNotification(std::int16_t id, NotifyWindow* window,

@@ -22,7 +22,8 @@
 //   (TIOCMGET) every 40 ms only while their events are asked for, as no descriptor wakes
 //   for them.
 // - Lost state: end of file, EIO or a hang-up switches the notifiers off and records
-//   EV_ERR; from then on every call fails with CE_IOE until the port is closed.
+//   EV_ERR and keeps the reason (LossReason), which ends a wait at once; from then on
+//   every call fails with CE_IOE until the port is closed.
 // - Drain on close: what was written goes out (short writes, EAGAIN) and TIOCOUTQ is
 //   waited on, all within 2 s, since the kernel's own drain may hold a close for 30 s;
 //   never a flush of the output side. Then TIOCNXCL, the settings found at open, close.
@@ -67,6 +68,7 @@ class PosixCommDriver : public CommDriver {
                              std::uint16_t txLowCount) override;
   std::string OpenRefusal() const override { return openRefusal_; }
   OpenAttempt LastOpen() const override { return lastOpen_; }
+  std::string LossReason(std::int16_t id) const override;
 
  private:
   struct Port;

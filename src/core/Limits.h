@@ -14,6 +14,9 @@ inline constexpr std::size_t BatchCommand = 80;
 inline constexpr std::size_t Parameter = 10;        // examined part of a command-line parameter
 inline constexpr std::size_t WaitSwitchNumber = 8;  // digits read after -W
 inline constexpr std::size_t ReceiveLine = 100;
+// Answer lines one exchange keeps for those it tells (the first ones and the last; a
+// row of empty lines counts as one): a far side that floods the line costs no more.
+inline constexpr std::size_t AnswerLines = 1000;
 inline constexpr std::size_t Answer = 80;  // typed answer, chosen value, alternative
 inline constexpr std::size_t SavedCaption = 40;
 inline constexpr std::size_t PortAnswer = 2;  // characters of the port prompt's answer

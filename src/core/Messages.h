@@ -80,6 +80,7 @@ inline constexpr const char* PseudoTerminalLeftLocked =
     "hinterlassen, und die Sperre bleibt, bis das Programm auf seiner anderen Seite (etwa "
     "modemsim) neu startet";
 inline constexpr const char* ConnectionLost = "Verbindung zu %s verloren (%s)";
+inline constexpr const char* DeviceGone = "%s: Ger\xE4t w\xE4hrend des Wartens getrennt (%s)";
 inline constexpr const char* NoPort =
     "Nichts gesendet: Com=%s nennt keine Schnittstelle (%s bis %s)";
 inline constexpr const char* OutOfMemory = "Zu wenig Arbeitsspeicher";
@@ -146,6 +147,7 @@ inline constexpr const char* Ready = "Modem bereit (%1): %2 → OK nach %3 s";
 inline constexpr const char* Silent = "Modem antwortet nicht: kein OK in %1 s (%2)";
 inline constexpr const char* InitCancelled = "Initialisierung abgebrochen nach %1 s (%2)";
 inline constexpr const char* LastAnswer = "; letzte Antwort: „%1“";
+inline constexpr const char* Unfinished = "; Zeile ohne abschließendes CR: „%1“";
 inline constexpr const char* WriteError = "; Schreibfehler: %1";
 inline constexpr const char* ReceiveError = "; Fehler beim Lesen der Antwort";
 inline constexpr const char* Dialling = "Wählt %1 – abbrechen mit Esc oder „Abbruch“";
@@ -158,8 +160,12 @@ inline constexpr const char* EndCancel = "abgebrochen nach %1 s";
 inline constexpr const char* EndError = "Fehler beim Lesen nach %1 s";
 inline constexpr const char* EndLost = "Verbindung verloren nach %1 s: %2";
 inline constexpr const char* InitLost = "Verbindung verloren nach %1 s (%2): %3";
+// A device of its own that went away, as a pulled USB adapter does: the port (with its
+// device at the start), the seconds, the driver's reason.
+inline constexpr const char* Gone = "%1: Gerät während des Wartens getrennt nach %2 s (%3)";
 inline constexpr const char* ShownOnly = "Nur angezeigt, nicht gesendet: %1";
 inline constexpr const char* HungUp = "; aufgelegt (ATH gesendet)";
+inline constexpr const char* HangUpFailed = "; Auflegen fehlgeschlagen: %1";
 inline constexpr const char* HangUpNotSent =
     "; Auflegen nicht gesendet: %1 lässt sich nicht öffnen";
 inline constexpr const char* NotOpened = "Nicht gesendet: %1 (%2) lässt sich nicht öffnen: %3";

@@ -95,15 +95,17 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
   outcome.watched = true;
   outcome.line = line;
   outcome.budget = budget;
-  // Told however the exchange ends, an error of the receive handler included.
-  struct Tell {
+  outcome_ = &outcome;
+  // Told however the exchange ends, an error of the receive handler included, unless it
+  // was told already (HangUpNow).
+  struct Told {
     ModemLink& link;
     ExchangeOutcome& outcome;
-    ~Tell() {
-      link.outcome_ = nullptr;
-      link.listeners_.Tell(outcome);
+    ~Told() {
+      link.wait_ = nullptr;
+      if (link.outcome_ == &outcome) link.Tell(outcome);
     }
-  } tell{*this, outcome};
+  } told{*this, outcome};
   // The receive handler runs from the event loop, which no exception may cross: an error
   // in it ends the wait and is raised to the caller of the exchange.
   std::exception_ptr failure;
@@ -119,12 +121,13 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
       outcome);
   if (!comm) return;
   const InProgress exchange(comm.get());
-  outcome_ = &outcome;
+  emptyShown_ = false;
   displays_.showSent(line);
   WriteLine(*comm, line, outcome);
   outcome.writeError = comm->TakeLastError();
   displays_.showResponse(outcome.writeError);
   EventWait wait(budget);
+  wait_ = &wait;
   const char* end = nullptr;
   while (end == nullptr) {
     wait.Pass();
@@ -163,7 +166,21 @@ void ModemLink::HangUp(const TSettings& settings, const bool& cancelRequested) {
   SendAndWatch(settings, protocol::HangUpLine, DialTime(settings, ""), cancelRequested);
 }
 
+void ModemLink::Tell(ExchangeOutcome& outcome) {
+  outcome_ = nullptr;
+  outcome.unfinished = receiveLine_.str();
+  receiveLine_.clear();
+  listeners_.Tell(outcome);
+}
+
 bool ModemLink::HangUpNow(const TSettings& settings) {
+  // Nothing will end the watched wait: the journal has to learn of its line now.
+  if (outcome_ != nullptr && outcome_->opened) {
+    outcome_->end = WaitEnd::Cancel;
+    // Cut short within its write, it has waited for nothing yet.
+    outcome_->elapsedMs = wait_ != nullptr ? wait_->Elapsed() : 0;
+    Tell(*outcome_);
+  }
   if (inProgress != nullptr) inProgress->Close();
   // No event may be handled: what would deliver them is gone.
   driver_.AllowEventLoop(false);
@@ -185,20 +202,26 @@ bool ModemLink::HangUpNow(const TSettings& settings) {
 }
 
 void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
+  bool grown = false;
   for (std::uint16_t n = 0; n < count; ++n) {
     // A read that delivers no byte leaves the NUL, which adds nothing to a line.
     char byte = '\0';
     sender.Read(&byte, 1);
     if (byte == protocol::LF || byte == '\0') continue;
     if (byte == protocol::CR) {
-      displays_.showResponse(receiveLine_);
-      if (outcome_ != nullptr)
-        outcome_->answers.push_back({receiveLine_.str(), std::chrono::system_clock::now()});
+      // Showing an empty line again changes nothing on the display, however many come.
+      const bool empty = receiveLine_.empty();
+      if (!empty || !emptyShown_) displays_.showResponse(receiveLine_);
+      emptyShown_ = empty;
+      if (outcome_ != nullptr) AddAnswer(*outcome_, receiveLine_, std::chrono::system_clock::now());
       receiveLine_.clear();
+      grown = false;
     } else {
       receiveLine_ += byte;
+      grown = true;
     }
   }
+  if (grown && outcome_ != nullptr) outcome_->unfinishedAt = std::chrono::system_clock::now();
 }
 
 ExchangeOutcome SendQuiet(CommDriver& driver, const TSettings& settings, std::string_view line,

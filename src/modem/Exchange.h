@@ -14,6 +14,7 @@
 namespace zv {
 
 class CommDriver;
+class EventWait;
 class TZelComm;
 
 // The watched exchange of the main window, with its two displays and the answer line
@@ -37,11 +38,13 @@ class ModemLink {
   // The hang-up of a run: "ATH" watched, in a single pass since cancelRequested is set;
   // traced as the hang-up it is.
   void HangUp(const TSettings& settings, const bool& cancelRequested);
-  // The receive handler: answer lines, ended by CR, go to the response display.
+  // The receive handler: answer lines, ended by CR, go to the response display; a row of
+  // empty lines is shown once.
   void CommReceive(TZelComm& sender, std::uint16_t count);
   // The hang-up line, written at once without the event loop, for an end that leaves no
-  // time for an exchange (the display is gone): the port of the exchange in progress,
-  // watched or quiet, is closed first, then the port is opened and set as for every
+  // time for an exchange (the display is gone): the watched exchange in progress is told
+  // as cancelled where it stands, since it will not end, and the port of the exchange in
+  // progress, watched or quiet, is closed; then the port is opened and set as for every
   // exchange. True when the line was written.
   bool HangUpNow(const TSettings& settings);
 
@@ -54,7 +57,13 @@ class ModemLink {
   Displays displays_;
   BoundedText<limits::ReceiveLine>& receiveLine_;
   OutcomeListeners listeners_;
-  ExchangeOutcome* outcome_ = nullptr;  // of the watched exchange in progress
+  // The watched exchange in progress: gets the remaining characters of the answer line,
+  // which never outlive it, and is told, once.
+  void Tell(ExchangeOutcome& outcome);
+
+  ExchangeOutcome* outcome_ = nullptr;  // of the watched exchange in progress, until told
+  const EventWait* wait_ = nullptr;     // its wait, while it runs
+  bool emptyShown_ = false;             // the last line it showed was empty
 };
 
 // While it lives, a cancel (or a signal) that comes during an open does not end it: the

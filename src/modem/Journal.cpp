@@ -106,8 +106,8 @@ std::string NotOpenedText(const ExchangeOutcome& o) {
   return text;
 }
 
-const char* EndText(WaitEnd end) {
-  switch (end) {
+const char* EndText(const ExchangeOutcome& o) {
+  switch (o.end) {
     case WaitEnd::Ok:
       return "OK";
     case WaitEnd::TimeUp:
@@ -117,7 +117,7 @@ const char* EndText(WaitEnd end) {
     case WaitEnd::ReceiveError:
       return "Lesefehler";
     case WaitEnd::Lost:
-      return "Verbindung verloren";
+      return OverNetwork(o) ? "Verbindung verloren" : "Gerät getrennt";
     case WaitEnd::NotOpened:
       break;
   }
@@ -219,11 +219,22 @@ void Journal::Told(const ExchangeOutcome& o) noexcept {
     if (!o.writeError.empty())
       lines.push_back({o.written, Tagged(tag, std::string(word::Failed) + " Schreibfehler: " +
                                                   JournalQuoted(o.writeError))});
-    for (const AnswerLine& answer : o.answers)
-      lines.push_back(
-          {answer.at, Tagged(tag, std::string(word::Received) + " " + JournalQuoted(answer.text))});
+    const auto received = [&](Clock::time_point at, const std::string& text) {
+      lines.push_back({at, Tagged(tag, std::string(word::Received) + " " + text)});
+    };
+    for (std::size_t i = 0; i < o.answers.size(); ++i) {
+      const AnswerLine& answer = o.answers[i];
+      if (o.answersLeftOut > 0 && i + 1 == o.answers.size())
+        received(answer.at,
+                 "… " + std::to_string(o.answersLeftOut) + " weitere Zeilen nicht aufgezeichnet");
+      std::string text = JournalQuoted(answer.text);
+      if (answer.times > 1) text += " (" + std::to_string(answer.times) + " leere Zeilen)";
+      received(answer.at, text);
+    }
+    if (!o.unfinished.empty())
+      received(o.unfinishedAt, JournalQuoted(o.unfinished) + " (ohne CR, verworfen)");
     std::string end = "Ende ";
-    end += EndText(o.end);
+    end += EndText(o);
     end += " nach " + std::to_string(o.elapsedMs) + " ms von " + std::to_string(o.budget) + " ms";
     if (o.end == WaitEnd::Lost) end += ", Grund " + JournalQuoted(o.lossReason);
     if (!o.watched) end += ", Antworten nicht gelesen";

@@ -3,8 +3,30 @@
 #include <exception>
 
 #include "comm/LineTrace.h"
+#include "core/Limits.h"
+#include "core/PortAddress.h"
 
 namespace zv {
+
+void AddAnswer(ExchangeOutcome& outcome, std::string_view text,
+               std::chrono::system_clock::time_point at) {
+  std::vector<AnswerLine>& answers = outcome.answers;
+  if (text.empty() && !answers.empty() && answers.back().text.empty()) {
+    ++answers.back().times;
+    return;
+  }
+  if (answers.size() < limits::AnswerLines) {
+    answers.push_back({std::string(text), at});
+    return;
+  }
+  // Full: the last place always holds the latest line.
+  outcome.answersLeftOut += answers.back().times;
+  answers.back() = {std::string(text), at};
+}
+
+bool OverNetwork(const ExchangeOutcome& outcome) {
+  return ParsePortAddress(outcome.device).has_value();
+}
 
 void OutcomeListeners::Add(Listener listener) {
   entries_.push_back({std::move(listener), false});

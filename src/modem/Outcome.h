@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/PortDevice.h"
@@ -19,6 +20,7 @@ enum class WaitEnd : std::uint8_t { NotOpened, Ok, TimeUp, Cancel, ReceiveError,
 struct AnswerLine {
   std::string text;                          // as it was shown, at most 100 characters
   std::chrono::system_clock::time_point at;  // when its carriage return arrived
+  std::size_t times = 1;                     // an empty line: how many came in a row
 };
 
 struct ExchangeOutcome {
@@ -33,12 +35,25 @@ struct ExchangeOutcome {
   std::string line;                  // the line, as written when the port opened
   std::string writeError;            // the component's text after the write, empty when none
   std::chrono::system_clock::time_point written;  // when the line was written
-  std::vector<AnswerLine> answers;                // each complete answer line, in order
+  // Each complete answer line, in order, a row of empty ones as one (AddAnswer): at most
+  // limits::AnswerLines, the first ones and the last, with the count of those between.
+  std::vector<AnswerLine> answers;
+  std::size_t answersLeftOut = 0;
+  // What came after the last carriage return: never a line, dropped with the exchange.
+  std::string unfinished;
+  std::chrono::system_clock::time_point unfinishedAt;  // when its last character arrived
   WaitEnd end = WaitEnd::NotOpened;
   std::string lossReason;      // the driver's, when the connection went away (Lost)
   std::int32_t budget = 0;     // milliseconds
   std::int32_t elapsedMs = 0;  // from the write to the end of the wait
 };
+
+// Adds a complete answer line to the outcome within its bound.
+void AddAnswer(ExchangeOutcome& outcome, std::string_view text,
+               std::chrono::system_clock::time_point at);
+
+// Whether the outcome's port is bound to a network address, not to a device of its own.
+bool OverNetwork(const ExchangeOutcome& outcome);
 
 // Those told of every outcome, in the order they were added. A listener that throws is
 // reported once on the line trace and not told again; the exchange goes on either way.

@@ -106,9 +106,11 @@ void ReportPortNotOpened(const ExchangeOutcome& outcome, const std::string& devi
   diag::WriteLine(line);
 }
 
-// One line on standard error: the connection that went away during a wait and why.
-void ReportConnectionLost(const std::string& device, const std::string& reason) {
-  diag::WriteLine(msg::Format(Cp1252ToUtf8(msg::ConnectionLost), {device, Cp1252ToUtf8(reason)}));
+// One line on standard error: the connection or the device that went away during a wait
+// and why.
+void ReportLost(const ExchangeOutcome& o) {
+  const char* text = OverNetwork(o) ? msg::ConnectionLost : msg::DeviceGone;
+  diag::WriteLine(msg::Format(Cp1252ToUtf8(text), {o.device, Cp1252ToUtf8(o.lossReason)}));
 }
 
 // Closes the box a run shows, so that an ending run goes on to its hang-up at once.
@@ -300,7 +302,7 @@ void TMainForm::RunBatch() {
       const ExchangeOutcome outcome = SendQuiet(driver_, Settings, line, budget, CancelRequested);
       journal_->Next(role);
       journal_->Told(outcome);
-      if (outcome.end == WaitEnd::Lost) ReportConnectionLost(outcome.device, outcome.lossReason);
+      if (outcome.end == WaitEnd::Lost) ReportLost(outcome);
       if (outcome.opened || reported) return;
       reported = true;
       if (outcome.port == 0) {

@@ -228,9 +228,12 @@ void StatusLine::Told(const ExchangeOutcome& o) {
                      .arg(Seconds(o.elapsedMs), PortAndDevice(o.port, o.device));
           break;
         case WaitEnd::Lost:
-          text = T(msg::status::InitLost)
-                     .arg(Seconds(o.elapsedMs), PortAndDevice(o.port, o.device),
-                          ShownText(o.lossReason));
+          text = OverNetwork(o) ? T(msg::status::InitLost)
+                                      .arg(Seconds(o.elapsedMs), PortAndDevice(o.port, o.device),
+                                           ShownText(o.lossReason))
+                                : T(msg::status::Gone)
+                                      .arg(PortAndDevice(o.port, o.device), Seconds(o.elapsedMs),
+                                           ShownText(o.lossReason));
           break;
         default:
           text = T(msg::status::Silent).arg(Seconds(o.budget), PortAndDevice(o.port, o.device)) +
@@ -266,7 +269,10 @@ void StatusLine::Told(const ExchangeOutcome& o) {
           end = T(msg::status::EndError).arg(Seconds(d.elapsedMs));
           break;
         case WaitEnd::Lost:
-          end = T(msg::status::EndLost).arg(Seconds(d.elapsedMs), ShownText(d.lossReason));
+          end = OverNetwork(d)
+                    ? T(msg::status::EndLost).arg(Seconds(d.elapsedMs), ShownText(d.lossReason))
+                    : T(msg::status::Gone)
+                          .arg(PortLabel(d.port), Seconds(d.elapsedMs), ShownText(d.lossReason));
           break;
         default:
           end = T(msg::status::EndTimeUp).arg(Seconds(d.budget)) + LastAnswer(d);
@@ -275,17 +281,12 @@ void StatusLine::Told(const ExchangeOutcome& o) {
       QString text = T(msg::status::Sent).arg(ShownText(line), end);
       if (!framed) text += T(msg::status::NoCarriageReturn);
       if (!d.writeError.empty()) text += T(msg::status::WriteError).arg(ShownText(d.writeError));
-      text +=
-          o.opened ? T(msg::status::HungUp) : T(msg::status::HangUpNotSent).arg(PortLabel(o.port));
-      Show(text);
+      Show(text + HangUpText(o));
       return;
     }
     case Phase::HangUpAfterShow: {
       phase_ = Phase::Idle;
-      QString text = T(msg::status::ShownOnly).arg(ShownText(shownCommand_));
-      text +=
-          o.opened ? T(msg::status::HungUp) : T(msg::status::HangUpNotSent).arg(PortLabel(o.port));
-      Show(text);
+      Show(T(msg::status::ShownOnly).arg(ShownText(shownCommand_)) + HangUpText(o));
       return;
     }
   }
@@ -396,12 +397,23 @@ QString AccessRemedy(const std::string& device, const std::optional<FileFacts>& 
 }
 
 QString StatusLine::LastAnswer(const ExchangeOutcome& o) {
+  const int most = static_cast<int>(limits::StatusAnswer);
+  QString text;
   for (auto it = o.answers.rbegin(); it != o.answers.rend(); ++it) {
-    if (!it->text.empty())
-      return T(msg::status::LastAnswer)
-          .arg(ShownText(it->text, static_cast<int>(limits::StatusAnswer)));
+    if (!it->text.empty()) {
+      text = T(msg::status::LastAnswer).arg(ShownText(it->text, most));
+      break;
+    }
   }
-  return {};
+  // The start of a line that never ended: a modem that left out its CR.
+  if (!o.unfinished.empty()) text += T(msg::status::Unfinished).arg(ShownText(o.unfinished, most));
+  return text;
+}
+
+QString StatusLine::HangUpText(const ExchangeOutcome& o) {
+  if (!o.opened) return T(msg::status::HangUpNotSent).arg(PortLabel(o.port));
+  if (!o.writeError.empty()) return T(msg::status::HangUpFailed).arg(ShownText(o.writeError));
+  return T(msg::status::HungUp);
 }
 
 }  // namespace zv

@@ -93,6 +93,8 @@ class StatusLine {
   void Show(const QString& text);
   void ShowNotOpened(const ExchangeOutcome& o);
   static QString LastAnswer(const ExchangeOutcome& o);
+  // What the hang-up after a run did.
+  static QString HangUpText(const ExchangeOutcome& o);
 
   StatusBar& bar_;
   Phase phase_ = Phase::Idle;

@@ -608,5 +608,20 @@ TEST_F(PtyTest, TheOtherSideVanishingGivesErrorsWithoutSpinning) {
   EXPECT_NE(comm.TakeLastError(), "");
 }
 
+// The loss is told at once, with why, so that a wait for an answer ends: nothing can come
+// any more. A terminal whose other side closed reads as ended, as a pulled adapter does.
+TEST_F(PtyTest, TheOtherSideVanishingIsToldWithItsReason) {
+  TZelComm comm(driver);
+  comm.SetPort(1);
+  comm.SetOnReceive([](TZelComm&, std::uint16_t) {});
+  ASSERT_TRUE(comm.Open());
+  EXPECT_EQ(comm.LossReason(), "");
+  pty.CloseMaster();
+  PumpUntil([&] { return !comm.LossReason().empty(); }, 2s);
+  EXPECT_EQ(comm.LossReason(), commtext::DeviceHungUp);
+  comm.Close();
+  EXPECT_EQ(comm.LossReason(), "");
+}
+
 }  // namespace
 }  // namespace zv

@@ -21,11 +21,12 @@ using zv::test::SimLine;
 // A folder with a copy of the program, its profile and a COM1 link to modemsim.
 class BatchFolder {
  public:
-  // folder: where in the temporary folder the program lies, "" for the folder itself.
+  // folder: where in the temporary folder the program lies, "" for the folder itself;
+  // options: modemsim's.
   explicit BatchFolder(const std::string& profile, const std::string& port = "COM1",
-                       const QString& folder = {})
-      : dir_(MadeFolder(tmp_.path(), folder)),
-        sim_(dir_.toStdString(), {"--pause-ms", "50"}, port) {
+                       const QString& folder = {},
+                       const std::vector<std::string>& options = {"--pause-ms", "50"})
+      : dir_(MadeFolder(tmp_.path(), folder)), sim_(dir_.toStdString(), options, port) {
     const QString dir = dir_;
     QFile::copy(QStringLiteral(ZV_BINARY_DIR "/zi-virizadered"), dir + "/zi-virizadered");
     QFile ini(dir + "/Dralvent.INI");
@@ -218,6 +219,26 @@ TEST(BatchSendTest, APortWithoutADeviceNamesTheInstallationInTheCommand) {
         << place.folder.toStdString() << ": " << err;
     EXPECT_TRUE(folder.Received().empty());
   }
+}
+
+// A device that goes away during the initialisation's wait (the simulator closes its
+// terminal, as a pulled adapter does) ends that wait at once, and the run says so.
+TEST(BatchSendTest, ADeviceThatGoesAwayEndsTheWaitAtOnceAndSaysSo) {
+  BatchFolder folder("[Allgemein]\r\nCom=1\r\nWaitModemInit=20000\r\n", "COM1", {},
+                     {"--silent", "--hangup-after", "1"});
+  ASSERT_TRUE(folder.Ready());
+  const auto start = std::chrono::steady_clock::now();
+  std::string err;
+  EXPECT_EQ(folder.Run({"S", "123"}, nullptr, &err), 0);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  std::printf("device gone in batch S: %lld ms (initialisation budget 20000 ms)\n",
+              static_cast<long long>(took.count()));
+  EXPECT_LT(took.count(), 20000);
+  EXPECT_NE(err.find(folder.Path("COM1") +
+                     ": Ger\xC3\xA4t w\xC3\xA4hrend des Wartens getrennt (the device hung up)\n"),
+            std::string::npos)
+      << err;
 }
 
 // Without a link the built-in port counts only where it is there with a UART behind it.

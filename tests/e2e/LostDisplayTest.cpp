@@ -67,7 +67,11 @@ TEST_P(LostDisplayTest, TheModemInitialisationHangsUpBeforeTheProcessEnds) {
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_EQ(test::Texts(sim.AwaitReceived(2, 2s)), (std::vector<std::string>{"ATE0", "ATH"}));
   const auto journal = test::JournalLines(program.Dir().Read("Protokoll.txt").value_or(""));
-  ASSERT_FALSE(journal.empty());
+  // The exchange in progress never ends by itself: it is journalled as it stands first.
+  ASSERT_GE(journal.size(), 3u);
+  EXPECT_EQ(journal[journal.size() - 3].text, "INIT > COM1 \"ATE0\\r\"");
+  EXPECT_EQ(journal[journal.size() - 2].text.rfind("INIT Ende abgebrochen nach ", 0), 0u)
+      << journal[journal.size() - 2].text;
   EXPECT_EQ(journal.back().text, "ENDE Anzeige verloren; aufgelegt (ATH sofort gesendet)");
   if (c.stalledStderr) return;
   const char* const broke = c.server == Server::X11 ? "[default] The X11 connection broke"

@@ -16,6 +16,7 @@
 #include "LinkedPty.h"
 #include "comm/FakeCommDriver.h"
 #include "comm/PosixCommDriver.h"
+#include "core/Limits.h"
 #include "modem/Exchange.h"
 #include "support/TraceCapture.h"
 
@@ -110,14 +111,80 @@ TEST_F(ExchangeTest, LongAnswerLineIsShownCutTo100) {
   EXPECT_TRUE(receiveLine.empty());
 }
 
-TEST_F(ExchangeTest, UnfinishedLineStartsTheNextExchangesFirstLine) {
-  driver.answer = [](std::string_view) { return std::string("CONN"); };
-  Watch("AT\r", 50);
-  EXPECT_EQ(receiveLine.str(), "CONN");
+// The characters after the last carriage return go with their exchange: told as what
+// they are, never the start of the next exchange's first line, whose wait they would end
+// with an "OK" that this exchange never received.
+TEST_F(ExchangeTest, AnUnfinishedLineEndsWithItsExchange) {
+  std::vector<ExchangeOutcome> told;
+  link.Listeners().Add([&](const ExchangeOutcome& o) { told.push_back(o); });
+  driver.answer = [](std::string_view) { return std::string("\r\nOK"); };
+  Watch("AT&FX3\r", 50);
+  EXPECT_TRUE(receiveLine.empty());
   EXPECT_EQ(response, "");
-  driver.answer = [](std::string_view) { return std::string("ECT\r"); };
-  Watch("AT\r", 50);
-  EXPECT_EQ(response, "CONNECT");
+  driver.answer = [](std::string_view) { return std::string("\r\n"); };
+  const long ms = Watch("ATDT1\r", 300);
+  EXPECT_GE(ms, 300);
+  EXPECT_EQ(response, "");
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].unfinished, "OK");
+  EXPECT_LE(told[0].written, told[0].unfinishedAt);
+  EXPECT_EQ(told[1].end, WaitEnd::TimeUp);
+  ASSERT_EQ(told[1].answers.size(), 1u);
+  EXPECT_EQ(told[1].answers[0].text, "");
+  EXPECT_EQ(told[1].unfinished, "");
+}
+
+// A far side that floods the line with carriage returns: each row of empty lines is shown
+// once and kept once with its count, and an exchange keeps its first lines and its last.
+TEST_F(ExchangeTest, EmptyLinesAndFloodsOfLinesCostNoMoreThanTheBound) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::vector<std::string> shown;  // after the cleared display
+    std::vector<std::pair<std::string, std::size_t>> kept;
+    std::size_t leftOut;
+  };
+  std::string lines;
+  for (std::size_t i = 0; i < limits::AnswerLines + 5; ++i) lines += std::to_string(i) + "\r";
+  const std::string crs(20000, '\r');  // one notification of the fake driver
+  const Case cases[] = {
+      {"OnlyCRs", crs, {""}, {{"", crs.size()}}, 0},
+      {"RowsBetweenLines",
+       "\r\n\r\nA\r\r\r\nOK\r",
+       {"", "A", "", "OK"},
+       {{"", 2}, {"A", 1}, {"", 2}, {"OK", 1}},
+       0},
+      {"CRsAfterOk", "OK" + crs, {"OK", ""}, {{"OK", 1}, {"", crs.size() - 1}}, 0},
+      {"ManyLines", lines + crs, {}, {}, 6},
+  };
+  std::vector<ExchangeOutcome> told;
+  link.Listeners().Add([&](const ExchangeOutcome& o) { told.push_back(o); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    told.clear();
+    log.clear();
+    driver.answer = [&c](std::string_view) { return c.answer; };
+    Watch("AT\r", 100);
+    ASSERT_EQ(told.size(), 1u);
+    const ExchangeOutcome& o = told[0];
+    EXPECT_EQ(o.answersLeftOut, c.leftOut);
+    if (c.leftOut == 0) {
+      std::vector<std::string> shown;
+      for (std::size_t i = 2; i < log.size(); ++i) shown.push_back(log[i].substr(9));
+      EXPECT_EQ(shown, c.shown);
+      std::vector<std::pair<std::string, std::size_t>> kept;
+      for (const AnswerLine& a : o.answers) kept.emplace_back(a.text, a.times);
+      EXPECT_EQ(kept, c.kept);
+      continue;
+    }
+    // The first lines, then the last: the row of CRs after the last numbered one.
+    ASSERT_EQ(o.answers.size(), limits::AnswerLines);
+    EXPECT_EQ(o.answers[0].text, "0");
+    EXPECT_EQ(o.answers[limits::AnswerLines - 2].text, std::to_string(limits::AnswerLines - 2));
+    EXPECT_EQ(o.answers.back().text, "");
+    EXPECT_EQ(o.answers.back().times, crs.size());
+    EXPECT_EQ(response, "");
+  }
 }
 
 TEST_F(ExchangeTest, BudgetOfZeroOrLessRunsOnePass) {
@@ -441,6 +508,56 @@ TEST_F(HangUpNowTest, SetsTheLineAsEveryExchangeDoes) {
   EXPECT_EQ(seen.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(seen.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
   EXPECT_EQ(seen.c_iflag & (IXON | IXOFF), 0u);
+}
+
+// A device that goes away during the wait (a pulled adapter; here the terminal's other
+// side closes) ends it at once, with the driver's reason: nothing can come any more.
+TEST_F(HangUpNowTest, ADeviceThatGoesAwayEndsTheWaitAtOnce) {
+  std::vector<ExchangeOutcome> told;
+  link.Listeners().Add([&](const ExchangeOutcome& o) { told.push_back(o); });
+  const bool cancel = false;
+  QTimer::singleShot(100, [&] { pty.CloseMaster(); });
+  const auto start = Clock::now();
+  link.SendAndWatch(settings, "ATDT1\r", 20000, cancel);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  EXPECT_LT(ms, 10000);  // a hang guard: it ends within milliseconds of the close
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].end, WaitEnd::Lost);
+  // A terminal whose other side closed reads as ended, as a pulled adapter does.
+  EXPECT_EQ(told[0].lossReason, commtext::DeviceHungUp);
+  EXPECT_LT(told[0].elapsedMs, 10000);
+}
+
+// A display lost during a watched exchange leaves no time for its end: the exchange is
+// told as cancelled, with its line and its answers so far, before the hang-up line goes.
+TEST_F(HangUpNowTest, TheWatchedExchangeInProgressIsToldBeforeTheHangUp) {
+  std::vector<ExchangeOutcome> told;
+  std::string receivedAtTell;
+  link.Listeners().Add([&](const ExchangeOutcome& o) {
+    told.push_back(o);
+    receivedAtTell = Received();
+  });
+  bool cancel = false;
+  std::size_t toldAtHangUp = 0;
+  QTimer::singleShot(0, [&] { ASSERT_EQ(::write(pty.Master(), "NO\r", 3), 3); });
+  QTimer::singleShot(100, [&] {
+    cancel = true;
+    EXPECT_TRUE(link.HangUpNow(settings));
+    toldAtHangUp = told.size();
+  });
+  link.SendAndWatch(settings, "ATDT1\r", 5000, cancel);
+  EXPECT_EQ(toldAtHangUp, 1u);
+  ASSERT_EQ(told.size(), 1u);  // and not again when its wait ends
+  EXPECT_EQ(receivedAtTell, "ATDT1\r");
+  EXPECT_EQ(Received(), "ATH\r");
+  const ExchangeOutcome& o = told[0];
+  EXPECT_TRUE(o.opened);
+  EXPECT_EQ(o.line, "ATDT1\r");
+  EXPECT_EQ(o.end, WaitEnd::Cancel);
+  ASSERT_EQ(o.answers.size(), 1u);
+  EXPECT_EQ(o.answers[0].text, "NO");
+  EXPECT_GE(o.elapsedMs, 50);
 }
 
 // During an exchange its port is closed first, so that the hang-up's own open succeeds.

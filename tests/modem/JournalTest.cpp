@@ -140,19 +140,64 @@ TEST_F(JournalTest, EachEndOfTheWaitIsNamedWithItsTimeAndBudget) {
   for (std::size_t i = 0; i < ends.size(); ++i) EXPECT_EQ(ends[i], cases[i].line);
 }
 
-TEST_F(JournalTest, ALostConnectionIsNamedWithTheDriversReason) {
+// A connection over the network is lost, a device of its own is gone (a pulled adapter).
+TEST_F(JournalTest, ALostConnectionOrDeviceIsNamedWithTheDriversReason) {
+  struct Case {
+    const char* device;  // as the driver's last open names it
+    const char* reason;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"tcp://192.0.2.7:7000", "the far side closed the connection",
+       "WAHL Ende Verbindung verloren nach 350 ms von 9000 ms, Grund \"the far side closed "
+       "the connection\", Antworten nicht gelesen"},
+      {"/opt/Keller/COM1", "the device hung up",
+       "WAHL Ende Ger\xC3\xA4t getrennt nach 350 ms von 9000 ms, Grund \"the device hung up\", "
+       "Antworten nicht gelesen"},
+  };
   journal.SetOn(true);
-  ExchangeOutcome o = Opened("ATDT1\r", Clock::now());
-  o.watched = false;
-  o.end = WaitEnd::Lost;
-  o.elapsedMs = 350;
-  o.lossReason = "the far side closed the connection";
+  for (const Case& c : cases) {
+    ExchangeOutcome o = Opened("ATDT1\r", Clock::now());
+    o.device = c.device;
+    o.watched = false;
+    o.end = WaitEnd::Lost;
+    o.elapsedMs = 350;
+    o.lossReason = c.reason;
+    journal.Told(o);
+    const std::vector<std::string> texts = Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), c.line);
+  }
+}
+
+// A flood of carriage returns is one line with its count; beyond the bound of an
+// exchange's lines the journal says how many it left out before the last; the characters
+// after the last carriage return are named as what they are.
+TEST_F(JournalTest, RowsOfEmptyLinesLinesLeftOutAndAnUnfinishedLineAreOneLineEach) {
+  journal.SetOn(true);
+  const Clock::time_point t = Clock::now() - 5s;
+  ExchangeOutcome o = Opened("AT&FX3\r", t);
+  o.answers = {{"", t + 1ms, 1000000}, {"A", t + 2ms}, {"", t + 3ms}, {"B", t + 4ms}};
+  o.answersLeftOut = 41;
+  o.unfinished = "OK";
+  o.unfinishedAt = t + 5ms;
+  o.end = WaitEnd::TimeUp;
+  o.elapsedMs = 9001;
+  journal.Next(JournalRole::Init);
   journal.Told(o);
-  const std::vector<std::string> texts = Texts();
-  ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts.back(),
-            "WAHL Ende Verbindung verloren nach 350 ms von 9000 ms, Grund \"the far side closed "
-            "the connection\", Antworten nicht gelesen");
+  const std::vector<test::JournalLine> lines = Lines();
+  const std::vector<std::string> expected = {
+      "INIT > COM1 \"AT&FX3\\r\"",
+      "INIT < \"\" (1000000 leere Zeilen)",
+      "INIT < \"A\"",
+      "INIT < \"\"",
+      "INIT < \xE2\x80\xA6 41 weitere Zeilen nicht aufgezeichnet",
+      "INIT < \"B\"",
+      "INIT < \"OK\" (ohne CR, verworfen)",
+      "INIT Ende Zeit abgelaufen nach 9001 ms von 9000 ms"};
+  ASSERT_EQ(Texts(), expected);
+  EXPECT_EQ(lines[4].stamp, JournalTime(t + 4ms));
+  EXPECT_EQ(lines[6].stamp, JournalTime(t + 5ms));
 }
 
 TEST_F(JournalTest, APortThatDidNotOpenIsNamedWithTheLineNotSentAndWhy) {

@@ -39,6 +39,7 @@
 #include "ui/ErrorDisplay.h"
 #include "ui/Mainf.h"
 #include "ui/QtText.h"
+#include "ui/StatusLine.h"
 
 namespace zv {
 namespace {
@@ -104,11 +105,13 @@ class StuckQueueDriver : public FakeCommDriver {
 };
 
 // The modem initialisation "ATE0" switches the echo off and has a budget of 1100 ms; the
-// one function dials "ATDT1,2;" with a budget of 1050 ms plus WaitComma.
-std::string Profile(int waitComma) {
+// one function dials "ATDT1,2;" with a budget of 1050 ms plus WaitComma. The journal is on
+// where asked for.
+std::string Profile(int waitComma, bool journal = false) {
   return "[Allgemein]\r\nName=Linie\r\nCom=1\r\nModemInit=ATE0\r\nDialSuffix=;\r\n"
          "WaitStart=0\r\nWaitNumber=25\r\nWaitComma=" +
-         std::to_string(waitComma) + "\r\n[Funktionen]\r\nRuf=1,2\r\n";
+         std::to_string(waitComma) + (journal ? "\r\nProtokoll=1" : "") +
+         "\r\n[Funktionen]\r\nRuf=1,2\r\n";
 }
 constexpr int Budget(int waitComma) {
   return 1050 + waitComma;
@@ -158,10 +161,10 @@ class ModemRunTest : public ::testing::Test {
     return true;
   }
 
-  void Start(std::unique_ptr<CommDriver> commDriver, int waitComma) {
+  void Start(std::unique_ptr<CommDriver> commDriver, int waitComma, bool journal = false) {
     form.reset();
     driver = std::move(commDriver);
-    dir.Write("Dralvent.INI", Profile(waitComma));
+    dir.Write("Dralvent.INI", Profile(waitComma, journal));
     ParseCommandLine({}, dir.Dir() + "/");
     Settings = TSettings{};
     form = std::make_unique<TMainForm>(dialogs, *driver);
@@ -389,8 +392,8 @@ INSTANTIATE_TEST_SUITE_P(
 // every byte of the flood passes through the window's receive handler.
 class FloodingModem {
  public:
-  FloodingModem(const std::string& link, std::size_t bytes)
-      : out_(std::string(bytes, 'x') + "\r\nOK\r\n"), pty_(link), master_(pty_.Master()) {
+  FloodingModem(const std::string& link, std::size_t bytes, char byte = 'x')
+      : out_(std::string(bytes, byte) + "\r\nOK\r\n"), pty_(link), master_(pty_.Master()) {
     if (pty_.Ready()) thread_ = std::thread([this] { Serve(); });
   }
   ~FloodingModem() {
@@ -468,7 +471,39 @@ TEST_F(ModemRunTest, MegabyteWithoutCarriageReturnIsReadInFullWithinTheLimits) {
   ExpectIdle();
 }
 
-TEST_F(ModemRunTest, DeviceVanishingInTheWaitNeitherCrashesNorSpins) {
+// A million carriage returns after the dial line: empty lines cost no memory and one line
+// of the journal, however many come; the "OK" behind them still ends the wait.
+TEST_F(ModemRunTest, AMillionCarriageReturnsCostNeitherMemoryNorJournal) {
+  constexpr std::size_t kFlood = 1000000;
+  constexpr int kComma = 120000;  // a bound only: the "OK" after the flood ends the wait
+  FloodingModem modem(dir.Path("COM1"), kFlood, '\r');
+  ASSERT_TRUE(modem.Ready());
+  auto real = std::make_unique<WatchedDriver>(dir.Dir());
+  watched = real.get();
+  Start(std::move(real), kComma, true);
+  const long rssBefore = RssKb();
+  const long took = Run();
+  const long rssAfter = RssKb();
+  const std::string journal = dir.Read("Protokoll.txt").value_or("");
+  std::printf(
+      "a million CRs: %ld read in %ld ms, VmRSS %ld kB -> %ld kB (%+ld kB), journal %zu "
+      "bytes\n",
+      watched->bytesRead, took, rssBefore, rssAfter, rssAfter - rssBefore, journal.size());
+  EXPECT_EQ(watched->bytesRead, static_cast<long>(kFlood + 6));
+  EXPECT_LT(took, Budget(kComma));
+  EXPECT_EQ(Shown().response, "");  // the hang-up's
+  EXPECT_LT(rssAfter - rssBefore, 50 * 1024);
+  EXPECT_LT(journal.size(), 4096u) << journal.substr(0, 2000);
+  EXPECT_NE(journal.find(" WAHL < \"\" (1000001 leere Zeilen)\n"), std::string::npos)
+      << journal.substr(0, 2000);
+  EXPECT_NE(journal.find(" WAHL < \"OK\"\n"), std::string::npos) << journal.substr(0, 2000);
+  EXPECT_NE(journal.find(" WAHL Ende OK nach "), std::string::npos) << journal.substr(0, 2000);
+  ExpectIdle();
+}
+
+// Nothing can come from a device that went away: the wait ends at once and says so, and
+// the hang-up is still tried and its failure said.
+TEST_F(ModemRunTest, DeviceVanishingInTheWaitEndsItAtOnceAndNeitherCrashesNorSpins) {
   constexpr int kComma = 1500;
   ASSERT_TRUE(StartWithModem({"--silent", "--hangup-after", "2"}, kComma));
   // The terminal's name goes with the simulator, but its number stays taken while this
@@ -485,13 +520,21 @@ TEST_F(ModemRunTest, DeviceVanishingInTheWaitNeitherCrashesNorSpins) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back().text, "hang-up");
   EXPECT_EQ(test::Texts(sim->Received()), (std::vector<std::string>{"ATE0", "ATDT1,2;"}));
-  EXPECT_GE(took, Budget(kComma));
-  EXPECT_LT(cpu, 0.5 * static_cast<double>(took) / 1000.0);
+  EXPECT_LT(took, Budget(kComma));
+  EXPECT_LT(cpu, 0.5);
   // The hang-up could not open the port: it showed and wrote nothing.
   EXPECT_EQ(watched->openFailures, 1);
   EXPECT_EQ(Shown().sent, kDialLine);
   EXPECT_EQ(Shown().response, "");
   ExpectIdle();
+  const std::string status = form->statusBar->currentMessage().toStdString();
+  EXPECT_EQ(status.find("Gesendet: ATDT1,2; \u2013 COM1: Ger\u00E4t w\u00E4hrend des Wartens "
+                        "getrennt nach "),
+            0u)
+      << status;
+  EXPECT_NE(status.find("; Auflegen nicht gesendet: COM1 l\u00E4sst sich nicht \u00F6ffnen"),
+            std::string::npos)
+      << status;
 
   // The next run fails to open, quietly and at once.
   const Displays before = Shown();

@@ -459,6 +459,76 @@ TEST(AccessRemedyTest, FollowsFromOwnerGroupModeAclAndMembership) {
     EXPECT_EQ(AccessRemedy("/dev/ttyUSB0", c.file, c.user).toStdString(), c.remedy) << c.what;
 }
 
+// A watched exchange that opened COM1, as the real exchanges tell it.
+ExchangeOutcome Told(const char* line, WaitEnd end, std::int32_t elapsed) {
+  ExchangeOutcome o;
+  o.watched = true;
+  o.port = 1;
+  o.opened = true;
+  o.line = line;
+  o.end = end;
+  o.elapsedMs = elapsed;
+  o.budget = 8000;
+  return o;
+}
+
+// What the line says of ends that only a far side that misbehaves brings: a device that
+// went away, a connection lost, a line left without its CR, a hang-up whose write failed.
+TEST(StatusLineEndsTest, EachEndIsSaidAsWhatItWas) {
+  ExchangeOutcome fragment = Told("AT&FX3\r", WaitEnd::TimeUp, 8001);
+  fragment.answers = {{"", {}}};
+  fragment.unfinished = "OK";
+  ExchangeOutcome gone = Told("ATDT1\r", WaitEnd::Lost, 300);
+  gone.lossReason = "the device hung up";
+  ExchangeOutcome lost = gone;
+  lost.device = "tcp://192.0.2.7:7000";
+  lost.lossReason = "the far side closed the connection";
+  const ExchangeOutcome ok = Told("ATDT1\r", WaitEnd::Ok, 300);
+  ExchangeOutcome hangUpFailed = Told("ATH\r", WaitEnd::Cancel, 0);
+  hangUpFailed.writeError = "I/O error during communication with parallel device.";
+  ExchangeOutcome hangUpNotOpened = hangUpFailed;
+  hangUpNotOpened.opened = false;
+  hangUpNotOpened.end = WaitEnd::NotOpened;
+  struct Case {
+    const char* what;
+    ExchangeOutcome first;
+    std::optional<ExchangeOutcome> hangUp;  // none: the first is the initialisation
+    const char* said;
+  };
+  const Case cases[] = {
+      {"init fragment", fragment, std::nullopt,
+       "Modem antwortet nicht: kein OK in 8,0 s (COM1); Zeile ohne abschließendes CR: „OK“"},
+      {"init gone", gone, std::nullopt,
+       "COM1: Gerät während des Wartens getrennt nach 0,3 s (the device hung up)"},
+      {"init lost", lost, std::nullopt,
+       "Verbindung verloren nach 0,3 s (COM1 → tcp://192.0.2.7:7000): the far side closed the "
+       "connection"},
+      {"dial gone", gone, hangUpNotOpened,
+       "Gesendet: ATDT1 – COM1: Gerät während des Wartens getrennt nach 0,3 s (the device hung "
+       "up); Auflegen nicht gesendet: COM1 lässt sich nicht öffnen"},
+      {"dial lost", lost, hangUpNotOpened,
+       "Gesendet: ATDT1 – Verbindung verloren nach 0,3 s: the far side closed the connection; "
+       "Auflegen nicht gesendet: COM1 lässt sich nicht öffnen"},
+      {"hang-up failed", ok, hangUpFailed,
+       "Gesendet: ATDT1 – OK nach 0,3 s; Auflegen fehlgeschlagen: I/O error during "
+       "communication with parallel device."},
+  };
+  for (const Case& c : cases) {
+    QWidget window;
+    StatusBar bar(window, 380);
+    StatusLine line(bar);
+    if (c.hangUp) {
+      line.Dialling(c.first.line);
+      line.Told(c.first);
+      line.Told(*c.hangUp);
+    } else {
+      line.InitStarting(1);
+      line.Told(c.first);
+    }
+    EXPECT_EQ(bar.currentMessage().toStdString(), c.said) << c.what;
+  }
+}
+
 TEST(ShownTest, EscapesControlCharactersAndCutsInTheMiddle) {
   EXPECT_EQ(ShownText("AT&FX3\r\n\t\x01\x7F\x81").toStdString(), "AT&FX3\\r\\n\\t\\x01\\x7F\\x81");
   EXPECT_EQ(ShownText("\xE4\xDF").toStdString(), "äß");
