@@ -112,11 +112,13 @@ struct PosixCommDriver::Port final : PortQueues {
     return n + static_cast<int>(unsent.size());
   }
 
-  // error: the system's error number, 0 for an end of file (a hang-up).
+  // error: the system's error number, 0 for an end of file (a hang-up). A terminal that
+  // was hung up reads an end of file or fails with EIO, whichever the kernel had ready
+  // first: both are the same event.
   void Lose(int error) {
     if (lost) return;
     lost = true;
-    lossReason = error == 0 ? commtext::DeviceHungUp : SystemText(error);
+    lossReason = error == 0 || error == EIO ? commtext::DeviceHungUp : SystemText(error);
     ZV_TRACE(trace::Lost, trace::Escaped(path).c_str(), lossReason.c_str());
     // Only switched off: this may run inside one of their own signals.
     readable->setEnabled(false);
