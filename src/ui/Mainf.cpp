@@ -9,19 +9,13 @@
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
-#include <cstdio>
 
-#include "comm/ZelComm.h"
 #include "core/ComPort.h"
-#include "core/Cp1252.h"
 #include "core/Diagnostics.h"
 #include "core/Errors.h"
 #include "core/Install.h"
-#include "core/Installations.h"
 #include "core/Messages.h"
-#include "core/PortDevice.h"
 #include "core/Protocol.h"
-#include "core/SerialDevices.h"
 #include "core/Shared.h"
 #include "core/Template.h"
 #include "devices/Permissions.h"
@@ -29,6 +23,7 @@
 #include "modem/Journal.h"
 #include "ui/Accessible.h"
 #include "ui/Anschluss.h"
+#include "ui/Batch.h"
 #include "ui/DialogOwner.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Fonts.h"
@@ -95,26 +90,9 @@ void SetDisplayText(QLabel* label, std::string_view text) {
   SetDisplayDescription(*label, text);
 }
 
-// One line on standard error: the device (bytes as they are) and the component's reason.
-void ReportPortNotOpened(const std::string& device, const std::string& reason) {
-  diag::WriteLine(msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(reason)}));
-}
-
-// One line on standard error: the connection that went away during a wait and why.
-void ReportConnectionLost(const std::string& device, const std::string& reason) {
-  diag::WriteLine(msg::Format(Cp1252ToUtf8(msg::ConnectionLost), {device, Cp1252ToUtf8(reason)}));
-}
-
 // Closes the box a run shows, so that an ending run goes on to its hang-up at once.
 void CloseRunBox() {
   if (QWidget* box = QApplication::activeModalWidget()) box->close();
-}
-
-// A Com that names no port leaves the component without a reason to give.
-void ReportNoPort(std::int16_t com) {
-  const std::string line = msg::Format(
-      msg::NoPort, {std::to_string(com), std::to_string(FirstPort), std::to_string(LastPort)});
-  diag::WriteLine(Cp1252ToUtf8(line));
 }
 
 }  // namespace
@@ -246,7 +224,7 @@ void TMainForm::FormCreate() {
   journal_->SetOn(JournalSwitchedOn(ProfilePath));
   emit journalSwitched(journal_->On());
   if (!BatchCommand.empty()) {
-    RunBatch();
+    RunBatch({driver_, dialogs_, *journal_, ending_, JournalPlaceNow(), Devices, Headless});
     journal_->Ended(JournalEnd::BatchDone);
     AbandonStartup(nullptr);
   }
@@ -279,69 +257,6 @@ void TMainForm::InteractiveStart() {
   title += msg::TitleSeparator;
   title += Settings.Name;
   setWindowTitle(ToQ(title));
-}
-
-void TMainForm::RunBatch() {
-  journal_->Started(JournalPlaceNow());
-  if (BatchMode == 'S') {
-    const std::int32_t wait = WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
-    journal_->BatchSend(BatchCommand, Settings.Com, wait);
-    // A port that does not open sends nothing and keeps exit code 0; standard error says
-    // so once, for a script.
-    bool reported = false;
-    const auto send = [&](JournalRole role, std::string_view line, std::int32_t budget) {
-      const ExchangeOutcome outcome = SendQuiet(driver_, Settings, line, budget, CancelRequested);
-      journal_->Next(role);
-      journal_->Told(outcome);
-      if (outcome.end == WaitEnd::Lost) ReportConnectionLost(outcome.device, outcome.lossReason);
-      if (outcome.opened || reported) return;
-      reported = true;
-      if (outcome.port == 0) {
-        ReportNoPort(Settings.Com);
-        return;
-      }
-      const std::string port = PortName(outcome.port);
-      ReportPortNotOpened(outcome.device.empty() ? port : outcome.device, outcome.openError);
-    };
-    ReportMissingDevice();
-    // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
-    ending_.Carry(
-        [&] {
-          send(JournalRole::Init, std::string(Settings.ModemInit) + protocol::CR,
-               Settings.WaitModemInit);
-          if (!ending_.Ended()) send(JournalRole::Dial, DialLine(Settings, BatchCommand), wait);
-        },
-        [&] {
-          const HangUpOpen toItsEnd(driver_);
-          send(JournalRole::HangUp, protocol::HangUpLine, DialTime(Settings, ""));
-        },
-        RunEnd::HangUp::Always);
-  } else if (BatchMode == 'D') {
-    journal_->BatchShown(BatchCommand);
-    if (Headless) {
-      std::printf("%s\n%s\n", msg::SendCommand, Cp1252ToUtf8(BatchCommand).c_str());
-      return;
-    }
-    std::string text = msg::SendCommand;
-    text += protocol::CR;
-    text += BatchCommand;
-    dialogs_.Inform(text);
-  }
-}
-
-void TMainForm::ReportMissingDevice() {
-  const int port = PortOf(Settings.Com);
-  if (port == 0) return;
-  const PortDevice device = FindPortDevice(ProgramDir, port);
-  const DeviceLack lack =
-      FindDeviceLack(device, Devices != nullptr ? Devices->List() : std::vector<SerialDevice>{});
-  if (lack == DeviceLack::None) return;
-  const std::string n = std::to_string(port);
-  // The command is UTF-8 already: a folder's name is no Windows-1252 text.
-  const std::string line =
-      msg::Format(Cp1252ToUtf8(msg::BatchNoDevice),
-                  {n, Cp1252ToUtf8(DeviceLackText(device, lack)), BindCommand(ProgramDir, port)});
-  std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 std::optional<PortBinding> TMainForm::ChooseDevice(int port) {

@@ -116,10 +116,6 @@ class TMainForm : public QWidget {
 
  private:
   void InteractiveStart();
-  void RunBatch();
-  // Batch S never asks: a port without a device is said on standard error, with the
-  // option that binds one.
-  void ReportMissingDevice();
   [[noreturn]] void AbandonStartup(const char* message);
   int SelectedRow() const;  // -1 when no line is selected
   std::string SelectedLineText() const;
