@@ -50,7 +50,7 @@ void ReportMissingDevice(SerialDeviceSource* devices) {
   const std::string line =
       msg::Format(Cp1252ToUtf8(msg::BatchNoDevice),
                   {n, Cp1252ToUtf8(DeviceLackText(device, lack)), BindCommand(ProgramDir, port)});
-  std::fprintf(stderr, "%s\n", line.c_str());
+  diag::WriteLine(line);
 }
 
 }  // namespace
