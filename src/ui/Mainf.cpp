@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include "core/ComPort.h"
-#include "core/Diagnostics.h"
 #include "core/Errors.h"
 #include "core/Install.h"
 #include "core/Messages.h"
@@ -29,6 +28,7 @@
 #include "ui/Fonts.h"
 #include "ui/Glyphs.h"
 #include "ui/Headless.h"
+#include "ui/JournalSwitch.h"
 #include "ui/JournalToggle.h"
 #include "ui/ListBox.h"
 #include "ui/OuterSize.h"
@@ -141,12 +141,13 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   statusBar = new StatusBar(*this, sortCB->y() + sortCB->height() + 2);
   status_ = std::make_unique<StatusLine>(*statusBar);
   journal_ = std::make_unique<Journal>(ProgramDir);
-  journal_->SetTroubleHandler([this](const std::string& why) { ReportJournalTrouble(why); });
-  journalToggle = new JournalToggle(*this, statusBar);
+  journalSwitch = new JournalSwitch(
+      *journal_, [this] { return JournalPlaceNow(); }, this);
+  journalToggle = new JournalToggle(*journalSwitch, statusBar);
   journalToggle->Say = [this](const QString& text) { statusBar->Show(text); };
   statusBar->AddPermanent(journalToggle);
   // Said once; the toggle keeps its mark after the status line has moved on.
-  connect(this, &TMainForm::journalTrouble, statusBar, [this](const QString& why) {
+  connect(journalSwitch, &JournalSwitch::trouble, statusBar, [this](const QString& why) {
     if (!why.isEmpty()) statusBar->Show(why);
   });
   // The device chooser is offered there whenever the port has no device.
@@ -221,8 +222,7 @@ void TMainForm::FormCreate() {
   AskForPort(
       dialogs_, Settings, [](std::int16_t com) { WriteProfileInteger(GeneralSection, "Com", com); },
       ShowError);
-  journal_->SetOn(JournalSwitchedOn(ProfilePath));
-  emit journalSwitched(journal_->On());
+  journalSwitch->Start();
   if (!BatchCommand.empty()) {
     RunBatch({driver_, dialogs_, *journal_, ending_, JournalPlaceNow(), Devices, Headless});
     journal_->Ended(JournalEnd::BatchDone);
@@ -345,7 +345,7 @@ void TMainForm::ListBox1DblClick() {
 
 void TMainForm::sortCBClick() {
   LoadSettings();
-  FollowJournalKey();
+  journalSwitch->FollowKey();
   FillFunctionList(sortCB->isChecked());
   ListBox1->repaint();
 }
@@ -391,42 +391,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   } else {
     event->ignore();
   }
-}
-
-bool TMainForm::JournalOn() const {
-  return journal_->On();
-}
-
-std::string TMainForm::JournalPath() const {
-  return journal_->Path();
-}
-
-void TMainForm::SwitchJournal(bool on) {
-  if (on == journal_->On()) return;
-  // The key first: when the profile cannot be written the journal stays as it was.
-  WriteProfileInteger(GeneralSection, JournalKey, on ? 1 : 0);
-  Switch(on);
-}
-
-void TMainForm::FollowJournalKey() {
-  const bool on = JournalSwitchedOn(ProfilePath);
-  if (on != journal_->On()) Switch(on);
-}
-
-void TMainForm::ReportJournalTrouble(const std::string& why) {
-  // For a script or a terminal, and in the window for the one who works there.
-  diag::WriteLine(why);
-  if (BatchCommand.empty()) emit journalTrouble(QString::fromUtf8(why));
-}
-
-void TMainForm::Switch(bool on) {
-  if (on) {
-    emit journalTrouble({});  // switched on anew, nothing is known to be wrong
-    journal_->SwitchOn(JournalPlaceNow());
-  } else {
-    journal_->SwitchOff();
-  }
-  emit journalSwitched(on);
 }
 
 JournalPlace TMainForm::JournalPlaceNow() const {
