@@ -2,6 +2,8 @@
 // Binds a port to a device: <program folder>/COMn becomes a symbolic link to it. One
 // routine for the device chooser and for the launcher's --anschluss, so that both write
 // the same link in the same way. Paths are bytes of any length, never cut.
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +46,7 @@ struct PortBinding {
   std::string reached;  // the device file that the target reaches
   bool folder = false;  // InTheWay: a folder stands at link
   int error = 0;        // NoDevice, Failed: the system's error number
+  dev_t number = 0;     // the character device's number, once it is known to be one
 };
 
 // Checks a binding of port to device (relative to the working folder unless absolute):
