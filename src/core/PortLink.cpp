@@ -101,6 +101,7 @@ PortBinding PlanBinding(std::string_view programDir, int port, const std::string
     b.status = BindStatus::NotCharDevice;
     return b;
   }
+  b.number = st.st_rdev;
   struct stat own {};
   if (lstat(b.link.c_str(), &own) == 0 && !S_ISLNK(own.st_mode)) {
     b.folder = S_ISDIR(own.st_mode);

@@ -49,6 +49,7 @@ struct PortBinding {
   bool folder = false;  // InTheWay: a folder stands at link
   int error = 0;        // NoDevice, Failed: the system's error number
   pid_t holder = 0;     // InUse: the process that holds the lock of the device
+  dev_t number = 0;     // the character device's number, once it is known to be one
 };
 
 // Checks a binding of port to device (relative to the working folder unless absolute):

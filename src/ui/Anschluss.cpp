@@ -12,7 +12,6 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
-#include <cerrno>
 
 #include "core/Cp1252.h"
 #include "core/Messages.h"
@@ -248,23 +247,15 @@ void TAnschlussDlg::ShowInfo() {
     infoLbl->setText(ToQ(msg::Format(msg::ChooserAddress, address->Text())));
     return;
   }
-  // What BindPort would refuse, told before OK; the link is made despite missing access.
-  PortBinding probe;
-  probe.port = choice_.port;
-  probe.device = path;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    probe.status = BindStatus::NoDevice;
-    probe.error = errno;
-    infoLbl->setText(ToQ(BindingText(probe)));
+  // What BindPort would refuse of the device, told before OK; what stands at COMn is told
+  // by where the port points now. The link is made despite missing access.
+  PortBinding plan = PlanBinding(choice_.programDir, choice_.port, path, choice_.byIdDir);
+  if (plan.status != BindStatus::Ready && plan.status != BindStatus::InTheWay) {
+    plan.device = path;  // named as it is typed
+    infoLbl->setText(ToQ(BindingText(plan)));
     return;
   }
-  if (!S_ISCHR(st.st_mode)) {
-    probe.status = BindStatus::NotCharDevice;
-    infoLbl->setText(ToQ(BindingText(probe)));
-    return;
-  }
-  if (IsSystemConsole(st.st_rdev, choice_.consolesFile)) {
+  if (IsSystemConsole(plan.number, choice_.consolesFile)) {
     infoLbl->setText(ToQ(msg::Format(msg::ChooserConsole, Utf8ToCp1252(path))));
     return;
   }

@@ -14,17 +14,18 @@
 #include "core/Cp1252.h"
 #include "core/Messages.h"
 #include "ui/ErrorDisplay.h"
-#include "ui/Mainf.h"
+#include "ui/JournalSwitch.h"
 #include "ui/QtText.h"
 
 namespace zv {
 
-JournalToggle::JournalToggle(TMainForm& form, QWidget* parent) : QWidget(parent), form_(form) {
+JournalToggle::JournalToggle(JournalSwitch& journal, QWidget* parent)
+    : QWidget(parent), journal_(journal) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   toggle = new QCheckBox(ToQ(msg::JournalToggle), this);
   toggle->setToolTip(ToQ(msg::JournalToggleTip));
-  toggle->setChecked(form_.JournalOn());
+  toggle->setChecked(journal_.On());
   open = new QPushButton(ToQ(msg::JournalOpen), this);
   open->setToolTip(ToQ(msg::JournalOpenTip));
   open->setAutoDefault(false);
@@ -35,12 +36,12 @@ JournalToggle::JournalToggle(TMainForm& form, QWidget* parent) : QWidget(parent)
   OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
   connect(toggle, &QCheckBox::clicked, this, [this](bool on) {
-    Guarded([this, on] { form_.SwitchJournal(on); });
+    Guarded([this, on] { journal_.Switch(on); });
     // A profile that could not be written leaves the journal, and so the box, as it was.
-    toggle->setChecked(form_.JournalOn());
+    toggle->setChecked(journal_.On());
   });
-  connect(&form_, &TMainForm::journalSwitched, toggle, &QCheckBox::setChecked);
-  connect(&form_, &TMainForm::journalTrouble, this, &JournalToggle::ShowTrouble);
+  connect(&journal_, &JournalSwitch::switched, toggle, &QCheckBox::setChecked);
+  connect(&journal_, &JournalSwitch::trouble, this, &JournalToggle::ShowTrouble);
   connect(open, &QPushButton::clicked, this, [this] { OpenJournal(); });
 }
 
@@ -52,7 +53,7 @@ void JournalToggle::ShowTrouble(const QString& why) {
 }
 
 void JournalToggle::OpenJournal() {
-  const std::string path = form_.JournalPath();
+  const std::string path = journal_.Path();
   const auto say = [this, &path](const char* text) {
     if (Say) Say(QString::fromUtf8(msg::Format(Cp1252ToUtf8(text), path)));
   };

@@ -12,13 +12,13 @@ class QUrl;
 
 namespace zv {
 
-class TMainForm;
+class JournalSwitch;
 
 class JournalToggle : public QWidget {
   Q_OBJECT
 
  public:
-  explicit JournalToggle(TMainForm& form, QWidget* parent = nullptr);
+  explicit JournalToggle(JournalSwitch& journal, QWidget* parent = nullptr);
 
   QCheckBox* toggle;
   QPushButton* open;
@@ -35,7 +35,7 @@ class JournalToggle : public QWidget {
  private:
   void OpenJournal();
 
-  TMainForm& form_;
+  JournalSwitch& journal_;
 };
 
 }  // namespace zv

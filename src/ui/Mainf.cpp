@@ -9,20 +9,12 @@
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 
-#include "comm/ZelComm.h"
 #include "core/ComPort.h"
-#include "core/Cp1252.h"
-#include "core/Diagnostics.h"
 #include "core/Errors.h"
 #include "core/Install.h"
-#include "core/Installations.h"
 #include "core/Messages.h"
-#include "core/PortDevice.h"
 #include "core/Protocol.h"
-#include "core/SerialDevices.h"
 #include "core/Shared.h"
 #include "core/Template.h"
 #include "devices/Permissions.h"
@@ -30,11 +22,13 @@
 #include "modem/Journal.h"
 #include "ui/Accessible.h"
 #include "ui/Anschluss.h"
+#include "ui/Batch.h"
 #include "ui/DialogOwner.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Fonts.h"
 #include "ui/Glyphs.h"
 #include "ui/Headless.h"
+#include "ui/JournalSwitch.h"
 #include "ui/JournalToggle.h"
 #include "ui/ListBox.h"
 #include "ui/OuterSize.h"
@@ -96,33 +90,9 @@ void SetDisplayText(QLabel* label, std::string_view text) {
   SetDisplayDescription(*label, text);
 }
 
-// One line on standard error: the device (bytes as they are) and the component's reason,
-// and for a pseudo-terminal left locked by an ended process, what clears it.
-void ReportPortNotOpened(const ExchangeOutcome& outcome, const std::string& device) {
-  std::string line =
-      msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(outcome.openError)});
-  if (outcome.openErrno == EBUSY && !outcome.holder && IsPseudoTerminal(outcome.device))
-    line += Cp1252ToUtf8(msg::PseudoTerminalLeftLocked);
-  diag::WriteLine(line);
-}
-
-// One line on standard error: the connection or the device that went away during a wait
-// and why.
-void ReportLost(const ExchangeOutcome& o) {
-  const char* text = OverNetwork(o) ? msg::ConnectionLost : msg::DeviceGone;
-  diag::WriteLine(msg::Format(Cp1252ToUtf8(text), {o.device, Cp1252ToUtf8(o.lossReason)}));
-}
-
 // Closes the box a run shows, so that an ending run goes on to its hang-up at once.
 void CloseRunBox() {
   if (QWidget* box = QApplication::activeModalWidget()) box->close();
-}
-
-// A Com that names no port leaves the component without a reason to give.
-void ReportNoPort(std::int16_t com) {
-  const std::string line = msg::Format(
-      msg::NoPort, {std::to_string(com), std::to_string(FirstPort), std::to_string(LastPort)});
-  diag::WriteLine(Cp1252ToUtf8(line));
 }
 
 }  // namespace
@@ -171,12 +141,13 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   statusBar = new StatusBar(*this, sortCB->y() + sortCB->height() + 2);
   status_ = std::make_unique<StatusLine>(*statusBar);
   journal_ = std::make_unique<Journal>(ProgramDir);
-  journal_->SetTroubleHandler([this](const std::string& why) { ReportJournalTrouble(why); });
-  journalToggle = new JournalToggle(*this, statusBar);
+  journalSwitch = new JournalSwitch(
+      *journal_, [this] { return JournalPlaceNow(); }, this);
+  journalToggle = new JournalToggle(*journalSwitch, statusBar);
   journalToggle->Say = [this](const QString& text) { statusBar->Show(text); };
   statusBar->AddPermanent(journalToggle);
   // Said once; the toggle keeps its mark after the status line has moved on.
-  connect(this, &TMainForm::journalTrouble, statusBar, [this](const QString& why) {
+  connect(journalSwitch, &JournalSwitch::trouble, statusBar, [this](const QString& why) {
     if (!why.isEmpty()) statusBar->Show(why);
   });
   // The device chooser is offered there whenever the port has no device.
@@ -251,10 +222,9 @@ void TMainForm::FormCreate() {
   AskForPort(
       dialogs_, Settings, [](std::int16_t com) { WriteProfileInteger(GeneralSection, "Com", com); },
       ShowError);
-  journal_->SetOn(JournalSwitchedOn(ProfilePath));
-  emit journalSwitched(journal_->On());
+  journalSwitch->Start();
   if (!BatchCommand.empty()) {
-    RunBatch();
+    RunBatch({driver_, dialogs_, *journal_, ending_, JournalPlaceNow(), Devices, Headless});
     journal_->Ended(JournalEnd::BatchDone);
     AbandonStartup(nullptr);
   }
@@ -287,72 +257,6 @@ void TMainForm::InteractiveStart() {
   title += msg::TitleSeparator;
   title += Settings.Name;
   setWindowTitle(ToQ(title));
-}
-
-void TMainForm::RunBatch() {
-  journal_->Started(JournalPlaceNow());
-  if (BatchMode == 'S') {
-    const std::string dialLine = SendableDialLine(Settings, BatchCommand);
-    const std::int32_t wait = WaitOverride != 0 ? WaitOverride : DialTime(Settings, BatchCommand);
-    journal_->BatchSend(BatchCommand, Settings.Com, wait);
-    // A port that does not open sends nothing and keeps exit code 0; standard error says
-    // so once, for a script.
-    bool reported = false;
-    const auto send = [&](JournalRole role, std::string_view line, std::int32_t budget) {
-      const ExchangeOutcome outcome = SendQuiet(driver_, Settings, line, budget, CancelRequested);
-      journal_->Next(role);
-      journal_->Told(outcome);
-      if (outcome.end == WaitEnd::Lost) ReportLost(outcome);
-      if (outcome.opened || reported) return;
-      reported = true;
-      if (outcome.port == 0) {
-        ReportNoPort(Settings.Com);
-        return;
-      }
-      const std::string port = PortName(outcome.port);
-      ReportPortNotOpened(outcome, outcome.device.empty() ? port : outcome.device);
-    };
-    ReportMissingDevice();
-    // Initialisation, dial and hang-up go to one device, however the port is bound meanwhile.
-    const PortPin pin(ProgramDir, PortOf(Settings.Com));
-    // A signal cancels the wait in progress; the lines left out, the hang-up goes at once.
-    ending_.Carry(
-        [&] {
-          send(JournalRole::Init, std::string(Settings.ModemInit) + protocol::CR,
-               Settings.WaitModemInit);
-          if (!ending_.Ended()) send(JournalRole::Dial, dialLine, wait);
-        },
-        [&] {
-          const HangUpOpen toItsEnd(driver_);
-          send(JournalRole::HangUp, protocol::HangUpLine, DialTime(Settings, ""));
-        },
-        RunEnd::HangUp::Always);
-  } else if (BatchMode == 'D') {
-    journal_->BatchShown(BatchCommand);
-    if (Headless) {
-      std::printf("%s\n%s\n", msg::SendCommand, Cp1252ToUtf8(BatchCommand).c_str());
-      return;
-    }
-    std::string text = msg::SendCommand;
-    text += protocol::CR;
-    text += BatchCommand;
-    dialogs_.Inform(text);
-  }
-}
-
-void TMainForm::ReportMissingDevice() {
-  const int port = PortOf(Settings.Com);
-  if (port == 0) return;
-  const PortDevice device = FindPortDevice(ProgramDir, port);
-  const DeviceLack lack =
-      FindDeviceLack(device, Devices != nullptr ? Devices->List() : std::vector<SerialDevice>{});
-  if (lack == DeviceLack::None) return;
-  const std::string n = std::to_string(port);
-  // The command is UTF-8 already: a folder's name is no Windows-1252 text.
-  const std::string line =
-      msg::Format(Cp1252ToUtf8(msg::BatchNoDevice),
-                  {n, Cp1252ToUtf8(DeviceLackText(device, lack)), BindCommand(ProgramDir, port)});
-  std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 std::optional<PortBinding> TMainForm::ChooseDevice(int port) {
@@ -445,7 +349,7 @@ void TMainForm::ListBox1DblClick() {
 
 void TMainForm::sortCBClick() {
   LoadSettings();
-  FollowJournalKey();
+  journalSwitch->FollowKey();
   FillFunctionList(sortCB->isChecked());
   ListBox1->repaint();
 }
@@ -491,42 +395,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   } else {
     event->ignore();
   }
-}
-
-bool TMainForm::JournalOn() const {
-  return journal_->On();
-}
-
-std::string TMainForm::JournalPath() const {
-  return journal_->Path();
-}
-
-void TMainForm::SwitchJournal(bool on) {
-  if (on == journal_->On()) return;
-  // The key first: when the profile cannot be written the journal stays as it was.
-  WriteProfileInteger(GeneralSection, JournalKey, on ? 1 : 0);
-  Switch(on);
-}
-
-void TMainForm::FollowJournalKey() {
-  const bool on = JournalSwitchedOn(ProfilePath);
-  if (on != journal_->On()) Switch(on);
-}
-
-void TMainForm::ReportJournalTrouble(const std::string& why) {
-  // For a script or a terminal, and in the window for the one who works there.
-  diag::WriteLine(why);
-  if (BatchCommand.empty()) emit journalTrouble(QString::fromUtf8(why));
-}
-
-void TMainForm::Switch(bool on) {
-  if (on) {
-    emit journalTrouble({});  // switched on anew, nothing is known to be wrong
-    journal_->SwitchOn(JournalPlaceNow());
-  } else {
-    journal_->SwitchOff();
-  }
-  emit journalSwitched(on);
 }
 
 JournalPlace TMainForm::JournalPlaceNow() const {

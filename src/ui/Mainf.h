@@ -22,6 +22,7 @@ namespace zv {
 
 class CommDriver;
 class Journal;
+class JournalSwitch;
 class JournalToggle;
 struct JournalPlace;
 class ModemLink;
@@ -63,15 +64,6 @@ class TMainForm : public QWidget {
   // ending signals and a lost display call into it.
   RunEnd& Ending() { return ending_; }
 
-  // The journal of what is sent (Protokoll.txt in the program folder), on while the
-  // profile's key Protokoll is 1. SwitchJournal writes the key as the port prompt writes
-  // Com, then switches; a failed write raises its error and leaves the journal as it was.
-  // A check box's re-reading of the profile follows the key too; journalSwitched tells
-  // both.
-  bool JournalOn() const;
-  std::string JournalPath() const;
-  void SwitchJournal(bool on);
-
   // Without a display batch mode D writes its text to standard output, and every other
   // start that needs the window ends with NoDisplay.
   bool Headless = false;
@@ -100,26 +92,17 @@ class TMainForm : public QWidget {
   StatusBar* statusBar;
   // Not a designed control either: the journal's toggle, at the status line's right end.
   JournalToggle* journalToggle;
+  // What switches the journal, for the toggle and the check boxes.
+  JournalSwitch* journalSwitch;
 
   BoundedText<limits::ReceiveLine> ReceiveLine;
   bool Busy = false;
-
- signals:
-  void journalSwitched(bool on);
-  // Once after each switching on, why the journal cannot be written, in the window (it
-  // goes to standard error as well, batch mode's only place); empty when it is switched
-  // on anew.
-  void journalTrouble(const QString& why);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void InteractiveStart();
-  void RunBatch();
-  // Batch S never asks: a port without a device is said on standard error, with the
-  // option that binds one.
-  void ReportMissingDevice();
   [[noreturn]] void AbandonStartup(const char* message);
   int SelectedRow() const;  // -1 when no line is selected
   std::string SelectedLineText() const;
@@ -127,9 +110,6 @@ class TMainForm : public QWidget {
   void ShowIdleFace(const std::string& caption);
   // Alt+Shift with the button's mnemonic presses it as Alt alone does.
   void FollowMnemonic();
-  void FollowJournalKey();
-  void ReportJournalTrouble(const std::string& why);
-  void Switch(bool on);
   JournalPlace JournalPlaceNow() const;
 
   UserDialogs& dialogs_;

@@ -27,6 +27,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "ui/ErrorDisplay.h"
+#include "ui/JournalSwitch.h"
 #include "ui/JournalToggle.h"
 #include "ui/ListBox.h"
 #include "ui/Mainf.h"
@@ -222,7 +223,7 @@ TEST_F(JournalWindowTest, AJournalThatCannotBeWrittenIsMarkedOnItsToggleAndSaidO
   };
   ASSERT_TRUE(Start({}, 3000));
   EXPECT_TRUE(toggle->toggle->isChecked());
-  QSignalSpy said(form.get(), &TMainForm::journalTrouble);
+  QSignalSpy said(form->journalSwitch, &JournalSwitch::trouble);
   Run();
   Run();
   // The start said it already; the runs go on as without a journal.
@@ -239,7 +240,7 @@ TEST_F(JournalWindowTest, AJournalThatCannotBeWrittenIsMarkedOnItsToggleAndSaidO
   // double-click).
   toggle->toggle->click();
   toggle->toggle->click();
-  EXPECT_TRUE(form->JournalOn());
+  EXPECT_TRUE(form->journalSwitch->On());
   ASSERT_EQ(said.count(), 2);  // cleared, then said
   EXPECT_TRUE(said[0][0].toString().isEmpty());
   EXPECT_EQ(said[1][0].toString(), why);
@@ -289,7 +290,7 @@ TEST_F(JournalWindowTest, WithoutTheKeyNothingIsJournalled) {
     ASSERT_TRUE(Start({}, 3000, key));
     Run();
     form->close();
-    EXPECT_FALSE(form->JournalOn());
+    EXPECT_FALSE(form->journalSwitch->On());
     EXPECT_FALSE(dir.Read("Protokoll.txt"));
   }
 }
@@ -302,7 +303,7 @@ TEST_F(JournalWindowTest, TheToggleWritesTheKeyAndSwitchesTheJournal) {
 
   QTest::mouseClick(toggle->toggle, Qt::LeftButton);
   EXPECT_TRUE(toggle->toggle->isChecked());
-  EXPECT_TRUE(form->JournalOn());
+  EXPECT_TRUE(form->journalSwitch->On());
   // The key goes into Allgemein after its last key, in the file's line ends; every other
   // byte stays, and so do the file's owner and mode.
   const std::string on = Profile(3000, kOn);
@@ -314,7 +315,7 @@ TEST_F(JournalWindowTest, TheToggleWritesTheKeyAndSwitchesTheJournal) {
   Run();
 
   QTest::mouseClick(toggle->toggle, Qt::LeftButton);
-  EXPECT_FALSE(form->JournalOn());
+  EXPECT_FALSE(form->journalSwitch->On());
   EXPECT_EQ(dir.Read("Dralvent.INI"), Profile(3000, "Protokoll=0\r\n"));
   Run();  // not journalled
 
@@ -327,13 +328,13 @@ TEST_F(JournalWindowTest, TheToggleWritesTheKeyAndSwitchesTheJournal) {
 
 TEST_F(JournalWindowTest, AProfileThatCannotBeWrittenLeavesTheJournalAsItWas) {
   ASSERT_TRUE(Start({}, 3000, ""));
-  QSignalSpy switched(form.get(), &TMainForm::journalSwitched);
+  QSignalSpy switched(form->journalSwitch, &JournalSwitch::switched);
   // The profile's name now leads into a folder that does not exist.
   ASSERT_EQ(unlink(dir.Path("Dralvent.INI").c_str()), 0);
   ASSERT_EQ(symlink(dir.Path("gone/Dralvent.INI").c_str(), dir.Path("Dralvent.INI").c_str()), 0);
   QTest::mouseClick(toggle->toggle, Qt::LeftButton);
   EXPECT_FALSE(toggle->toggle->isChecked());
-  EXPECT_FALSE(form->JournalOn());
+  EXPECT_FALSE(form->journalSwitch->On());
   EXPECT_EQ(switched.count(), 0);
   EXPECT_FALSE(dir.Read("Protokoll.txt"));
 }
@@ -342,7 +343,7 @@ TEST_F(JournalWindowTest, ACheckBoxThatReadsTheProfileAgainFollowsItsKey) {
   ASSERT_TRUE(Start({}, 3000, ""));
   dir.Write("Dralvent.INI", Profile(3000, kOn));
   QTest::mouseClick(form->sortCB, Qt::LeftButton);
-  EXPECT_TRUE(form->JournalOn());
+  EXPECT_TRUE(form->journalSwitch->On());
   EXPECT_TRUE(toggle->toggle->isChecked());
   dir.Write("Dralvent.INI", Profile(3000, "Protokoll=0\r\n"));
   QTest::mouseClick(form->displayOnlyCb, Qt::LeftButton);
