@@ -47,6 +47,13 @@ inline constexpr std::uint16_t CBR_56000 = 0xFF1F;
 inline constexpr std::uint16_t CBR_128000 = 0xFF23;
 inline constexpr std::uint16_t CBR_256000 = 0xFF27;
 
+// The bit rate of a speed code; a value below the codes is a bit rate itself, as 57600
+// fits. 0 for a code of no rate.
+std::uint32_t BitsPerSecond(std::uint16_t code);
+// The speed code of a bit rate: its code, the rate itself where it fits below the codes,
+// else 0.
+std::uint16_t SpeedCode(std::uint32_t bitsPerSecond);
+
 inline constexpr std::uint8_t NOPARITY = 0;
 inline constexpr std::uint8_t ODDPARITY = 1;
 inline constexpr std::uint8_t EVENPARITY = 2;

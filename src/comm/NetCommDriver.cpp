@@ -55,30 +55,6 @@ constexpr auto kUnreadMost = kCloseDrain;
 
 constexpr std::uint16_t kFlowFlags = fOutxCtsFlow | fRtsflow | fOutX | fInX;
 
-struct Speed {
-  std::uint16_t code;
-  std::uint32_t bitsPerSecond;
-};
-
-constexpr Speed kSpeeds[] = {{CBR_110, 110},      {CBR_300, 300},     {CBR_600, 600},
-                             {CBR_1200, 1200},    {CBR_2400, 2400},   {CBR_4800, 4800},
-                             {CBR_9600, 9600},    {CBR_14400, 14400}, {CBR_19200, 19200},
-                             {CBR_38400, 38400},  {CBR_56000, 56000}, {CBR_128000, 128000},
-                             {CBR_256000, 256000}};
-
-// A code below the table's gives the speed itself, as 57600 fits.
-std::uint32_t BitsPerSecond(std::uint16_t code) {
-  for (const Speed& s : kSpeeds)
-    if (s.code == code) return s.bitsPerSecond;
-  return code < CBR_110 ? code : 0;
-}
-
-std::uint16_t SpeedCode(std::uint32_t bitsPerSecond) {
-  for (const Speed& s : kSpeeds)
-    if (s.bitsPerSecond == bitsPerSecond) return s.code;
-  return bitsPerSecond < CBR_110 ? static_cast<std::uint16_t>(bitsPerSecond) : 0;
-}
-
 // The DCB's parity, stop bits and flow control as the COM port option writes them.
 std::uint8_t ParityValue(std::uint8_t parity) {
   return static_cast<std::uint8_t>(parity <= SPACEPARITY ? parity + 1 : telnet::PARITY_NONE);
