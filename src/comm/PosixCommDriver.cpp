@@ -39,7 +39,8 @@ struct TtySpeed {
 };
 
 // Bit rates a Linux tty knows of those the speed codes give; 14400, 56000, 128000 and
-// 256000 it does not. 57600 has no code.
+// 256000 it does not. 57600 has no code: a DCB gives it, as any rate below the codes, as
+// such.
 constexpr TtySpeed kTtySpeeds[] = {{110, B110},     {300, B300},    {600, B600},   {1200, B1200},
                                    {2400, B2400},   {4800, B4800},  {9600, B9600}, {19200, B19200},
                                    {38400, B38400}, {57600, B57600}};
@@ -56,8 +57,6 @@ int LineBitsPerSecond(int fd) {
 }
 
 bool SpeedOf(std::uint16_t code, speed_t& speed) {
-  // Of the bit rates a DCB gives as such, only the one that GetCommState reports so.
-  if (code < CBR_110 && code != 57600) return false;
   const std::uint32_t bitsPerSecond = BitsPerSecond(code);
   for (const TtySpeed& s : kTtySpeeds) {
     if (s.bitsPerSecond == bitsPerSecond) {
