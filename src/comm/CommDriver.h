@@ -22,6 +22,7 @@
 //   is not allowed (AllowEventLoop) it waits without.
 // - Close: lets the bytes already written go out, within a deadline, then releases the
 //   device as it was found.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -179,6 +180,10 @@ struct OpenAttempt {
   int error = 0;         // the system's error number of a failed open, 0 when it had none
   bool console = false;  // refused as the system console
 };
+
+// How many device ids a driver may give out at the most: every id of zero or more that a
+// signed 16-bit number holds.
+inline constexpr std::size_t kDeviceIds = 0x8000;
 
 // The operations of the communications driver. Device ids are zero or more; a failed
 // OpenComm gives one of the IE_ codes or another negative code.

@@ -292,8 +292,9 @@ struct NetCommDriver::Port final : PortQueues {
   }
 };
 
-NetCommDriver::NetCommDriver(const bool& cancelRequested, std::chrono::milliseconds connectBudget)
-    : cancelRequested_(cancelRequested), connectBudget_(connectBudget) {}
+NetCommDriver::NetCommDriver(const bool& cancelRequested, std::chrono::milliseconds connectBudget,
+                             std::size_t ids)
+    : cancelRequested_(cancelRequested), connectBudget_(connectBudget), ids_(ids) {}
 
 NetCommDriver::~NetCommDriver() {
   for (std::size_t i = 0; i < ports_.size(); ++i) {
@@ -502,7 +503,7 @@ std::int16_t NetCommDriver::OpenComm(std::string_view name, std::uint16_t, std::
   lastOpen_.device = address->Text();
   std::size_t slot = 0;
   while (slot < ports_.size() && ports_[slot]) ++slot;
-  if (slot > 0x3FFF) return IE_MEMORY;
+  if (slot >= ids_) return IE_MEMORY;
 
   Attempt attempt(cancelRequested_, cancel_, connectBudget_, address->Text(), eventLoop_);
   std::vector<sockaddr_storage> found;

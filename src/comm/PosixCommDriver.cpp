@@ -207,8 +207,8 @@ struct PosixCommDriver::Port final : PortQueues {
   }
 };
 
-PosixCommDriver::PosixCommDriver(std::string programDir, std::string consolesFile)
-    : programDir_(std::move(programDir)), consolesFile_(std::move(consolesFile)) {}
+PosixCommDriver::PosixCommDriver(std::string programDir, std::string consolesFile, std::size_t ids)
+    : programDir_(std::move(programDir)), consolesFile_(std::move(consolesFile)), ids_(ids) {}
 
 PosixCommDriver::~PosixCommDriver() {
   for (std::size_t i = 0; i < ports_.size(); ++i) {
@@ -276,7 +276,7 @@ std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std
   }
   std::size_t slot = 0;
   while (slot < ports_.size() && ports_[slot]) ++slot;
-  if (slot > 0x7FFF) return IE_MEMORY;
+  if (slot >= ids_) return IE_MEMORY;
   // The error number goes with the code: the code alone cannot tell a missing permission
   // from a busy line.
   auto failed = [this](int error) {

@@ -7,8 +7,8 @@ namespace zv {
 RoutingCommDriver::RoutingCommDriver(std::string programDir, const bool& cancelRequested,
                                      std::chrono::milliseconds connectBudget)
     : programDir_(programDir),
-      local_(std::move(programDir)),
-      network_(cancelRequested, connectBudget) {}
+      local_(std::move(programDir), PosixCommDriver::kConsolesFile, kDeviceIds),
+      network_(cancelRequested, connectBudget, kDeviceIds - kNetworkIds) {}
 
 std::optional<PortAddress> RoutingCommDriver::Binding(std::string_view name) const {
   const int n = PosixCommDriver::PortNumber(name);

@@ -1,7 +1,8 @@
 #pragma once
 // The program's driver: a port bound to a network address (its COMn link names one, see
 // core/PortDevice.h) goes to NetCommDriver, every other port to PosixCommDriver, as
-// before. Device ids of the network driver are given out from kNetworkIds on.
+// before. Device ids of the network driver are given out from kNetworkIds on, each
+// driver giving out only as many as its range holds.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@ namespace zv {
 
 class RoutingCommDriver : public CommDriver {
  public:
+  // The first id of a network port: below it, the ids are the serial driver's.
   static constexpr std::int16_t kNetworkIds = 0x4000;
 
   RoutingCommDriver(std::string programDir, const bool& cancelRequested,

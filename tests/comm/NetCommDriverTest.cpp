@@ -354,6 +354,22 @@ TEST_F(Unreachable, ARefusalRightAfterOurOwnCloseIsAskedAgain) {
   EXPECT_EQ(heard, (std::vector<std::string>{"ATE0\r", "ATH\r"}));
 }
 
+// The lowest free id goes to the next open; an open when all ids are taken fails.
+TEST(NetworkIds, NoMoreAreGivenOutThanTheDriverMay) {
+  const ScriptedListener listener;
+  ASSERT_TRUE(listener.Ready());
+  bool cancel = false;
+  NetCommDriver driver{cancel, 1000ms, 1};
+  const std::string address = listener.Address("tcp");
+  EXPECT_EQ(driver.OpenComm(address, 2048, 2048), 0) << driver.OpenRefusal();
+  EXPECT_EQ(driver.OpenComm(address, 2048, 2048), IE_MEMORY);
+  // Closed on the far side first, so that the close need not wait for it.
+  const int far = listener.Accept();
+  ASSERT_GE(far, 0);
+  ::close(far);
+  EXPECT_EQ(driver.CloseComm(0), 0);
+}
+
 // A Telnet far side that answers each COM port request at once, but the one that follows
 // the last line only after a while: the connection must not end before that answer. With
 // a signal to this thread while the far side holds its answer back.

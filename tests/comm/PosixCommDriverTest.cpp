@@ -174,6 +174,18 @@ TEST_F(PtyTest, ARateGivenInBitsPerSecondIsSetLikeItsCode) {
   driver.CloseComm(id);
 }
 
+// The lowest free id goes to the next open; an open when all ids are taken fails.
+TEST_F(PtyTest, GivesOutNoMoreIdsThanItMay) {
+  LinkedPty second{Path("COM2"), {.raw = false, .nonBlocking = true}};
+  ASSERT_TRUE(second.Ready()) << second.Error();
+  PosixCommDriver own(dir.path().toStdString(), PosixCommDriver::kConsolesFile, 1);
+  EXPECT_EQ(own.OpenComm("COM1:", 2048, 2048), 0);
+  EXPECT_EQ(own.OpenComm("COM2:", 2048, 2048), IE_MEMORY);
+  EXPECT_EQ(own.CloseComm(0), 0);
+  EXPECT_EQ(own.OpenComm("COM2:", 2048, 2048), 0);
+  EXPECT_EQ(own.CloseComm(0), 0);
+}
+
 TEST_F(PtyTest, MovesBytesBothWaysAndCountsTheReceiveQueue) {
   const std::int16_t id = driver.OpenComm("COM1:", 2048, 2048);
   ASSERT_GE(id, 0);
