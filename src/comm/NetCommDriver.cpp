@@ -611,10 +611,7 @@ std::uint16_t NetCommDriver::GetCommEventMask(std::int16_t id, std::uint16_t cle
 
 int NetCommDriver::EnableCommNotification(std::int16_t id, NotifyWindow* window,
                                           std::uint16_t rxFullCount, std::uint16_t txLowCount) {
-  Port* p = Find(id);
-  if (p == nullptr) return -1;
-  p->Enable(window, rxFullCount, txLowCount);
-  return 0;
+  return PortQueues::Enable(Find(id), window, rxFullCount, txLowCount);
 }
 
 std::string NetCommDriver::LossReason(std::int16_t id) const {

@@ -69,7 +69,9 @@ class PortQueues {
   // the device's queue drains, so the next look is when it should have drained, and later
   // and later while it does not.
   void LookAtTransmitQueue();
-  void Enable(NotifyWindow* to, std::uint16_t rxFull, std::uint16_t txLow);
+  // A driver's EnableCommNotification on the port open under an id (null where none is):
+  // notifications go to the window from then on, 0; -1 without a port.
+  static int Enable(PortQueues* port, NotifyWindow* to, std::uint16_t rxFull, std::uint16_t txLow);
   // The event word, with the bits given cleared.
   std::uint16_t TakeEvents(std::uint16_t clear);
 

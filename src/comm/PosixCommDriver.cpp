@@ -512,10 +512,7 @@ std::uint16_t PosixCommDriver::GetCommEventMask(std::int16_t id, std::uint16_t c
 
 int PosixCommDriver::EnableCommNotification(std::int16_t id, NotifyWindow* window,
                                             std::uint16_t rxFullCount, std::uint16_t txLowCount) {
-  Port* p = Find(id);
-  if (p == nullptr) return -1;
-  p->Enable(window, rxFullCount, txLowCount);
-  return 0;
+  return PortQueues::Enable(Find(id), window, rxFullCount, txLowCount);
 }
 
 }  // namespace zv

@@ -50,5 +50,15 @@ TEST(PortQueuesTest, OneTakeReadsABoundedNumberOfBytesWhateverItKeeps) {
   EXPECT_EQ(little.read, 100u);
 }
 
+TEST(PortQueuesTest, NotificationsGoToTheWindowGivenAndNoneWithoutAPort) {
+  EndlessCommands device;
+  NotifyWindow window([](std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; });
+  EXPECT_EQ(PortQueues::Enable(&device, &window, 10, 20), 0);
+  EXPECT_EQ(device.window, &window);
+  EXPECT_EQ(device.rxFullCount, 10);
+  EXPECT_EQ(device.txLowCount, 20);
+  EXPECT_EQ(PortQueues::Enable(nullptr, &window, 10, 20), -1);
+}
+
 }  // namespace
 }  // namespace zv
