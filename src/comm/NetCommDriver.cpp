@@ -178,7 +178,7 @@ struct NetCommDriver::Port final : PortQueues {
   }
 
   // Telnet's commands are taken out and answered here.
-  void Took(std::string_view bytes) override {
+  void Keep(std::string_view bytes) override {
     heard = true;
     if (!telnet) {
       received.append(bytes);

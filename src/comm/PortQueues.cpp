@@ -78,7 +78,7 @@ void PortQueues::Take() {
     const ssize_t r = ReadDevice(buf, room);
     if (r > 0) {
       read += static_cast<std::size_t>(r);
-      Took(std::string_view(buf, static_cast<std::size_t>(r)));
+      Keep(std::string_view(buf, static_cast<std::size_t>(r)));
     } else if (r < 0 && errno == EINTR) {
       continue;
     } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {

@@ -105,8 +105,9 @@ class PortQueues {
   virtual ssize_t WriteDevice(std::string_view bytes) = 0;
   // The device went away: at its end (error 0) or by that error.
   virtual void Gone(int error) = 0;
-  // Bytes as read, which a protocol takes its own out of; the rest is held.
-  virtual void Took(std::string_view bytes) { received.append(bytes); }
+  // Keeps the bytes as read for ReadComm: all of them, but for what a protocol takes out
+  // as its own.
+  virtual void Keep(std::string_view bytes) { received.append(bytes); }
   // Once a take is over, with whether it held more: then their arrival is told.
   virtual void Taken(bool more) {
     if (more) Arrived();

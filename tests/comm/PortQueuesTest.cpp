@@ -32,7 +32,7 @@ class EndlessCommands final : public PortQueues {
     return static_cast<ssize_t>(bytes.size());
   }
   void Gone(int) override { lost = true; }
-  void Took(std::string_view) override {}
+  void Keep(std::string_view) override {}
 };
 
 TEST(PortQueuesTest, OneTakeReadsABoundedNumberOfBytesWhateverItKeeps) {
