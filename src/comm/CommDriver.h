@@ -22,6 +22,7 @@
 //   is not allowed (AllowEventLoop) it waits without.
 // - Close: lets the bytes already written go out, within a deadline, then releases the
 //   device as it was found.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,6 +47,13 @@ inline constexpr std::uint16_t CBR_38400 = 0xFF1B;
 inline constexpr std::uint16_t CBR_56000 = 0xFF1F;
 inline constexpr std::uint16_t CBR_128000 = 0xFF23;
 inline constexpr std::uint16_t CBR_256000 = 0xFF27;
+
+// The bit rate of a speed code; a value below the codes is a bit rate itself, as 57600
+// fits. 0 for a code of no rate.
+std::uint32_t BitsPerSecond(std::uint16_t code);
+// The speed code of a bit rate: its code, the rate itself where it fits below the codes,
+// else 0.
+std::uint16_t SpeedCode(std::uint32_t bitsPerSecond);
 
 inline constexpr std::uint8_t NOPARITY = 0;
 inline constexpr std::uint8_t ODDPARITY = 1;
@@ -174,6 +182,10 @@ struct OpenAttempt {
   int error = 0;         // the system's error number of a failed open, 0 when it had none
   bool console = false;  // refused as the system console
 };
+
+// How many device ids a driver may give out at the most: every id of zero or more that a
+// signed 16-bit number holds.
+inline constexpr std::size_t kDeviceIds = 0x8000;
 
 // The operations of the communications driver. Device ids are zero or more; a failed
 // OpenComm gives one of the IE_ codes or another negative code.

@@ -53,52 +53,6 @@ constexpr int kPollSlice = 5;
 constexpr std::size_t kUnsentMost = 4096;
 constexpr auto kUnreadMost = kCloseDrain;
 
-constexpr std::uint16_t kFlowFlags = fOutxCtsFlow | fRtsflow | fOutX | fInX;
-
-struct Speed {
-  std::uint16_t code;
-  std::uint32_t bitsPerSecond;
-};
-
-constexpr Speed kSpeeds[] = {{CBR_110, 110},      {CBR_300, 300},     {CBR_600, 600},
-                             {CBR_1200, 1200},    {CBR_2400, 2400},   {CBR_4800, 4800},
-                             {CBR_9600, 9600},    {CBR_14400, 14400}, {CBR_19200, 19200},
-                             {CBR_38400, 38400},  {CBR_56000, 56000}, {CBR_128000, 128000},
-                             {CBR_256000, 256000}};
-
-// A code below the table's gives the speed itself, as 57600 fits.
-std::uint32_t BitsPerSecond(std::uint16_t code) {
-  for (const Speed& s : kSpeeds)
-    if (s.code == code) return s.bitsPerSecond;
-  return code < CBR_110 ? code : 0;
-}
-
-std::uint16_t SpeedCode(std::uint32_t bitsPerSecond) {
-  for (const Speed& s : kSpeeds)
-    if (s.bitsPerSecond == bitsPerSecond) return s.code;
-  return bitsPerSecond < CBR_110 ? static_cast<std::uint16_t>(bitsPerSecond) : 0;
-}
-
-// The DCB's parity, stop bits and flow control as the COM port option writes them.
-std::uint8_t ParityValue(std::uint8_t parity) {
-  return static_cast<std::uint8_t>(parity <= SPACEPARITY ? parity + 1 : telnet::PARITY_NONE);
-}
-std::uint8_t StopValue(std::uint8_t stopBits) {
-  switch (stopBits) {
-    case ONE5STOPBITS:
-      return telnet::STOPSIZE_1_5;
-    case TWOSTOPBITS:
-      return telnet::STOPSIZE_2;
-    default:
-      return telnet::STOPSIZE_1;
-  }
-}
-std::uint8_t ControlValue(std::uint16_t flags) {
-  if (flags & (fOutxCtsFlow | fRtsflow)) return telnet::CONTROL_HARDWARE;
-  if (flags & (fOutX | fInX)) return telnet::CONTROL_XONXOFF;
-  return telnet::CONTROL_NONE;
-}
-
 // What a server says when it refuses a connection because its port is taken.
 bool SaysInUse(std::string_view text) {
   return text.find("in use") != std::string_view::npos;
@@ -210,34 +164,7 @@ struct NetCommDriver::Port final : PortQueues {
   void Answer(const telnet::ComPortAnswer& a) {
     if (a.command >= 32) return;
     answered |= 1u << a.command;
-    const std::uint8_t value = a.value.empty() ? 0 : static_cast<std::uint8_t>(a.value[0]);
-    switch (a.command) {
-      case telnet::SET_BAUDRATE:
-        inEffect.BaudRate = SpeedCode(telnet::Value32Of(a.value));
-        break;
-      case telnet::SET_DATASIZE:
-        inEffect.ByteSize = value;
-        break;
-      case telnet::SET_PARITY:
-        if (value >= 1 && value <= 5) inEffect.Parity = static_cast<std::uint8_t>(value - 1);
-        break;
-      case telnet::SET_STOPSIZE:
-        inEffect.StopBits = value == telnet::STOPSIZE_2     ? TWOSTOPBITS
-                            : value == telnet::STOPSIZE_1_5 ? ONE5STOPBITS
-                                                            : ONESTOPBIT;
-        break;
-      case telnet::SET_CONTROL: {
-        std::uint16_t flow = 0;
-        if (value == telnet::CONTROL_XONXOFF) flow = fOutX | fInX;
-        if (value == telnet::CONTROL_HARDWARE) flow = fOutxCtsFlow | fRtsflow;
-        // Values above 3 ask about or set DTR, RTS and BREAK; they say nothing of flow.
-        if (value <= telnet::CONTROL_HARDWARE)
-          inEffect.Flags = static_cast<std::uint16_t>((inEffect.Flags & ~kFlowFlags) | flow);
-        break;
-      }
-      default:
-        break;
-    }
+    telnet::TakeAnswer(a, inEffect);
   }
 
   ssize_t ReadDevice(char* buffer, std::size_t room) override {
@@ -251,7 +178,7 @@ struct NetCommDriver::Port final : PortQueues {
   }
 
   // Telnet's commands are taken out and answered here.
-  void Took(std::string_view bytes) override {
+  void Keep(std::string_view bytes) override {
     heard = true;
     if (!telnet) {
       received.append(bytes);
@@ -293,26 +220,9 @@ struct NetCommDriver::Port final : PortQueues {
       return;
     }
     std::string requests = all ? telnet->Opening() : std::string();
-    if (all || BitsPerSecond(dcb.BaudRate) != BitsPerSecond(asked.BaudRate))
-      requests += telnet::ComPortRequest(telnet::SET_BAUDRATE,
-                                         telnet::Value32(BitsPerSecond(dcb.BaudRate)));
-    if (all || dcb.ByteSize != asked.ByteSize)
-      requests += telnet::ComPortRequest(telnet::SET_DATASIZE,
-                                         std::string(1, static_cast<char>(dcb.ByteSize)));
-    if (all || dcb.Parity != asked.Parity)
-      requests += telnet::ComPortRequest(
-          telnet::SET_PARITY, std::string(1, static_cast<char>(ParityValue(dcb.Parity))));
-    if (all || dcb.StopBits != asked.StopBits)
-      requests += telnet::ComPortRequest(
-          telnet::SET_STOPSIZE, std::string(1, static_cast<char>(StopValue(dcb.StopBits))));
-    if (all || ControlValue(dcb.Flags) != ControlValue(asked.Flags))
-      requests += telnet::ComPortRequest(
-          telnet::SET_CONTROL, std::string(1, static_cast<char>(ControlValue(dcb.Flags))));
+    requests += telnet::LineRequests(dcb, all ? nullptr : &asked);
     asked = dcb;
-    // The flag bits the far side knows nothing of are as asked; its flow control is what
-    // it answers.
-    inEffect.Flags =
-        static_cast<std::uint16_t>((dcb.Flags & ~kFlowFlags) | (inEffect.Flags & kFlowFlags));
+    inEffect.Flags = telnet::FlagsInEffect(dcb.Flags, inEffect.Flags);
     if (!requests.empty()) Send(requests);
   }
 
@@ -382,8 +292,9 @@ struct NetCommDriver::Port final : PortQueues {
   }
 };
 
-NetCommDriver::NetCommDriver(const bool& cancelRequested, std::chrono::milliseconds connectBudget)
-    : cancelRequested_(cancelRequested), connectBudget_(connectBudget) {}
+NetCommDriver::NetCommDriver(const bool& cancelRequested, std::chrono::milliseconds connectBudget,
+                             std::size_t ids)
+    : cancelRequested_(cancelRequested), connectBudget_(connectBudget), ids_(ids) {}
 
 NetCommDriver::~NetCommDriver() {
   for (std::size_t i = 0; i < ports_.size(); ++i) {
@@ -592,7 +503,7 @@ std::int16_t NetCommDriver::OpenComm(std::string_view name, std::uint16_t, std::
   lastOpen_.device = address->Text();
   std::size_t slot = 0;
   while (slot < ports_.size() && ports_[slot]) ++slot;
-  if (slot > 0x3FFF) return IE_MEMORY;
+  if (slot >= ids_) return IE_MEMORY;
 
   Attempt attempt(cancelRequested_, cancel_, connectBudget_, address->Text(), eventLoop_);
   std::vector<sockaddr_storage> found;
@@ -700,10 +611,7 @@ std::uint16_t NetCommDriver::GetCommEventMask(std::int16_t id, std::uint16_t cle
 
 int NetCommDriver::EnableCommNotification(std::int16_t id, NotifyWindow* window,
                                           std::uint16_t rxFullCount, std::uint16_t txLowCount) {
-  Port* p = Find(id);
-  if (p == nullptr) return -1;
-  p->Enable(window, rxFullCount, txLowCount);
-  return 0;
+  return PortQueues::Enable(Find(id), window, rxFullCount, txLowCount);
 }
 
 std::string NetCommDriver::LossReason(std::int16_t id) const {

@@ -48,9 +48,11 @@ inline constexpr std::chrono::milliseconds kConnectBudget{5000};
 
 class NetCommDriver final : public CommDriver {
  public:
-  // A cancel is cancelRequested turning true while an open waits.
+  // A cancel is cancelRequested turning true while an open waits. The ids given out are
+  // below ids; an open when all are taken fails with IE_MEMORY.
   explicit NetCommDriver(const bool& cancelRequested,
-                         std::chrono::milliseconds connectBudget = kConnectBudget);
+                         std::chrono::milliseconds connectBudget = kConnectBudget,
+                         std::size_t ids = kDeviceIds);
   ~NetCommDriver() override;
   NetCommDriver(const NetCommDriver&) = delete;
   NetCommDriver& operator=(const NetCommDriver&) = delete;
@@ -90,6 +92,7 @@ class NetCommDriver final : public CommDriver {
 
   const bool& cancelRequested_;
   std::chrono::milliseconds connectBudget_;
+  std::size_t ids_;
   std::string openRefusal_;
   OpenAttempt lastOpen_;
   bool eventLoop_ = true;

@@ -78,7 +78,7 @@ void PortQueues::Take() {
     const ssize_t r = ReadDevice(buf, room);
     if (r > 0) {
       read += static_cast<std::size_t>(r);
-      Took(std::string_view(buf, static_cast<std::size_t>(r)));
+      Keep(std::string_view(buf, static_cast<std::size_t>(r)));
     } else if (r < 0 && errno == EINTR) {
       continue;
     } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -136,10 +136,13 @@ void PortQueues::LookAtTransmitQueue() {
   transmitPause = std::min(transmitPause * 2, kTransmitLookMost);
 }
 
-void PortQueues::Enable(NotifyWindow* to, std::uint16_t rxFull, std::uint16_t txLow) {
-  window = to;
-  rxFullCount = rxFull;
-  txLowCount = txLow;
+int PortQueues::Enable(PortQueues* port, NotifyWindow* to, std::uint16_t rxFull,
+                       std::uint16_t txLow) {
+  if (port == nullptr) return -1;
+  port->window = to;
+  port->rxFullCount = rxFull;
+  port->txLowCount = txLow;
+  return 0;
 }
 
 std::uint16_t PortQueues::TakeEvents(std::uint16_t clear) {

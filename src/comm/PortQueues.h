@@ -69,7 +69,9 @@ class PortQueues {
   // the device's queue drains, so the next look is when it should have drained, and later
   // and later while it does not.
   void LookAtTransmitQueue();
-  void Enable(NotifyWindow* to, std::uint16_t rxFull, std::uint16_t txLow);
+  // A driver's EnableCommNotification on the port open under an id (null where none is):
+  // notifications go to the window from then on, 0; -1 without a port.
+  static int Enable(PortQueues* port, NotifyWindow* to, std::uint16_t rxFull, std::uint16_t txLow);
   // The event word, with the bits given cleared.
   std::uint16_t TakeEvents(std::uint16_t clear);
 
@@ -103,8 +105,9 @@ class PortQueues {
   virtual ssize_t WriteDevice(std::string_view bytes) = 0;
   // The device went away: at its end (error 0) or by that error.
   virtual void Gone(int error) = 0;
-  // Bytes as read, which a protocol takes its own out of; the rest is held.
-  virtual void Took(std::string_view bytes) { received.append(bytes); }
+  // Keeps the bytes as read for ReadComm: all of them, but for what a protocol takes out
+  // as its own.
+  virtual void Keep(std::string_view bytes) { received.append(bytes); }
   // Once a take is over, with whether it held more: then their arrival is told.
   virtual void Taken(bool more) {
     if (more) Arrived();

@@ -33,34 +33,33 @@ constexpr auto kLineWatchInterval = 40ms;
 // How long a close lets the bytes already written go out.
 constexpr auto kCloseDrain = 2s;
 
-struct SpeedCode {
-  std::uint16_t code;
+struct TtySpeed {
+  std::uint32_t bitsPerSecond;
   speed_t speed;
-  int bitsPerSecond;
 };
 
-// Speeds a Linux tty knows; 14400, 56000, 128000 and 256000 it does not. A DCB may also
-// give a speed in bits per second below the codes, as 57600 fits.
-constexpr SpeedCode kSpeeds[] = {{CBR_110, B110, 110},       {CBR_300, B300, 300},
-                                 {CBR_600, B600, 600},       {CBR_1200, B1200, 1200},
-                                 {CBR_2400, B2400, 2400},    {CBR_4800, B4800, 4800},
-                                 {CBR_9600, B9600, 9600},    {CBR_19200, B19200, 19200},
-                                 {CBR_38400, B38400, 38400}, {57600, B57600, 57600}};
+// Bit rates a Linux tty knows of those the speed codes give; 14400, 56000, 128000 and
+// 256000 it does not. 57600 has no code: a DCB gives it, as any rate below the codes, as
+// such.
+constexpr TtySpeed kTtySpeeds[] = {{110, B110},     {300, B300},    {600, B600},   {1200, B1200},
+                                   {2400, B2400},   {4800, B4800},  {9600, B9600}, {19200, B19200},
+                                   {38400, B38400}, {57600, B57600}};
 
 // The line's output speed; a speed not in the table, or none known, counts as 115200.
-int BitsPerSecond(int fd) {
+int LineBitsPerSecond(int fd) {
   termios tio{};
   if (tcgetattr(fd, &tio) == 0) {
-    for (const SpeedCode& s : kSpeeds) {
-      if (s.speed == cfgetospeed(&tio)) return s.bitsPerSecond;
+    for (const TtySpeed& s : kTtySpeeds) {
+      if (s.speed == cfgetospeed(&tio)) return static_cast<int>(s.bitsPerSecond);
     }
   }
   return 115200;
 }
 
 bool SpeedOf(std::uint16_t code, speed_t& speed) {
-  for (const SpeedCode& s : kSpeeds) {
-    if (s.code == code) {
+  const std::uint32_t bitsPerSecond = BitsPerSecond(code);
+  for (const TtySpeed& s : kTtySpeeds) {
+    if (s.bitsPerSecond == bitsPerSecond) {
       speed = s.speed;
       return true;
     }
@@ -69,8 +68,8 @@ bool SpeedOf(std::uint16_t code, speed_t& speed) {
 }
 
 std::uint16_t CodeOf(speed_t speed) {
-  for (const SpeedCode& s : kSpeeds) {
-    if (s.speed == speed) return s.code;
+  for (const TtySpeed& s : kTtySpeeds) {
+    if (s.speed == speed) return SpeedCode(s.bitsPerSecond);
   }
   return 0;
 }
@@ -148,7 +147,7 @@ struct PosixCommDriver::Port final : PortQueues {
 
   // At the line's speed, at most 11 bits a byte: start, 8 data, parity, stop.
   std::chrono::milliseconds DrainTime(int out) override {
-    return std::chrono::milliseconds(1 + out * 11 * 1000 / BitsPerSecond(fd));
+    return std::chrono::milliseconds(1 + out * 11 * 1000 / LineBitsPerSecond(fd));
   }
 
   void WatchLines() {
@@ -219,8 +218,8 @@ struct PosixCommDriver::Port final : PortQueues {
   }
 };
 
-PosixCommDriver::PosixCommDriver(std::string programDir, std::string consolesFile)
-    : programDir_(std::move(programDir)), consolesFile_(std::move(consolesFile)) {}
+PosixCommDriver::PosixCommDriver(std::string programDir, std::string consolesFile, std::size_t ids)
+    : programDir_(std::move(programDir)), consolesFile_(std::move(consolesFile)), ids_(ids) {}
 
 PosixCommDriver::~PosixCommDriver() {
   for (std::size_t i = 0; i < ports_.size(); ++i) {
@@ -288,7 +287,7 @@ std::int16_t PosixCommDriver::OpenComm(std::string_view name, std::uint16_t, std
   }
   std::size_t slot = 0;
   while (slot < ports_.size() && ports_[slot]) ++slot;
-  if (slot > 0x7FFF) return IE_MEMORY;
+  if (slot >= ids_) return IE_MEMORY;
   // The error number goes with the code: the code alone cannot tell a missing permission
   // from a busy line.
   auto failed = [this](int error) {
@@ -529,10 +528,7 @@ std::string PosixCommDriver::LossReason(std::int16_t id) const {
 
 int PosixCommDriver::EnableCommNotification(std::int16_t id, NotifyWindow* window,
                                             std::uint16_t rxFullCount, std::uint16_t txLowCount) {
-  Port* p = Find(id);
-  if (p == nullptr) return -1;
-  p->Enable(window, rxFullCount, txLowCount);
-  return 0;
+  return PortQueues::Enable(Find(id), window, rxFullCount, txLowCount);
 }
 
 }  // namespace zv

@@ -40,9 +40,13 @@ namespace zv {
 
 class PosixCommDriver : public CommDriver {
  public:
+  static constexpr const char* kConsolesFile = "/proc/consoles";
+
   // A device listed in the consoles file (by name under /dev or by device number), and
-  // /dev/console and /dev/tty0, is the system console and never opened.
-  explicit PosixCommDriver(std::string programDir, std::string consolesFile = "/proc/consoles");
+  // /dev/console and /dev/tty0, is the system console and never opened. The ids given out
+  // are below ids; an open when all are taken fails with IE_MEMORY.
+  explicit PosixCommDriver(std::string programDir, std::string consolesFile = kConsolesFile,
+                           std::size_t ids = kDeviceIds);
   ~PosixCommDriver() override;
   PosixCommDriver(const PosixCommDriver&) = delete;
   PosixCommDriver& operator=(const PosixCommDriver&) = delete;
@@ -77,6 +81,7 @@ class PosixCommDriver : public CommDriver {
 
   std::string programDir_;
   std::string consolesFile_;
+  std::size_t ids_;
   std::string openRefusal_;
   OpenAttempt lastOpen_;
   std::vector<std::unique_ptr<Port>> ports_;  // indexed by device id; null when free

@@ -5,10 +5,13 @@
 namespace zv {
 
 RoutingCommDriver::RoutingCommDriver(std::string programDir, const bool& cancelRequested,
-                                     std::chrono::milliseconds connectBudget)
+                                     std::chrono::milliseconds connectBudget,
+                                     std::int16_t networkIds)
     : programDir_(programDir),
-      local_(std::move(programDir)),
-      network_(cancelRequested, connectBudget) {}
+      networkIds_(networkIds),
+      local_(std::move(programDir), PosixCommDriver::kConsolesFile,
+             static_cast<std::size_t>(networkIds)),
+      network_(cancelRequested, connectBudget, kDeviceIds - static_cast<std::size_t>(networkIds)) {}
 
 std::optional<PortAddress> RoutingCommDriver::Binding(std::string_view name) const {
   const int n = PosixCommDriver::PortNumber(name);
@@ -25,21 +28,21 @@ std::int16_t RoutingCommDriver::OpenComm(std::string_view name, std::uint16_t in
   if (const auto address = Binding(name)) {
     lastOpen_ = &network_;
     const std::int16_t id = network_.OpenComm(address->Text(), inQueue, outQueue);
-    return id < 0 ? id : static_cast<std::int16_t>(id + kNetworkIds);
+    return id < 0 ? id : static_cast<std::int16_t>(id + networkIds_);
   }
   lastOpen_ = &local_;
   return local_.OpenComm(name, inQueue, outQueue);
 }
 
 CommDriver& RoutingCommDriver::DriverOf(std::int16_t& id) {
-  if (id < kNetworkIds) return local_;
-  id = static_cast<std::int16_t>(id - kNetworkIds);
+  if (id < networkIds_) return local_;
+  id = static_cast<std::int16_t>(id - networkIds_);
   return network_;
 }
 
 const CommDriver& RoutingCommDriver::DriverOf(std::int16_t& id) const {
-  if (id < kNetworkIds) return local_;
-  id = static_cast<std::int16_t>(id - kNetworkIds);
+  if (id < networkIds_) return local_;
+  id = static_cast<std::int16_t>(id - networkIds_);
   return network_;
 }
 

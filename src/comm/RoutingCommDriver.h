@@ -1,7 +1,8 @@
 #pragma once
 // The program's driver: a port bound to a network address (its COMn link names one, see
 // core/PortDevice.h) goes to NetCommDriver, every other port to PosixCommDriver, as
-// before. Device ids of the network driver are given out from kNetworkIds on.
+// before. Device ids of the network driver are given out from kNetworkIds on, each
+// driver giving out only as many as its range holds.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,10 +15,14 @@ namespace zv {
 
 class RoutingCommDriver : public CommDriver {
  public:
+  // The first id of a network port: below it, the ids are the serial driver's.
   static constexpr std::int16_t kNetworkIds = 0x4000;
 
+  // networkIds is the first network id: kNetworkIds, but where a test reaches the end of
+  // the serial ids.
   RoutingCommDriver(std::string programDir, const bool& cancelRequested,
-                    std::chrono::milliseconds connectBudget = kConnectBudget);
+                    std::chrono::milliseconds connectBudget = kConnectBudget,
+                    std::int16_t networkIds = kNetworkIds);
 
   // What a name "COMn:" stands for: the address its port is bound to, else the device
   // file; empty when the name is none of that form.
@@ -52,6 +57,7 @@ class RoutingCommDriver : public CommDriver {
   const CommDriver& DriverOf(std::int16_t& id) const;
 
   std::string programDir_;
+  std::int16_t networkIds_;
   PosixCommDriver local_;
   NetCommDriver network_;
   CommDriver* lastOpen_ = &local_;

@@ -18,6 +18,30 @@ std::string Command(std::uint8_t verb, std::uint8_t option) {
   return {static_cast<char>(IAC), static_cast<char>(verb), static_cast<char>(option)};
 }
 
+// The DCB's parity, stop bits and flow control as the COM port option writes them.
+std::uint8_t ParityValue(std::uint8_t parity) {
+  return static_cast<std::uint8_t>(parity <= SPACEPARITY ? parity + 1 : PARITY_NONE);
+}
+std::uint8_t StopValue(std::uint8_t stopBits) {
+  switch (stopBits) {
+    case ONE5STOPBITS:
+      return STOPSIZE_1_5;
+    case TWOSTOPBITS:
+      return STOPSIZE_2;
+    default:
+      return STOPSIZE_1;
+  }
+}
+std::uint8_t ControlValue(std::uint16_t flags) {
+  if (flags & (fOutxCtsFlow | fRtsflow)) return CONTROL_HARDWARE;
+  if (flags & (fOutX | fInX)) return CONTROL_XONXOFF;
+  return CONTROL_NONE;
+}
+
+std::string OneByte(std::uint8_t value) {
+  return std::string(1, static_cast<char>(value));
+}
+
 }  // namespace
 
 std::string Client::Opening() {
@@ -169,6 +193,56 @@ std::uint32_t Value32Of(std::string_view value) {
   for (std::size_t i = 0; i < 4 && i < value.size(); ++i)
     n = (n << 8) | static_cast<std::uint8_t>(value[i]);
   return n;
+}
+
+std::string LineRequests(const DCB& dcb, const DCB* before) {
+  std::string requests;
+  if (!before || BitsPerSecond(dcb.BaudRate) != BitsPerSecond(before->BaudRate))
+    requests += ComPortRequest(SET_BAUDRATE, Value32(BitsPerSecond(dcb.BaudRate)));
+  if (!before || dcb.ByteSize != before->ByteSize)
+    requests += ComPortRequest(SET_DATASIZE, OneByte(dcb.ByteSize));
+  if (!before || dcb.Parity != before->Parity)
+    requests += ComPortRequest(SET_PARITY, OneByte(ParityValue(dcb.Parity)));
+  if (!before || dcb.StopBits != before->StopBits)
+    requests += ComPortRequest(SET_STOPSIZE, OneByte(StopValue(dcb.StopBits)));
+  if (!before || ControlValue(dcb.Flags) != ControlValue(before->Flags))
+    requests += ComPortRequest(SET_CONTROL, OneByte(ControlValue(dcb.Flags)));
+  return requests;
+}
+
+void TakeAnswer(const ComPortAnswer& answer, DCB& inEffect) {
+  const std::uint8_t value = answer.value.empty() ? 0 : static_cast<std::uint8_t>(answer.value[0]);
+  switch (answer.command) {
+    case SET_BAUDRATE:
+      inEffect.BaudRate = SpeedCode(Value32Of(answer.value));
+      break;
+    case SET_DATASIZE:
+      inEffect.ByteSize = value;
+      break;
+    case SET_PARITY:
+      if (value >= 1 && value <= 5) inEffect.Parity = static_cast<std::uint8_t>(value - 1);
+      break;
+    case SET_STOPSIZE:
+      inEffect.StopBits = value == STOPSIZE_2     ? TWOSTOPBITS
+                          : value == STOPSIZE_1_5 ? ONE5STOPBITS
+                                                  : ONESTOPBIT;
+      break;
+    case SET_CONTROL: {
+      std::uint16_t flow = 0;
+      if (value == CONTROL_XONXOFF) flow = fOutX | fInX;
+      if (value == CONTROL_HARDWARE) flow = fOutxCtsFlow | fRtsflow;
+      // Values above 3 ask about or set DTR, RTS and BREAK; they say nothing of flow.
+      if (value <= CONTROL_HARDWARE)
+        inEffect.Flags = static_cast<std::uint16_t>((inEffect.Flags & ~kFlowFlags) | flow);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+std::uint16_t FlagsInEffect(std::uint16_t asked, std::uint16_t inEffect) {
+  return static_cast<std::uint16_t>((asked & ~kFlowFlags) | (inEffect & kFlowFlags));
 }
 
 }  // namespace zv::telnet

@@ -1,11 +1,14 @@
 #pragma once
 // Telnet as a port over the network speaks it: the byte stream with its commands taken
 // out, the option negotiation of a client that wants BINARY both ways and offers the COM
-// port option, and that option's requests and answers. No sockets here.
+// port option, that option's requests and answers, and how a DCB's line settings go over
+// it. No sockets here.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "comm/CommDriver.h"
 
 namespace zv::telnet {
 
@@ -90,5 +93,18 @@ std::string ComPortRequest(std::uint8_t command, std::string_view value);
 // A value of four bytes, network order, as SET-BAUDRATE takes and gives it.
 std::string Value32(std::uint32_t n);
 std::uint32_t Value32Of(std::string_view value);
+
+// The DCB's line settings over the COM port option.
+//
+// The flag bits the option carries: flow control, hardware or XON/XOFF.
+inline constexpr std::uint16_t kFlowFlags = fOutxCtsFlow | fRtsflow | fOutX | fInX;
+// The requests that set the DCB's speed, data bits, parity, stop bits and flow control on
+// the far side; where before is given, only those that differ from it.
+std::string LineRequests(const DCB& dcb, const DCB* before);
+// The line setting that a server's answer names takes the value in effect it gives.
+void TakeAnswer(const ComPortAnswer& answer, DCB& inEffect);
+// The flag word in effect once settings were asked for: the far side's flow control, the
+// bits it knows nothing of as asked.
+std::uint16_t FlagsInEffect(std::uint16_t asked, std::uint16_t inEffect);
 
 }  // namespace zv::telnet

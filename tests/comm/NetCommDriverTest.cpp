@@ -271,6 +271,25 @@ TEST_F(ServedModem, ALocalAndANetworkPortAreOpenAtOnceEachOnItsOwnDriver) {
   EXPECT_EQ(test::Texts(sim.AwaitReceived(1, 2s)), (std::vector<std::string>{"ATZ"}));
 }
 
+// The serial driver's ids end where the network ports' begin: a serial port beyond them
+// is refused, never given an id that the router takes for a network port's.
+TEST(RoutedIds, ASerialPortNeverGetsTheIdOfANetworkPort) {
+  test::TempDir dir;
+  LinkedPty first(dir.Path("COM1"));
+  LinkedPty second(dir.Path("COM2"));
+  ASSERT_TRUE(first.Ready()) << first.Error();
+  ASSERT_TRUE(second.Ready()) << second.Error();
+  bool cancel = false;
+  RoutingCommDriver routing(dir.Dir(), cancel, kConnectBudget, 1);
+  EXPECT_EQ(routing.OpenComm("COM1:", 2048, 2048), 0) << routing.OpenRefusal();
+  const std::int16_t beyond = routing.OpenComm("COM2:", 2048, 2048);
+  EXPECT_EQ(beyond, IE_MEMORY);
+  if (beyond >= 0) {
+    EXPECT_EQ(routing.WriteComm(beyond, "AT\r", 3), 3) << "id " << beyond;
+  }
+  EXPECT_EQ(routing.CloseComm(0), 0);
+}
+
 // Each accepter with a server of its own: one that has just closed its device refuses
 // the other accepter's connection for a moment.
 class ServedModemOverIPv6 : public ::testing::TestWithParam<Accepter> {
@@ -352,6 +371,22 @@ TEST_F(Unreachable, ARefusalRightAfterOurOwnCloseIsAskedAgain) {
   }
   server.join();
   EXPECT_EQ(heard, (std::vector<std::string>{"ATE0\r", "ATH\r"}));
+}
+
+// The lowest free id goes to the next open; an open when all ids are taken fails.
+TEST(NetworkIds, NoMoreAreGivenOutThanTheDriverMay) {
+  const ScriptedListener listener;
+  ASSERT_TRUE(listener.Ready());
+  bool cancel = false;
+  NetCommDriver driver{cancel, 1000ms, 1};
+  const std::string address = listener.Address("tcp");
+  EXPECT_EQ(driver.OpenComm(address, 2048, 2048), 0) << driver.OpenRefusal();
+  EXPECT_EQ(driver.OpenComm(address, 2048, 2048), IE_MEMORY);
+  // Closed on the far side first, so that the close need not wait for it.
+  const int far = listener.Accept();
+  ASSERT_GE(far, 0);
+  ::close(far);
+  EXPECT_EQ(driver.CloseComm(0), 0);
 }
 
 // A Telnet far side that answers each COM port request at once, but the one that follows

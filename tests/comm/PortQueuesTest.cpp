@@ -32,7 +32,7 @@ class EndlessCommands final : public PortQueues {
     return static_cast<ssize_t>(bytes.size());
   }
   void Gone(int) override { lost = true; }
-  void Took(std::string_view) override {}
+  void Keep(std::string_view) override {}
 };
 
 TEST(PortQueuesTest, OneTakeReadsABoundedNumberOfBytesWhateverItKeeps) {
@@ -48,6 +48,16 @@ TEST(PortQueuesTest, OneTakeReadsABoundedNumberOfBytesWhateverItKeeps) {
   little.offered = 100;
   little.Take();
   EXPECT_EQ(little.read, 100u);
+}
+
+TEST(PortQueuesTest, NotificationsGoToTheWindowGivenAndNoneWithoutAPort) {
+  EndlessCommands device;
+  NotifyWindow window([](std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; });
+  EXPECT_EQ(PortQueues::Enable(&device, &window, 10, 20), 0);
+  EXPECT_EQ(device.window, &window);
+  EXPECT_EQ(device.rxFullCount, 10);
+  EXPECT_EQ(device.txLowCount, 20);
+  EXPECT_EQ(PortQueues::Enable(nullptr, &window, 10, 20), -1);
 }
 
 }  // namespace

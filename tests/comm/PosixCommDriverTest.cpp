@@ -150,6 +150,42 @@ TEST_F(PtyTest, CodesTheDeviceCannotTakeLeaveTheOldSetting) {
   driver.CloseComm(id);
 }
 
+// A rate given as such, below the codes, is set as its code would be, as the network
+// driver sets it.
+TEST_F(PtyTest, ARateGivenInBitsPerSecondIsSetLikeItsCode) {
+  const std::int16_t id = driver.OpenComm("COM1:", 2048, 2048);
+  ASSERT_GE(id, 0);
+  const struct {
+    std::uint16_t given;
+    speed_t speed;
+    std::uint16_t read;
+  } cases[] = {{2400, B2400, CBR_2400}, {110, B110, CBR_110}, {57600, B57600, 57600}};
+  for (const auto& c : cases) {
+    DCB dcb;
+    ASSERT_EQ(driver.GetCommState(id, dcb), 0);
+    dcb.BaudRate = c.given;
+    EXPECT_EQ(driver.SetCommState(dcb), 0);
+    const termios tio = SlaveSettings();
+    EXPECT_EQ(cfgetospeed(&tio), c.speed) << c.given;
+    DCB now;
+    driver.GetCommState(id, now);
+    EXPECT_EQ(now.BaudRate, c.read) << c.given;
+  }
+  driver.CloseComm(id);
+}
+
+// The lowest free id goes to the next open; an open when all ids are taken fails.
+TEST_F(PtyTest, GivesOutNoMoreIdsThanItMay) {
+  LinkedPty second{Path("COM2"), {.raw = false, .nonBlocking = true}};
+  ASSERT_TRUE(second.Ready()) << second.Error();
+  PosixCommDriver own(dir.path().toStdString(), PosixCommDriver::kConsolesFile, 1);
+  EXPECT_EQ(own.OpenComm("COM1:", 2048, 2048), 0);
+  EXPECT_EQ(own.OpenComm("COM2:", 2048, 2048), IE_MEMORY);
+  EXPECT_EQ(own.CloseComm(0), 0);
+  EXPECT_EQ(own.OpenComm("COM2:", 2048, 2048), 0);
+  EXPECT_EQ(own.CloseComm(0), 0);
+}
+
 TEST_F(PtyTest, MovesBytesBothWaysAndCountsTheReceiveQueue) {
   const std::int16_t id = driver.OpenComm("COM1:", 2048, 2048);
   ASSERT_GE(id, 0);

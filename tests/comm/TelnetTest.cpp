@@ -155,5 +155,58 @@ TEST(TelnetTest, ComPortRequestsEscapeIacInTheirValue) {
   EXPECT_EQ(Value32Of(Value32(115200)), 115200u);
 }
 
+std::string Request(std::uint8_t command, std::initializer_list<int> value) {
+  return ComPortRequest(command, Bytes(value));
+}
+
+TEST(TelnetTest, LineRequestsSetEverySettingOfTheDcbOrOnlyWhatChanged) {
+  const DCB component;  // 9600 8N1, no flow control
+  EXPECT_EQ(LineRequests(component, nullptr),
+            Request(SET_BAUDRATE, {0, 0, 0x25, 0x80}) + Request(SET_DATASIZE, {8}) +
+                Request(SET_PARITY, {PARITY_NONE}) + Request(SET_STOPSIZE, {STOPSIZE_1}) +
+                Request(SET_CONTROL, {CONTROL_NONE}));
+  EXPECT_EQ(LineRequests(component, &component), "");
+
+  DCB changed = component;
+  changed.BaudRate = CBR_2400;
+  changed.Parity = MARKPARITY;
+  changed.StopBits = ONE5STOPBITS;
+  changed.Flags = fBinary | fOutxCtsFlow;
+  EXPECT_EQ(LineRequests(changed, &component),
+            Request(SET_BAUDRATE, {0, 0, 0x09, 0x60}) + Request(SET_PARITY, {4}) +
+                Request(SET_STOPSIZE, {STOPSIZE_1_5}) + Request(SET_CONTROL, {CONTROL_HARDWARE}));
+  // A flag that changes nothing the far side knows is not sent.
+  DCB xon = component;
+  xon.Flags = fBinary | fInX;
+  DCB bothXon = xon;
+  bothXon.Flags |= fOutX | fParity;
+  EXPECT_EQ(LineRequests(bothXon, &xon), "");
+  EXPECT_EQ(LineRequests(xon, &component), Request(SET_CONTROL, {CONTROL_XONXOFF}));
+}
+
+TEST(TelnetTest, AnAnswerSetsTheSettingItNamesInEffect) {
+  DCB inEffect;
+  inEffect.Flags = fBinary | fParity;
+  TakeAnswer({SET_BAUDRATE, Value32(19200)}, inEffect);
+  TakeAnswer({SET_DATASIZE, Bytes({7})}, inEffect);
+  TakeAnswer({SET_PARITY, Bytes({3})}, inEffect);
+  TakeAnswer({SET_STOPSIZE, Bytes({STOPSIZE_2})}, inEffect);
+  TakeAnswer({SET_CONTROL, Bytes({CONTROL_XONXOFF})}, inEffect);
+  EXPECT_EQ(inEffect.BaudRate, CBR_19200);
+  EXPECT_EQ(inEffect.ByteSize, 7);
+  EXPECT_EQ(inEffect.Parity, EVENPARITY);
+  EXPECT_EQ(inEffect.StopBits, TWOSTOPBITS);
+  EXPECT_EQ(inEffect.Flags, fBinary | fParity | fOutX | fInX);
+  // A parity out of range and a control value about DTR leave the settings as they are.
+  TakeAnswer({SET_PARITY, Bytes({9})}, inEffect);
+  TakeAnswer({SET_CONTROL, Bytes({8})}, inEffect);
+  EXPECT_EQ(inEffect.Parity, EVENPARITY);
+  EXPECT_EQ(inEffect.Flags, fBinary | fParity | fOutX | fInX);
+  TakeAnswer({SET_CONTROL, Bytes({CONTROL_HARDWARE})}, inEffect);
+  EXPECT_EQ(inEffect.Flags, fBinary | fParity | fOutxCtsFlow | fRtsflow);
+  // The flags asked for stay, but for the flow control the far side answered.
+  EXPECT_EQ(FlagsInEffect(fBinary | fOutX, inEffect.Flags), fBinary | fOutxCtsFlow | fRtsflow);
+}
+
 }  // namespace
 }  // namespace zv::telnet
