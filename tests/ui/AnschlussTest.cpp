@@ -362,7 +362,11 @@ TEST_F(AnschlussTest, FollowsPluggingInAndOut) {
   devices.Announce(plugged);
   for (int i = 0; i < 200 && usbLines() != 2; ++i) QTest::qWait(5);
   ASSERT_EQ(usbLines(), 2);
-  EXPECT_EQ(FromQ(dlg.deviceList->topLevelItem(0)->child(1)->text(0)), "Zweit");
+  // The rows go by device node, and the test's two terminals take whatever numbers are free.
+  const QTreeWidgetItem* usb = dlg.deviceList->topLevelItem(0);
+  EXPECT_THAT(
+      (std::vector<std::string>{FromQ(usb->child(0)->text(0)), FromQ(usb->child(1)->text(0))}),
+      ::testing::UnorderedElementsAre(devices.devices[0].vendor, "Zweit"));
   EXPECT_EQ(FromQ(dlg.pathEdit->text()), uart.SlaveName());
   ASSERT_NE(dlg.deviceList->currentItem(), nullptr);
   EXPECT_EQ(dlg.deviceList->currentItem()->parent(), dlg.deviceList->topLevelItem(1));
