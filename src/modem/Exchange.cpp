@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "comm/CommDriver.h"
 #include "comm/LineTrace.h"
@@ -53,6 +55,25 @@ struct InProgress {
   InProgress& operator=(const InProgress&) = delete;
 };
 
+// What the trace calls the end of a wait.
+const char* TraceName(WaitEnd end) {
+  switch (end) {
+    case WaitEnd::Ok:
+      return trace::EndOk;
+    case WaitEnd::TimeUp:
+      return trace::EndTimeOut;
+    case WaitEnd::Cancel:
+      return trace::EndCancel;
+    case WaitEnd::ReceiveError:
+      return trace::EndReceiveError;
+    case WaitEnd::Lost:
+      return trace::EndLost;
+    case WaitEnd::NotOpened:
+      break;  // there was no wait
+  }
+  return "";
+}
+
 void TraceWaitEnd(const char* reason, const EventWait& wait) {
   ZV_TRACE(trace::WaitEnded, reason, static_cast<int>(wait.Elapsed()));
 }
@@ -62,17 +83,35 @@ void WriteLine(TZelComm& comm, std::string_view line, ExchangeOutcome& outcome) 
   comm.Write(line.data(), static_cast<std::uint16_t>(line.size()));
 }
 
-void NoteEnd(ExchangeOutcome& outcome, WaitEnd end, const EventWait& wait) {
-  outcome.end = end;
-  outcome.elapsedMs = wait.Elapsed();
+// The tests of a pass that only the watched wait makes, before those of every wait: how
+// they end the wait, or nothing.
+using OwnTests = std::function<std::optional<WaitEnd>()>;
+
+// The tests of a pass that every wait makes, in this order.
+std::optional<WaitEnd> TestsOfEveryWait(const EventWait& wait, const TZelComm& comm,
+                                        ExchangeOutcome& outcome, const bool& cancelRequested) {
+  // A connection that went away ends the wait: nothing can come any more.
+  outcome.lossReason = comm.LossReason();
+  if (!outcome.lossReason.empty()) return WaitEnd::Lost;
+  if (wait.TimeUp()) return WaitEnd::TimeUp;
+  if (cancelRequested) return WaitEnd::Cancel;
+  return std::nullopt;
 }
 
-// A connection that went away ends the wait: nothing can come any more.
-bool Lost(const TZelComm& comm, ExchangeOutcome& outcome, const EventWait& wait) {
-  outcome.lossReason = comm.LossReason();
-  if (outcome.lossReason.empty()) return false;
-  NoteEnd(outcome, WaitEnd::Lost, wait);
-  return true;
+// The wait of an exchange, pass by pass until a test ends it: after the pending events,
+// the wait's own tests, if it has any, then those of every wait. How and when it ended
+// goes into the outcome.
+WaitEnd WaitForEnd(EventWait& wait, const TZelComm& comm, ExchangeOutcome& outcome,
+                   const bool& cancelRequested, const OwnTests& ownTests) {
+  std::optional<WaitEnd> end;
+  do {
+    wait.Pass();
+    if (ownTests) end = ownTests();
+    if (!end) end = TestsOfEveryWait(wait, comm, outcome, cancelRequested);
+  } while (!end);
+  outcome.end = *end;
+  outcome.elapsedMs = wait.Elapsed();
+  return *end;
 }
 
 }  // namespace
@@ -128,27 +167,15 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
   displays_.showResponse(outcome.writeError);
   EventWait wait(budget);
   wait_ = &wait;
-  const char* end = nullptr;
-  while (end == nullptr) {
-    wait.Pass();
-    if (failure) {
-      end = trace::EndReceiveError;
-      NoteEnd(outcome, WaitEnd::ReceiveError, wait);
-    } else if (displays_.responseText() == "OK") {
-      end = trace::EndOk;
-      NoteEnd(outcome, WaitEnd::Ok, wait);
-    } else if (Lost(*comm, outcome, wait)) {
-      end = trace::EndLost;
-    } else if (wait.TimeUp()) {
-      end = trace::EndTimeOut;
-      NoteEnd(outcome, WaitEnd::TimeUp, wait);
-    } else if (cancelRequested) {
-      end = trace::EndCancel;
-      NoteEnd(outcome, WaitEnd::Cancel, wait);
-    }
-  }
-  if (end == trace::EndCancel && hangingUp_) end = trace::EndHangUp;
-  TraceWaitEnd(end, wait);
+  // Before the tests of every wait: an error of the receive handler, then the answer
+  // "OK" on the response display.
+  const WaitEnd end =
+      WaitForEnd(wait, *comm, outcome, cancelRequested, [&]() -> std::optional<WaitEnd> {
+        if (failure) return WaitEnd::ReceiveError;
+        if (displays_.responseText() == "OK") return WaitEnd::Ok;
+        return std::nullopt;
+      });
+  TraceWaitEnd(end == WaitEnd::Cancel && hangingUp_ ? trace::EndHangUp : TraceName(end), wait);
   comm->Close();
   if (failure) std::rethrow_exception(failure);
 }
@@ -235,20 +262,8 @@ ExchangeOutcome SendQuiet(CommDriver& driver, const TSettings& settings, std::st
   WriteLine(*comm, line, outcome);
   outcome.writeError = comm->TakeLastError();
   EventWait wait(budget);
-  const char* end = nullptr;
-  while (end == nullptr) {
-    wait.Pass();
-    if (Lost(*comm, outcome, wait)) {
-      end = trace::EndLost;
-    } else if (wait.TimeUp()) {
-      end = trace::EndTimeOut;
-      NoteEnd(outcome, WaitEnd::TimeUp, wait);
-    } else if (cancelRequested) {
-      end = trace::EndCancel;
-      NoteEnd(outcome, WaitEnd::Cancel, wait);
-    }
-  }
-  TraceWaitEnd(end, wait);
+  // No test for "OK": the quiet exchange reads no answer.
+  TraceWaitEnd(TraceName(WaitForEnd(wait, *comm, outcome, cancelRequested, nullptr)), wait);
   comm->Close();
   return outcome;
 }
