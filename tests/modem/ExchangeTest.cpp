@@ -18,6 +18,7 @@
 #include "comm/PosixCommDriver.h"
 #include "core/Limits.h"
 #include "modem/Exchange.h"
+#include "modem/ModemLink.h"
 #include "support/TraceCapture.h"
 
 namespace zv {
