@@ -28,8 +28,8 @@
 #include "comm/PosixCommDriver.h"
 #include "core/CommandLine.h"
 #include "core/Shared.h"
-#include "modem/Exchange.h"
 #include "modem/Journal.h"
+#include "modem/ModemLink.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Mainf.h"
 

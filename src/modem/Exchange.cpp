@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "comm/CommDriver.h"
 #include "comm/LineTrace.h"
@@ -15,7 +17,24 @@
 namespace zv {
 namespace {
 
-// The opened port, or null with the component's text of why not in the outcome, traced.
+// The port of the exchange in progress, watched or quiet: only one runs at a time.
+TZelComm* inProgress = nullptr;
+
+// The tests of a pass that every wait makes, in this order.
+std::optional<WaitEnd> TestsOfEveryWait(const EventWait& wait, const TZelComm& comm,
+                                        ExchangeOutcome& outcome, const bool& cancelRequested) {
+  // A connection that went away ends the wait: nothing can come any more.
+  outcome.lossReason = comm.LossReason();
+  if (!outcome.lossReason.empty()) return WaitEnd::Lost;
+  if (wait.TimeUp()) return WaitEnd::TimeUp;
+  if (cancelRequested) return WaitEnd::Cancel;
+  return std::nullopt;
+}
+
+}  // namespace
+
+namespace exchange {
+
 std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings,
                                    TNotifyReceiveEvent onReceive, ExchangeOutcome& outcome) {
   auto comm = std::make_unique<TZelComm>(driver);
@@ -43,15 +62,35 @@ std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings
   return comm;
 }
 
-// The port of the exchange in progress, watched or quiet: only one runs at a time.
-TZelComm* inProgress = nullptr;
+InProgress::InProgress(TZelComm* comm) {
+  inProgress = comm;
+}
 
-struct InProgress {
-  explicit InProgress(TZelComm* comm) { inProgress = comm; }
-  ~InProgress() { inProgress = nullptr; }
-  InProgress(const InProgress&) = delete;
-  InProgress& operator=(const InProgress&) = delete;
-};
+InProgress::~InProgress() {
+  inProgress = nullptr;
+}
+
+void InProgress::ClosePort() {
+  if (inProgress != nullptr) inProgress->Close();
+}
+
+const char* TraceName(WaitEnd end) {
+  switch (end) {
+    case WaitEnd::Ok:
+      return trace::EndOk;
+    case WaitEnd::TimeUp:
+      return trace::EndTimeOut;
+    case WaitEnd::Cancel:
+      return trace::EndCancel;
+    case WaitEnd::ReceiveError:
+      return trace::EndReceiveError;
+    case WaitEnd::Lost:
+      return trace::EndLost;
+    case WaitEnd::NotOpened:
+      break;  // there was no wait
+  }
+  return "";
+}
 
 void TraceWaitEnd(const char* reason, const EventWait& wait) {
   ZV_TRACE(trace::WaitEnded, reason, static_cast<int>(wait.Elapsed()));
@@ -62,20 +101,20 @@ void WriteLine(TZelComm& comm, std::string_view line, ExchangeOutcome& outcome) 
   comm.Write(line.data(), static_cast<std::uint16_t>(line.size()));
 }
 
-void NoteEnd(ExchangeOutcome& outcome, WaitEnd end, const EventWait& wait) {
-  outcome.end = end;
+WaitEnd WaitForEnd(EventWait& wait, const TZelComm& comm, ExchangeOutcome& outcome,
+                   const bool& cancelRequested, const OwnTests& ownTests) {
+  std::optional<WaitEnd> end;
+  do {
+    wait.Pass();
+    if (ownTests) end = ownTests();
+    if (!end) end = TestsOfEveryWait(wait, comm, outcome, cancelRequested);
+  } while (!end);
+  outcome.end = *end;
   outcome.elapsedMs = wait.Elapsed();
+  return *end;
 }
 
-// A connection that went away ends the wait: nothing can come any more.
-bool Lost(const TZelComm& comm, ExchangeOutcome& outcome, const EventWait& wait) {
-  outcome.lossReason = comm.LossReason();
-  if (outcome.lossReason.empty()) return false;
-  NoteEnd(outcome, WaitEnd::Lost, wait);
-  return true;
-}
-
-}  // namespace
+}  // namespace exchange
 
 HangUpOpen::HangUpOpen(CommDriver& driver) : driver_(driver) {
   driver_.AllowCancel(false);
@@ -85,170 +124,20 @@ HangUpOpen::~HangUpOpen() {
   driver_.AllowCancel(true);
 }
 
-ModemLink::ModemLink(CommDriver& driver, Displays displays,
-                     BoundedText<limits::ReceiveLine>& receiveLine)
-    : driver_(driver), displays_(std::move(displays)), receiveLine_(receiveLine) {}
-
-void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, std::int32_t budget,
-                             const bool& cancelRequested) {
-  ExchangeOutcome outcome;
-  outcome.watched = true;
-  outcome.line = line;
-  outcome.budget = budget;
-  outcome_ = &outcome;
-  // Told however the exchange ends, an error of the receive handler included, unless it
-  // was told already (HangUpNow).
-  struct Told {
-    ModemLink& link;
-    ExchangeOutcome& outcome;
-    ~Told() {
-      link.wait_ = nullptr;
-      if (link.outcome_ == &outcome) link.Tell(outcome);
-    }
-  } told{*this, outcome};
-  // The receive handler runs from the event loop, which no exception may cross: an error
-  // in it ends the wait and is raised to the caller of the exchange.
-  std::exception_ptr failure;
-  const auto comm = OpenPort(
-      driver_, settings,
-      [this, &failure](TZelComm& sender, std::uint16_t count) {
-        try {
-          CommReceive(sender, count);
-        } catch (...) {
-          if (!failure) failure = std::current_exception();
-        }
-      },
-      outcome);
-  if (!comm) return;
-  const InProgress exchange(comm.get());
-  emptyShown_ = false;
-  displays_.showSent(line);
-  WriteLine(*comm, line, outcome);
-  outcome.writeError = comm->TakeLastError();
-  displays_.showResponse(outcome.writeError);
-  EventWait wait(budget);
-  wait_ = &wait;
-  const char* end = nullptr;
-  while (end == nullptr) {
-    wait.Pass();
-    if (failure) {
-      end = trace::EndReceiveError;
-      NoteEnd(outcome, WaitEnd::ReceiveError, wait);
-    } else if (displays_.responseText() == "OK") {
-      end = trace::EndOk;
-      NoteEnd(outcome, WaitEnd::Ok, wait);
-    } else if (Lost(*comm, outcome, wait)) {
-      end = trace::EndLost;
-    } else if (wait.TimeUp()) {
-      end = trace::EndTimeOut;
-      NoteEnd(outcome, WaitEnd::TimeUp, wait);
-    } else if (cancelRequested) {
-      end = trace::EndCancel;
-      NoteEnd(outcome, WaitEnd::Cancel, wait);
-    }
-  }
-  if (end == trace::EndCancel && hangingUp_) end = trace::EndHangUp;
-  TraceWaitEnd(end, wait);
-  comm->Close();
-  if (failure) std::rethrow_exception(failure);
-}
-
-void ModemLink::HangUp(const TSettings& settings, const bool& cancelRequested) {
-  // A single pass, as the cancel is already requested: the modem acts on "ATH" as it
-  // reads it, and waiting for its answer would only keep the window from being idle
-  // again; the close right after drops DTR, which hangs up a modem that follows DTR.
-  hangingUp_ = true;
-  struct Done {
-    bool& hangingUp;
-    ~Done() { hangingUp = false; }
-  } done{hangingUp_};
-  const HangUpOpen toItsEnd(driver_);
-  SendAndWatch(settings, protocol::HangUpLine, DialTime(settings, ""), cancelRequested);
-}
-
-void ModemLink::Tell(ExchangeOutcome& outcome) {
-  outcome_ = nullptr;
-  outcome.unfinished = receiveLine_.str();
-  receiveLine_.clear();
-  listeners_.Tell(outcome);
-}
-
-bool ModemLink::HangUpNow(const TSettings& settings) {
-  // Nothing will end the watched wait: the journal has to learn of its line now.
-  if (outcome_ != nullptr && outcome_->opened) {
-    outcome_->end = WaitEnd::Cancel;
-    // Cut short within its write, it has waited for nothing yet.
-    outcome_->elapsedMs = wait_ != nullptr ? wait_->Elapsed() : 0;
-    Tell(*outcome_);
-  }
-  if (inProgress != nullptr) inProgress->Close();
-  // No event may be handled: what would deliver them is gone.
-  driver_.AllowEventLoop(false);
-  struct Allow {
-    CommDriver& driver;
-    ~Allow() { driver.AllowEventLoop(true); }
-  } allow{driver_};
-  const HangUpOpen toItsEnd(driver_);
-  // The line as every exchange sets it (9600 bit/s, 8N1, no flow control), whatever
-  // another program left on the port.
-  TZelComm comm(driver_);
-  comm.SetPort(PortOf(settings.Com));
-  if (!comm.Open()) return false;
-  const std::string_view line = protocol::HangUpLine;
-  comm.WriteAtOnce(line.data(), static_cast<std::uint16_t>(line.size()));
-  const bool written = comm.TakeLastError().empty();
-  comm.Close();
-  return written;
-}
-
-void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {
-  bool grown = false;
-  for (std::uint16_t n = 0; n < count; ++n) {
-    // A read that delivers no byte leaves the NUL, which adds nothing to a line.
-    char byte = '\0';
-    sender.Read(&byte, 1);
-    if (byte == protocol::LF || byte == '\0') continue;
-    if (byte == protocol::CR) {
-      // Showing an empty line again changes nothing on the display, however many come.
-      const bool empty = receiveLine_.empty();
-      if (!empty || !emptyShown_) displays_.showResponse(receiveLine_);
-      emptyShown_ = empty;
-      if (outcome_ != nullptr) AddAnswer(*outcome_, receiveLine_, std::chrono::system_clock::now());
-      receiveLine_.clear();
-      grown = false;
-    } else {
-      receiveLine_ += byte;
-      grown = true;
-    }
-  }
-  if (grown && outcome_ != nullptr) outcome_->unfinishedAt = std::chrono::system_clock::now();
-}
-
 ExchangeOutcome SendQuiet(CommDriver& driver, const TSettings& settings, std::string_view line,
                           std::int32_t budget, const bool& cancelRequested) {
   ExchangeOutcome outcome;
   outcome.line = line;
   outcome.budget = budget;
-  const auto comm = OpenPort(driver, settings, nullptr, outcome);
+  const auto comm = exchange::OpenPort(driver, settings, nullptr, outcome);
   if (!comm) return outcome;
-  const InProgress exchange(comm.get());
-  WriteLine(*comm, line, outcome);
+  const exchange::InProgress current(comm.get());
+  exchange::WriteLine(*comm, line, outcome);
   outcome.writeError = comm->TakeLastError();
   EventWait wait(budget);
-  const char* end = nullptr;
-  while (end == nullptr) {
-    wait.Pass();
-    if (Lost(*comm, outcome, wait)) {
-      end = trace::EndLost;
-    } else if (wait.TimeUp()) {
-      end = trace::EndTimeOut;
-      NoteEnd(outcome, WaitEnd::TimeUp, wait);
-    } else if (cancelRequested) {
-      end = trace::EndCancel;
-      NoteEnd(outcome, WaitEnd::Cancel, wait);
-    }
-  }
-  TraceWaitEnd(end, wait);
+  // No test for "OK": the quiet exchange reads no answer.
+  const WaitEnd end = exchange::WaitForEnd(wait, *comm, outcome, cancelRequested, nullptr);
+  exchange::TraceWaitEnd(exchange::TraceName(end), wait);
   comm->Close();
   return outcome;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The exchanges with the modem: one line sent through a freshly opened port, watched
-// for the answer "OK" or sent quietly.
+// for the answer "OK" (ModemLink) or sent quietly (here); the steps both take.
 #include <cstdint>
 #include <functional>
-#include <string>
+#include <memory>
+#include <optional>
 #include <string_view>
 
+#include "comm/ZelComm.h"
 #include "core/DialLine.h"
 #include "core/Settings.h"
 #include "core/Text.h"
@@ -15,56 +17,6 @@ namespace zv {
 
 class CommDriver;
 class EventWait;
-class TZelComm;
-
-// The watched exchange of the main window, with its two displays and the answer line
-// being received.
-class ModemLink {
- public:
-  struct Displays {
-    std::function<void(std::string_view)> showSent;      // sendLbl
-    std::function<void(std::string_view)> showResponse;  // responseLbl
-    std::function<std::string()> responseText;           // what responseLbl shows
-  };
-
-  ModemLink(CommDriver& driver, Displays displays, BoundedText<limits::ReceiveLine>& receiveLine);
-
-  // Opens the port Settings.Com, shows and writes the line, then waits until the
-  // answer "OK", the budget or a cancel ends the wait, and closes the port; then tells
-  // the listeners what happened, also when the port did not open.
-  // Handlers may run; none of them may release this object.
-  void SendAndWatch(const TSettings& settings, std::string_view line, std::int32_t budget,
-                    const bool& cancelRequested);
-  // The hang-up of a run: "ATH" watched, in a single pass since cancelRequested is set;
-  // traced as the hang-up it is.
-  void HangUp(const TSettings& settings, const bool& cancelRequested);
-  // The receive handler: answer lines, ended by CR, go to the response display; a row of
-  // empty lines is shown once.
-  void CommReceive(TZelComm& sender, std::uint16_t count);
-  // The hang-up line, written at once without the event loop, for an end that leaves no
-  // time for an exchange (the display is gone): the watched exchange in progress is told
-  // as cancelled where it stands, since it will not end, and the port of the exchange in
-  // progress, watched or quiet, is closed; then the port is opened and set as for every
-  // exchange. True when the line was written.
-  bool HangUpNow(const TSettings& settings);
-
-  // Told the outcome of every watched exchange.
-  OutcomeListeners& Listeners() { return listeners_; }
-
- private:
-  bool hangingUp_ = false;  // the watched exchange in progress is the hang-up
-  CommDriver& driver_;
-  Displays displays_;
-  BoundedText<limits::ReceiveLine>& receiveLine_;
-  OutcomeListeners listeners_;
-  // The watched exchange in progress: gets the remaining characters of the answer line,
-  // which never outlive it, and is told, once.
-  void Tell(ExchangeOutcome& outcome);
-
-  ExchangeOutcome* outcome_ = nullptr;  // of the watched exchange in progress, until told
-  const EventWait* wait_ = nullptr;     // its wait, while it runs
-  bool emptyShown_ = false;             // the last line it showed was empty
-};
 
 // While it lives, a cancel (or a signal) that comes during an open does not end it: the
 // hang-up is tried to its end, and only the wait after its line is cut short.
@@ -84,5 +36,41 @@ class HangUpOpen {
 // reports it (no answers: none are read).
 ExchangeOutcome SendQuiet(CommDriver& driver, const TSettings& settings, std::string_view line,
                           std::int32_t budget, const bool& cancelRequested);
+
+// The steps every exchange takes, watched or quiet.
+namespace exchange {
+
+// The opened port, or null with the component's text of why not in the outcome, traced.
+std::unique_ptr<TZelComm> OpenPort(CommDriver& driver, const TSettings& settings,
+                                   TNotifyReceiveEvent onReceive, ExchangeOutcome& outcome);
+
+// While it lives, its port is that of the exchange in progress: only one runs at a time.
+class InProgress {
+ public:
+  explicit InProgress(TZelComm* comm);
+  ~InProgress();
+  InProgress(const InProgress&) = delete;
+  InProgress& operator=(const InProgress&) = delete;
+  // Closes the port of the exchange in progress, watched or quiet, if one runs.
+  static void ClosePort();
+};
+
+// What the trace calls the end of a wait.
+const char* TraceName(WaitEnd end);
+void TraceWaitEnd(const char* reason, const EventWait& wait);
+
+void WriteLine(TZelComm& comm, std::string_view line, ExchangeOutcome& outcome);
+
+// The tests of a pass that only the watched wait makes, before those of every wait: how
+// they end the wait, or nothing.
+using OwnTests = std::function<std::optional<WaitEnd>()>;
+
+// The wait of an exchange, pass by pass until a test ends it: after the pending events,
+// the wait's own tests, if it has any, then those of every wait. How and when it ended
+// goes into the outcome.
+WaitEnd WaitForEnd(EventWait& wait, const TZelComm& comm, ExchangeOutcome& outcome,
+                   const bool& cancelRequested, const OwnTests& ownTests);
+
+}  // namespace exchange
 
 }  // namespace zv

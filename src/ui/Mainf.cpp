@@ -20,6 +20,7 @@
 #include "devices/Permissions.h"
 #include "modem/Exchange.h"
 #include "modem/Journal.h"
+#include "modem/ModemLink.h"
 #include "ui/Accessible.h"
 #include "ui/Anschluss.h"
 #include "ui/Batch.h"

@@ -18,6 +18,7 @@
 #include "comm/PosixCommDriver.h"
 #include "core/Limits.h"
 #include "modem/Exchange.h"
+#include "modem/ModemLink.h"
 #include "support/TraceCapture.h"
 
 namespace zv {
@@ -386,6 +387,67 @@ TEST_F(ExchangeTest, TraceOffWritesNothing) {
   Watch("AT\r", 5000);
   EXPECT_EQ(response, "OK");
   EXPECT_TRUE(test::TraceCapture::Lines().empty());
+}
+
+// The fake line, gone away while lost is set.
+class LosingDriver : public FakeCommDriver {
+ public:
+  bool lost = false;
+  std::string LossReason(std::int16_t) const override { return lost ? "gone" : std::string(); }
+};
+
+// When several ends hold in the same pass, a wait ends on the first of its tests that
+// holds: the watched wait tests a failed receive, "OK", a lost line, the budget and a
+// cancel, in this order; the quiet wait the same from the lost line on.
+TEST(WaitOrderTest, EachWaitEndsOnItsFirstTestThatHolds) {
+  struct Case {
+    const char* name;
+    bool failingDisplay;  // the response display fails on the answer
+    bool answerOk;        // the modem answers "OK" at once
+    bool lost;
+    bool timeUp;  // a budget below zero is spent at the first test
+    bool cancel;
+    WaitEnd watched;
+    WaitEnd quiet;
+  };
+  const Case cases[] = {
+      {"All", true, true, true, true, true, WaitEnd::ReceiveError, WaitEnd::Lost},
+      {"OkLostTimeUpCancel", false, true, true, true, true, WaitEnd::Ok, WaitEnd::Lost},
+      {"OkTimeUpCancel", false, true, false, true, true, WaitEnd::Ok, WaitEnd::TimeUp},
+      {"OkCancel", false, true, false, false, true, WaitEnd::Ok, WaitEnd::Cancel},
+      {"LostTimeUpCancel", false, false, true, true, true, WaitEnd::Lost, WaitEnd::Lost},
+      {"TimeUpCancel", false, false, false, true, true, WaitEnd::TimeUp, WaitEnd::TimeUp},
+      {"Cancel", false, false, false, false, true, WaitEnd::Cancel, WaitEnd::Cancel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LosingDriver driver;
+    driver.lost = c.lost;
+    if (c.answerOk) driver.answer = [](std::string_view) { return std::string("OK\r"); };
+    const TSettings settings;
+    const std::int32_t budget = c.timeUp ? -1 : 5000;
+    std::string response;
+    BoundedText<limits::ReceiveLine> receiveLine;
+    ModemLink link(driver,
+                   {[](std::string_view) {},
+                    [&](std::string_view t) {
+                      response = std::string(t);
+                      if (c.failingDisplay && !t.empty())
+                        throw std::runtime_error("display failed");
+                    },
+                    [&] { return response; }},
+                   receiveLine);
+    std::vector<ExchangeOutcome> told;
+    link.Listeners().Add([&](const ExchangeOutcome& o) { told.push_back(o); });
+    if (c.failingDisplay) {
+      EXPECT_THROW(link.SendAndWatch(settings, "AT\r", budget, c.cancel), std::runtime_error);
+    } else {
+      link.SendAndWatch(settings, "AT\r", budget, c.cancel);
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].end, c.watched);
+    EXPECT_EQ(SendQuiet(driver, settings, "AT\r", budget, c.cancel).end, c.quiet);
+  }
 }
 
 TEST(SendQuietTest, WritesAndWaitsItsWholeBudgetReadingNothing) {
