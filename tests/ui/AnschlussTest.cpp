@@ -1,6 +1,7 @@
 // The device chooser on the offscreen platform, over a given list of devices: real
 // pseudo-terminals behind by-id-like links in a test folder, never real USB.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -366,7 +367,7 @@ TEST_F(AnschlussTest, FollowsPluggingInAndOut) {
   const QTreeWidgetItem* usb = dlg.deviceList->topLevelItem(0);
   EXPECT_THAT(
       (std::vector<std::string>{FromQ(usb->child(0)->text(0)), FromQ(usb->child(1)->text(0))}),
-      ::testing::UnorderedElementsAre(devices.devices[0].vendor, "Zweit"));
+      ::testing::UnorderedElementsAre("Acme Modem 56k", "Zweit"));
   EXPECT_EQ(FromQ(dlg.pathEdit->text()), uart.SlaveName());
   ASSERT_NE(dlg.deviceList->currentItem(), nullptr);
   EXPECT_EQ(dlg.deviceList->currentItem()->parent(), dlg.deviceList->topLevelItem(1));
