@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "LinkedPty.h"
-#include "comm/FakeCommDriver.h"
 #include "comm/PosixCommDriver.h"
 #include "modem/Exchange.h"
+#include "support/FakeCommDriver.h"
 #include "support/TraceCapture.h"
 
 namespace zv {

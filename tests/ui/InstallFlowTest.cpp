@@ -16,11 +16,11 @@
 #include <optional>
 #include <random>
 
-#include "comm/FakeCommDriver.h"
 #include "core/CommandLine.h"
 #include "core/Errors.h"
 #include "core/Install.h"
 #include "core/Shared.h"
+#include "support/FakeCommDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "ui/ErrorDisplay.h"

@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "LinkedPty.h"
-#include "comm/FakeCommDriver.h"
 #include "comm/PosixCommDriver.h"
 #include "comm/ZelComm.h"
 #include "core/AtomicFile.h"
 #include "core/CommandLine.h"
 #include "core/Shared.h"
+#include "support/FakeCommDriver.h"
 #include "support/ModemSim.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"

@@ -27,11 +27,11 @@
 #include <string>
 #include <vector>
 
-#include "comm/FakeCommDriver.h"
 #include "comm/PosixCommDriver.h"
 #include "core/AtomicFile.h"
 #include "core/CommandLine.h"
 #include "core/Shared.h"
+#include "support/FakeCommDriver.h"
 #include "support/ModemSim.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"

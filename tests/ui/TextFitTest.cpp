@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "comm/FakeCommDriver.h"
 #include "core/CommandLine.h"
 #include "core/Shared.h"
+#include "support/FakeCommDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "ui/Auswahl.h"
