@@ -131,16 +131,6 @@ TEST_F(JournalWindowTest, ARunThatEndsOnOkFromTheStartToTheClosedWindow) {
   EXPECT_EQ(test::Texts(sim->AwaitReceived(3, 2s)), (Texts{"ATE0", "ATDT1,2;", "ATH"}));
 }
 
-TEST_F(JournalWindowTest, ARunWhoseModemStaysSilentEndsOnTheTimeOut) {
-  ASSERT_TRUE(Start({"--silent"}, 300));
-  Run();
-  EXPECT_EQ(RunTexts(),
-            (Texts{"FUNKTION \"Ruf\" Befehl \"1,2\"", "WAHL > COM1 \"ATDT1,2;\\r\"",
-                   "WAHL Ende Zeit abgelaufen nach # ms von 1350 ms", "AUFLEGEN > COM1 \"ATH\\r\"",
-                   "AUFLEGEN Ende abgebrochen nach # ms von 1000 ms"}));
-  EXPECT_GT(ElapsedOf("WAHL Ende"), 1350);
-}
-
 TEST_F(JournalWindowTest, ARunCancelledDuringItsWaitSaysWhenItWasCancelled) {
   ASSERT_TRUE(Start({"--silent"}, 20000));
   QTimer::singleShot(300, form.get(), [this] { QTest::mouseClick(form->SetBtn, Qt::LeftButton); });

@@ -112,7 +112,7 @@ TEST_F(StatusLineTest, TheStartSaysTheModemIsReadyAndARunWhatItDialledAndHowItEn
 
 TEST_F(StatusLineTest, ASilentModemIsToldWithItsBudget) {
   ASSERT_TRUE(StartWithModem({"--silent"}, 100));
-  ExpectStatus("Modem antwortet nicht: kein OK in 1,1 s \\(COM1 → .*\\)");
+  EXPECT_EQ(Status(), "Modem antwortet nicht: kein OK in 1,1 s (COM1 → " + Terminal() + ")");
   QTest::mouseClick(form->SetBtn, Qt::LeftButton);
   // 1050 + 100 ms.
   EXPECT_EQ(Status(), "Gesendet: ATDT1,2; – kein OK in 1,2 s; aufgelegt (ATH gesendet)");
