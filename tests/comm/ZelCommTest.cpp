@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "comm/FakeCommDriver.h"
 #include "comm/Wait.h"
 #include "comm/ZelComm.h"
 #include "support/CaseName.h"
+#include "support/FakeCommDriver.h"
 
 namespace zv {
 namespace {

@@ -351,14 +351,14 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return "\xEF\xBB\xBF" + std::string(k10MB, '\xC3'); }}),
     [](const ::testing::TestParamInfo<HostileCase>& p) { return std::string(p.param.name); });
 
-TEST(ProfileRead, HugeSectionOfDistinctKeysIsReadLinearly) {
+// What it costs is bench/profile_read_bench's figure.
+TEST(ProfileRead, HugeSectionOfDistinctKeysReadsEveryKeyToTheLast) {
   std::string file = "[Funktionen]\n";
   int count = 0;
   for (; file.size() < k10MB; ++count)
     file += "k" + std::to_string(count) + "=v" + std::to_string(count) + "\n";
   test::TempDir dir;
   TIniFile ini(dir.Write("p.ini", file));
-  const auto start = std::chrono::steady_clock::now();
   const auto keys = ini.ReadSectionKeys("Funktionen");
   ASSERT_GT(keys.size(), 1000u);
   for (const auto& key : keys)
@@ -366,9 +366,6 @@ TEST(ProfileRead, HugeSectionOfDistinctKeysIsReadLinearly) {
   const std::string last = std::to_string(count - 1);
   EXPECT_EQ(ini.ReadString("Funktionen", "K" + last, ""), "v" + last);
   EXPECT_EQ(ini.ReadString("Funktionen", "k" + std::to_string(count), "d"), "d");
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start);
-  std::printf("%zu keys listed: %lld ms\n", keys.size(), static_cast<long long>(ms.count()));
 }
 
 }  // namespace

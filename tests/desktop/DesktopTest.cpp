@@ -14,9 +14,9 @@
 #include <string>
 
 #include "X11Probe.h"
-#include "comm/FakeCommDriver.h"
 #include "core/Messages.h"
 #include "core/StringList.h"
+#include "support/FakeCommDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "ui/Auswahl.h"

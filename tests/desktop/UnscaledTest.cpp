@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "comm/FakeCommDriver.h"
 #include "core/StringList.h"
+#include "support/FakeCommDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/Auswahl.h"
 #include "ui/Mainf.h"

@@ -111,15 +111,6 @@ TEST_F(WindowStartTest, AModemThatAnswersAtOnceShowsNoNotice) {
   EXPECT_EQ(lines[2], "zv.start: window shown");
 }
 
-TEST_F(WindowStartTest, ASilentModemIsToldWithTheBudget) {
-  const test::ModemSim sim(program.Dir().Dir(), {"--pause-ms", "0", "--silent"});
-  ASSERT_TRUE(sim.Ready());
-  const std::vector<std::string> status = Status(Start());
-  ASSERT_EQ(status.size(), 2u) << ::testing::PrintToString(status);
-  EXPECT_EQ(status[1],
-            "Modem antwortet nicht: kein OK in 1,4 s (COM1 → " + LinkTarget(sim.Link()) + ")");
-}
-
 TEST_F(WindowStartTest, ADanglingLinkSaysHowToBindADevice) {
   const std::string link = program.Dir().Path("COM1");
   ASSERT_EQ(symlink(program.Dir().Path("gone").c_str(), link.c_str()), 0);

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "LinkedPty.h"
-#include "comm/FakeCommDriver.h"
 #include "comm/PosixCommDriver.h"
 #include "core/Limits.h"
 #include "modem/Exchange.h"
 #include "modem/ModemLink.h"
+#include "support/FakeCommDriver.h"
 #include "support/TraceCapture.h"
 
 namespace zv {

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -168,6 +169,14 @@ class ModemSim {
   pid_t pid_ = -1;
   int status_ = -1;
 };
+
+// A modemsim on DIR/COM1 that answers without its pause, unless the options, which come
+// after, give one.
+inline std::unique_ptr<ModemSim> PromptModem(const std::string& dir,
+                                             std::vector<std::string> options = {}) {
+  options.insert(options.begin(), {"--pause-ms", "0"});
+  return std::make_unique<ModemSim>(dir, options);
+}
 
 // The texts of the lines.
 inline std::vector<std::string> Texts(const std::vector<SimLine>& lines) {

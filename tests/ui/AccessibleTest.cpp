@@ -17,13 +17,10 @@
 #include <vector>
 
 #include "comm/PosixCommDriver.h"
-#include "core/CommandLine.h"
-#include "core/Shared.h"
 #include "support/ModemSim.h"
-#include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "support/WindowStart.h"
 #include "ui/Auswahl.h"
-#include "ui/ErrorDisplay.h"
 #include "ui/ListBox.h"
 #include "ui/Mainf.h"
 #include "ui/StatusLine.h"
@@ -55,30 +52,21 @@ std::vector<QObject*> LabelledBy(QObject* object) {
   return labels;
 }
 
-class AccessibleTest : public ::testing::Test {
+class AccessibleTest : public test::WindowTest {
  protected:
   void SetUp() override {
-    SetErrorBoxes(false);
     sim = std::make_unique<test::ModemSim>(dir.Dir(), std::vector<std::string>{"--pause-ms", "0"});
     ASSERT_TRUE(sim->Ready());
     dir.Write("Dralvent.INI",
               "[Allgemein]\r\nName=Linie\r\nCom=1\r\nModemInit=ATE0\r\nWaitStart=0\r\n"
               "WaitNumber=10\r\n[Funktionen]\r\nRuf=12\r\nAus=3\r\n");
-    ParseCommandLine({}, dir.Dir() + "/");
-    Settings = TSettings{};
-    driver = std::make_unique<PosixCommDriver>(dir.Dir());
-    form = std::make_unique<TMainForm>(dialogs, *driver);
-    form->ShiftHeld = [] { return false; };
-    form->FormCreate();
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    UseDriver<PosixCommDriver>(dir.Dir());
+    StartWindow(dir.Dir());
+    ASSERT_TRUE(ShowWindow());
   }
 
   test::TempDir dir;
   std::unique_ptr<test::ModemSim> sim;
-  test::ScriptedDialogs dialogs;
-  std::unique_ptr<PosixCommDriver> driver;
-  std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(AccessibleTest, TheMainWindowIsAFrameNamedByItsTitle) {

@@ -25,17 +25,14 @@
 
 #include "GivenDevices.h"
 #include "LinkedPty.h"
-#include "comm/FakeCommDriver.h"
 #include "comm/PosixCommDriver.h"
 #include "core/AtomicFile.h"
-#include "core/CommandLine.h"
 #include "core/Cp1252.h"
 #include "core/Messages.h"
-#include "core/Shared.h"
-#include "support/ScriptedDialogs.h"
+#include "support/FakeCommDriver.h"
 #include "support/TempDir.h"
+#include "support/WindowStart.h"
 #include "ui/Anschluss.h"
-#include "ui/ErrorDisplay.h"
 #include "ui/Mainf.h"
 #include "ui/QtText.h"
 #include "ui/StatusLine.h"
@@ -437,28 +434,20 @@ TEST_F(AnschlussTest, SaysOnceThatModemManagerProbesTheModem) {
 // The status line offers the chooser exactly when the port has no device: a dangling
 // link, no link and no /dev/ttyS<n-1>, a built-in port without a UART (the driver's EIO),
 // a device gone (ENODEV, ENXIO); not for a device that is there but refused or held.
-class ChooserOfferTest : public ::testing::Test {
+class ChooserOfferTest : public test::WindowTest {
  protected:
-  void SetUp() override { SetErrorBoxes(false); }
   void Start(std::unique_ptr<CommDriver> commDriver, int com) {
-    form.reset();
-    driver = std::move(commDriver);
+    UseDriver(std::move(commDriver));
     dir.Write("Dralvent.INI", "[Allgemein]\r\nCom=" + std::to_string(com) +
                                   "\r\nModemInit=AT\r\nWaitModemInit=50\r\nWaitStart=0\r\n"
                                   "WaitNumber=10\r\n[Funktionen]\r\nRuf=1\r\n");
-    ParseCommandLine({}, dir.Dir() + "/");
-    Settings = TSettings{};
-    form = std::make_unique<TMainForm>(dialogs, *driver);
-    form->Devices = &devices;
+    MakeWindow(dir.Dir()).Devices = &devices;
     form->FormCreate();
   }
   bool Offered() const { return form->statusBar->ChooseButton()->isVisibleTo(form.get()); }
 
   test::TempDir dir;
-  test::ScriptedDialogs dialogs;
   test::GivenDevices devices;
-  std::unique_ptr<CommDriver> driver;
-  std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(ChooserOfferTest, ForEachWayThePortHasNoDevice) {

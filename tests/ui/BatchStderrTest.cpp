@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "comm/FakeCommDriver.h"
+#include "support/FakeCommDriver.h"
 #include "core/CommandLine.h"
 #include "core/Diagnostics.h"
 #include "core/Shared.h"

@@ -16,13 +16,11 @@
 #include <thread>
 
 #include "comm/PosixCommDriver.h"
-#include "core/CommandLine.h"
-#include "core/Shared.h"
 #include "modem/EndSignals.h"
 #include "support/JournalLines.h"
 #include "support/ModemSim.h"
-#include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "support/WindowStart.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Mainf.h"
 #include "ui/QtDialogs.h"
@@ -68,17 +66,13 @@ void SayReady(int ready) {
 [[noreturn]] void RunWindow(const std::string& dir, Phase phase, int ready) {
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
-  SetErrorBoxes(false);
-  ParseCommandLine({}, dir + "/");
-  Settings = TSettings{};
-  StuckHangUpDriver driver(dir);
-  driver.stuck = phase == Phase::StuckHangUp;
-  test::ScriptedDialogs scripted;
   QtDialogs boxes;  // the display-only run's box is a real one
-  UserDialogs& dialogs = phase == Phase::DisplayOnly ? static_cast<UserDialogs&>(boxes) : scripted;
   {
-    TMainForm form(dialogs, driver);
-    form.ShiftHeld = [phase] { return phase == Phase::DisplayOnly; };
+    test::WindowStart window;
+    window.UseDriver<StuckHangUpDriver>(dir).stuck = phase == Phase::StuckHangUp;
+    if (phase == Phase::DisplayOnly) window.userDialogs = &boxes;
+    window.shift = phase == Phase::DisplayOnly;
+    TMainForm& form = window.MakeWindow(dir);
     EndSignals endSignals([&form](int signal) { form.Ending().Signalled(signal); });
     Guarded([&] { form.FormCreate(); });
     if (phase == Phase::Idle) {

@@ -16,14 +16,13 @@
 #include <optional>
 #include <random>
 
-#include "comm/FakeCommDriver.h"
-#include "core/CommandLine.h"
 #include "core/Errors.h"
 #include "core/Install.h"
 #include "core/Shared.h"
+#include "support/FakeCommDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
-#include "ui/ErrorDisplay.h"
+#include "support/WindowStart.h"
 #include "ui/Mainf.h"
 #include "ui/QtText.h"
 
@@ -40,21 +39,13 @@ std::vector<std::string> Kinds(const test::ScriptedDialogs& dialogs) {
 }
 
 // The program started from programDir: the command line, then the window's start-up.
-class StartupFixture {
+class StartupFixture : public test::WindowTest {
  protected:
-  StartupFixture() {
-    SetErrorBoxes(false);
-    driver.openResult = -1;  // no modem
-  }
-  ~StartupFixture() { form.reset(); }
+  StartupFixture() { fake.openResult = -1; }  // no modem
 
   void Start(const std::string& programDir, const std::vector<std::string>& params = {}) {
-    form.reset();  // its end clears the lists that ParseCommandLine creates anew
-    ParseCommandLine(params, programDir + "/");
-    Settings = TSettings{};
-    form = std::make_unique<TMainForm>(dialogs, driver);
     try {
-      form->FormCreate();
+      StartWindow(programDir, params);
     } catch (const EAbort&) {
       // the start-up abandoned, as StartupAbandoned() tells
     }
@@ -62,12 +53,10 @@ class StartupFixture {
 
   std::string Title() const { return FromQ(form->windowTitle()); }
 
-  test::ScriptedDialogs dialogs;
-  FakeCommDriver driver;
-  std::unique_ptr<TMainForm> form;
+  FakeCommDriver& fake = UseDriver<FakeCommDriver>();
 };
 
-class InstallFlowTest : public StartupFixture, public ::testing::Test {
+class InstallFlowTest : public StartupFixture {
  protected:
   test::TempDir dir;
   test::TempDir elsewhere;  // where the .TK files come from
@@ -82,7 +71,7 @@ TEST_F(InstallFlowTest, CancelledFileDialogAbandonsTheStartupAndLeavesNoFile) {
   EXPECT_EQ(dialogs.calls[2].text, kAborted);
   EXPECT_TRUE(form->StartupAbandoned());
   EXPECT_TRUE(dir.Names().empty());
-  EXPECT_TRUE(driver.calls.empty());
+  EXPECT_TRUE(fake.calls.empty());
 }
 
 struct PickedProfile {
@@ -91,7 +80,7 @@ struct PickedProfile {
   std::string title;  // the window's title after the start
 };
 
-class InstallPickTest : public StartupFixture, public ::testing::TestWithParam<PickedProfile> {
+class InstallPickTest : public StartupFixture, public ::testing::WithParamInterface<PickedProfile> {
  protected:
   test::TempDir dir;
   test::TempDir elsewhere;
@@ -159,7 +148,7 @@ struct PromptStart {
   bool abandoned;
 };
 
-class PortPromptTest : public StartupFixture, public ::testing::TestWithParam<PromptStart> {
+class PortPromptTest : public StartupFixture, public ::testing::WithParamInterface<PromptStart> {
  protected:
   test::TempDir dir;
 };
@@ -220,7 +209,7 @@ class MountPoint : public test::TempDir {
   bool mounted_ = false;
 };
 
-class FullDiskTest : public StartupFixture, public ::testing::Test {
+class FullDiskTest : public StartupFixture {
  protected:
   void SetUp() override {
     if (const std::string why = disk.MountTmpfs("size=64k,mode=0755"); !why.empty())
@@ -292,7 +281,7 @@ TEST(FullDisk, SmallerProfileStillFitsBesideTheOld) {
   EXPECT_EQ(disk.Names(), (std::vector<std::string>{"Dralvent.INI"}));
 }
 
-class ReadOnlyFolderTest : public StartupFixture, public ::testing::TestWithParam<bool> {
+class ReadOnlyFolderTest : public StartupFixture, public ::testing::WithParamInterface<bool> {
  protected:
   test::TempDir elsewhere;
 };

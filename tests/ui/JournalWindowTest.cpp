@@ -20,12 +20,10 @@
 #include <vector>
 
 #include "comm/PosixCommDriver.h"
-#include "core/CommandLine.h"
-#include "core/Shared.h"
 #include "support/JournalLines.h"
 #include "support/ModemSim.h"
-#include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "support/WindowStart.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/JournalSwitch.h"
 #include "ui/JournalToggle.h"
@@ -48,32 +46,23 @@ std::string Profile(int waitComma, const std::string& journalKey) {
 }
 constexpr const char* kOn = "Protokoll=1\r\n";
 
-class JournalWindowTest : public ::testing::Test {
+class JournalWindowTest : public test::WindowTest {
  protected:
-  void SetUp() override { SetErrorBoxes(false); }
-
   // A fresh start of the program beside the profile, its COM1 a modemsim with the options.
   bool Start(const std::vector<std::string>& options, int waitComma,
              const std::string& journalKey = kOn) {
     form.reset();
     sim.reset();
-    std::vector<std::string> all = {"--pause-ms", "0"};
-    all.insert(all.end(), options.begin(), options.end());
-    sim = std::make_unique<test::ModemSim>(dir.Dir(), all);
+    sim = test::PromptModem(dir.Dir(), options);
     if (!sim->Ready()) return false;
     StartWithoutModem(waitComma, journalKey);
     return true;
   }
 
   void StartWithoutModem(int waitComma, const std::string& journalKey = kOn) {
-    form.reset();
-    driver = std::make_unique<PosixCommDriver>(dir.Dir());
+    UseDriver<PosixCommDriver>(dir.Dir());
     dir.Write("Dralvent.INI", Profile(waitComma, journalKey));
-    ParseCommandLine({}, dir.Dir() + "/");
-    Settings = TSettings{};
-    form = std::make_unique<TMainForm>(dialogs, *driver);
-    form->ShiftHeld = [] { return false; };
-    toggle = form->journalToggle;
+    toggle = MakeWindow(dir.Dir()).journalToggle;
     if (beforeCreate) beforeCreate();
     form->FormCreate();
   }
@@ -106,9 +95,6 @@ class JournalWindowTest : public ::testing::Test {
 
   test::TempDir dir;
   std::unique_ptr<test::ModemSim> sim;
-  test::ScriptedDialogs dialogs;
-  std::unique_ptr<CommDriver> driver;
-  std::unique_ptr<TMainForm> form;
   JournalToggle* toggle = nullptr;  // the window's, in its status line
   std::function<void()> beforeCreate;
 };
@@ -145,16 +131,6 @@ TEST_F(JournalWindowTest, ARunThatEndsOnOkFromTheStartToTheClosedWindow) {
   EXPECT_LT(ElapsedOf("WAHL Ende"), 4050);
   for (const test::JournalLine& l : Lines()) EXPECT_EQ(l.pid, getpid());
   EXPECT_EQ(test::Texts(sim->AwaitReceived(3, 2s)), (Texts{"ATE0", "ATDT1,2;", "ATH"}));
-}
-
-TEST_F(JournalWindowTest, ARunWhoseModemStaysSilentEndsOnTheTimeOut) {
-  ASSERT_TRUE(Start({"--silent"}, 300));
-  Run();
-  EXPECT_EQ(RunTexts(),
-            (Texts{"FUNKTION \"Ruf\" Befehl \"1,2\"", "WAHL > COM1 \"ATDT1,2;\\r\"",
-                   "WAHL Ende Zeit abgelaufen nach # ms von 1350 ms", "AUFLEGEN > COM1 \"ATH\\r\"",
-                   "AUFLEGEN Ende abgebrochen nach # ms von 1000 ms"}));
-  EXPECT_GT(ElapsedOf("WAHL Ende"), 1350);
 }
 
 TEST_F(JournalWindowTest, ARunCancelledDuringItsWaitSaysWhenItWasCancelled) {

@@ -23,13 +23,12 @@
 #include "GivenDevices.h"
 #include "LinkedPty.h"
 #include "ListInput.h"
-#include "comm/FakeCommDriver.h"
-#include "core/CommandLine.h"
 #include "core/Cp1252.h"
 #include "core/Errors.h"
 #include "core/Shared.h"
-#include "support/ScriptedDialogs.h"
+#include "support/FakeCommDriver.h"
 #include "support/TempDir.h"
+#include "support/WindowStart.h"
 #include "ui/Anschluss.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/ListBox.h"
@@ -44,13 +43,12 @@ const char* const kProfile =
     "[Variablen]\r\nZiel={?Zielrufnummer}\r\n"
     "[Funktionen]\r\nUmleitung ein=*21*{=Ziel}#\r\nNacht=*44#\r\nAnklopfen=*43#\r\n";
 
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public test::WindowTest {
  protected:
   // The modem answers every line with "OK" unless told to stay silent; onWrite sees what
   // the window showed while each line was written.
   void SetUp() override {
-    SetErrorBoxes(false);
-    driver.answer = [this](std::string_view) {
+    fake.answer = [this](std::string_view) {
       if (onWrite) onWrite();
       return std::string(silent ? "" : "OK\r\n");
     };
@@ -58,13 +56,8 @@ class MainFormTest : public ::testing::Test {
 
   // A fresh start of the program beside the profile.
   void Create(const std::string& profile = kProfile) {
-    form.reset();
-    ParseCommandLine({}, dir.Dir() + "/");
-    Settings = TSettings{};
     dir.Write("Dralvent.INI", profile);
-    form = std::make_unique<TMainForm>(dialogs, driver);
-    form->ShiftHeld = [this] { return shift; };
-    form->FormCreate();
+    StartWindow(dir.Dir());
   }
 
   // Shows the window and waits until it is the active one, as at a user's start.
@@ -84,12 +77,9 @@ class MainFormTest : public ::testing::Test {
   void Click() { QTest::mouseClick(form->SetBtn, Qt::LeftButton); }
 
   test::TempDir dir;
-  test::ScriptedDialogs dialogs;
-  FakeCommDriver driver;
+  FakeCommDriver& fake = UseDriver<FakeCommDriver>();
   bool silent = false;
   std::function<void()> onWrite;
-  std::unique_ptr<TMainForm> form;
-  bool shift = false;
 };
 
 TEST_F(MainFormTest, InteractiveStartFillsTheListInitialisesTheModemAndSetsTheTitle) {
@@ -97,14 +87,14 @@ TEST_F(MainFormTest, InteractiveStartFillsTheListInitialisesTheModemAndSetsTheTi
   EXPECT_EQ(FromQ(form->windowTitle()), "ZI-Virizadered - Demo");
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Umleitung ein", "Nacht", "Anklopfen"}));
   EXPECT_EQ(form->ListBox1->currentRow(), 0);
-  EXPECT_EQ(driver.written, "AT&FX3\r");
+  EXPECT_EQ(fake.written, "AT&FX3\r");
   EXPECT_EQ(FromQ(form->sendLbl->text()), "AT&FX3\r");
   EXPECT_EQ(FromQ(form->responseLbl->text()), "OK");
   EXPECT_FALSE(form->StartupAbandoned());
 }
 
 TEST_F(MainFormTest, ModemThatCannotBeOpenedLeavesTheDisplaysAsDesigned) {
-  driver.openResult = -1;
+  fake.openResult = -1;
   Create();
   EXPECT_EQ(FromQ(form->sendLbl->text()), " ");
   EXPECT_EQ(FromQ(form->responseLbl->text()), "Keine Antwort");
@@ -161,12 +151,12 @@ TEST_F(MainFormTest, EitherBoxReReadsTheProfileAndMergesIt) {
 
 TEST_F(MainFormTest, RunDialsTheExpandedCommandThenHangsUp) {
   Create();
-  driver.written.clear();
+  fake.written.clear();
   std::vector<std::string> faces;
   onWrite = [&] { faces.push_back(FromQ(form->SetBtn->text())); };
   dialogs.inputs = {"0815"};
   Click();
-  EXPECT_EQ(driver.written, "ATDT*21*0815#\rATH\r");
+  EXPECT_EQ(fake.written, "ATDT*21*0815#\rATH\r");
   EXPECT_EQ(faces, (std::vector<std::string>{"Ab&bruch", "Ab&bruch"}));
   EXPECT_EQ(FromQ(form->SetBtn->text()), "&Einstellen");
   EXPECT_FALSE(form->Busy);
@@ -177,7 +167,7 @@ TEST_F(MainFormTest, RunDialsTheExpandedCommandThenHangsUp) {
 TEST_F(MainFormTest, DisplayOnlyRunShowsTheCommandAndStillHangsUp) {
   for (bool viaShift : {true, false}) {
     Create();
-    driver.written.clear();
+    fake.written.clear();
     dialogs.calls.clear();
     shift = viaShift;
     form->displayOnlyCb->setChecked(!viaShift);
@@ -186,7 +176,7 @@ TEST_F(MainFormTest, DisplayOnlyRunShowsTheCommandAndStillHangsUp) {
     ASSERT_EQ(dialogs.calls.size(), 1u) << viaShift;
     EXPECT_EQ(dialogs.calls[0].kind, "inform");
     EXPECT_EQ(dialogs.calls[0].text, "Nacht\r*44#");
-    EXPECT_EQ(driver.written, "ATH\r");
+    EXPECT_EQ(fake.written, "ATH\r");
     EXPECT_EQ(FromQ(form->sendLbl->text()), "ATH\r");
   }
 }
@@ -205,9 +195,9 @@ TEST_F(MainFormTest, SortedLineRunsTheFunctionItNames) {
   form->sortCB->setChecked(true);
   form->FillFunctionList(true);
   form->ListBox1->setCurrentRow(1);  // "Nacht"
-  driver.written.clear();
+  fake.written.clear();
   Click();
-  EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
+  EXPECT_EQ(fake.written, "ATDT*44#\rATH\r");
 }
 
 TEST_F(MainFormTest, SortedLineWithoutItsFunctionIsAnInternalError) {
@@ -225,10 +215,10 @@ TEST_F(MainFormTest, SortedLineWithoutItsFunctionIsAnInternalError) {
 
 TEST_F(MainFormTest, CancelledExpansionSendsNothingNotEvenTheHangUp) {
   Create();
-  driver.written.clear();
+  fake.written.clear();
   dialogs.inputs = {""};
   Click();
-  EXPECT_TRUE(driver.written.empty());
+  EXPECT_TRUE(fake.written.empty());
   ASSERT_FALSE(dialogs.calls.empty());
   EXPECT_EQ(dialogs.calls.back().text, "Vorgang abgebrochen");
   EXPECT_EQ(FromQ(form->SetBtn->text()), "&Einstellen");
@@ -251,7 +241,7 @@ class RunningFaceKeyTest : public MainFormTest, public ::testing::WithParamInter
 TEST_P(RunningFaceKeyTest, KeyDuringTheDialWaitCancelsAndHangsUpAtOnce) {
   Create("[Allgemein]\r\nWaitStart=20000\r\n[Funktionen]\r\nNacht=*44#\r\n");
   silent = true;
-  driver.written.clear();
+  fake.written.clear();
   ASSERT_TRUE(ShowActive());
   form->SetBtn->setFocus();
   bool busyDuringWait = false;
@@ -267,7 +257,7 @@ TEST_P(RunningFaceKeyTest, KeyDuringTheDialWaitCancelsAndHangsUpAtOnce) {
   EXPECT_LT(timer.elapsed(), 5000);  // far from the 24-second budget
   EXPECT_TRUE(busyDuringWait);
   EXPECT_EQ(focusDuringWait, form->SetBtn);
-  EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
+  EXPECT_EQ(fake.written, "ATDT*44#\rATH\r");
   EXPECT_FALSE(form->Busy);
   EXPECT_EQ(FromQ(form->SetBtn->text()), "&Einstellen");
 }
@@ -289,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainFormTest, EnterInTheListDuringTheDialWaitDoesNotCancel) {
   Create("[Allgemein]\r\nWaitStart=20000\r\n[Funktionen]\r\nNacht=*44#\r\n");
   silent = true;
-  driver.written.clear();
+  fake.written.clear();
   ASSERT_TRUE(ShowActive());
   bool cancelledByEnter = true;
   QTimer::singleShot(100, form.get(), [&] {
@@ -300,7 +290,7 @@ TEST_F(MainFormTest, EnterInTheListDuringTheDialWaitDoesNotCancel) {
   });
   Click();
   EXPECT_FALSE(cancelledByEnter);
-  EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
+  EXPECT_EQ(fake.written, "ATDT*44#\rATH\r");
   EXPECT_FALSE(form->Busy);
 }
 
@@ -313,10 +303,10 @@ TEST_F(MainFormTest, ClosingDuringARunEndsOnlyAfterTheHangUp) {
     form->close();
     closedDuringWait = !form->isVisible();
   });
-  driver.written.clear();
+  fake.written.clear();
   Click();
   EXPECT_FALSE(closedDuringWait);
-  EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
+  EXPECT_EQ(fake.written, "ATDT*44#\rATH\r");
   QTest::qWait(50);
   EXPECT_FALSE(form->isVisible());
 }
@@ -341,10 +331,8 @@ void AnswerErrorBox(ErrorBox& seen) {
 // A profile that is there but cannot be read is an error, not an empty profile: at the
 // start nothing is sent, and a later read keeps what the window has.
 TEST_F(MainFormTest, UnreadableProfileIsAnErrorAtTheStartAndNothingIsSent) {
-  ParseCommandLine({}, dir.Dir() + "/");
-  Settings = TSettings{};
   ASSERT_EQ(mkdir(dir.Path("Dralvent.INI").c_str(), 0755), 0);
-  form = std::make_unique<TMainForm>(dialogs, driver);
+  MakeWindow(dir.Dir());
   SetErrorBoxes(true);
   ErrorBox box;
   AnswerErrorBox(box);
@@ -353,7 +341,7 @@ TEST_F(MainFormTest, UnreadableProfileIsAnErrorAtTheStartAndNothingIsSent) {
   EXPECT_EQ(box.caption, ApplicationTitle());
   EXPECT_EQ(box.text, "Profil " + dir.Path("Dralvent.INI") +
                           " kann nicht gelesen werden: " + SystemErrorText(EISDIR));
-  EXPECT_TRUE(driver.calls.empty());
+  EXPECT_TRUE(fake.calls.empty());
   EXPECT_TRUE(dialogs.calls.empty());
   EXPECT_EQ(form->ListBox1->count(), 0);
   EXPECT_EQ(FromQ(form->windowTitle()), "ZI-Virizadered");
@@ -365,7 +353,7 @@ TEST_F(MainFormTest, UnreadableProfileIsAnErrorAtTheStartAndNothingIsSent) {
 TEST_F(MainFormTest, DialLineThatWouldLoseItsCarriageReturnIsRefusedAndNothingIsSent) {
   Create("[Allgemein]\r\nDialSuffix=;\r\nProtokoll=1\r\n[Funktionen]\r\nLang=" +
          std::string(200, '1') + "{?Nummer}#\r\n");
-  driver.ClearCalls();
+  fake.ClearCalls();
   const std::string journal = dir.Read("Protokoll.txt").value_or("");
   ASSERT_NE(journal, "");
   dialogs.inputs.push_back(std::string(50, '2'));
@@ -375,7 +363,7 @@ TEST_F(MainFormTest, DialLineThatWouldLoseItsCarriageReturnIsRefusedAndNothingIs
   QTest::mouseClick(form->SetBtn, Qt::LeftButton);
   SetErrorBoxes(false);
   EXPECT_EQ(box.text, "Wahlzeile zu lang: 257 Zeichen (255 max.)");
-  EXPECT_EQ(driver.calls, std::vector<std::string>{});
+  EXPECT_EQ(fake.calls, std::vector<std::string>{});
   EXPECT_EQ(dir.Read("Protokoll.txt").value_or(""), journal);
   EXPECT_FALSE(form->Busy);
   EXPECT_EQ(FromQ(form->SetBtn->text()), "&Einstellen");
@@ -405,7 +393,7 @@ TEST_F(MainFormTest, ProfileThatBecomesUnreadableKeepsListAndSettingsOnACheckBox
 
 TEST_F(MainFormTest, ErrorWhileSendingStillReturnsTheWindowToIdle) {
   Create();
-  driver.written.clear();
+  fake.written.clear();
   int writes = 0;
   onWrite = [&] {
     if (++writes == 1) throw std::bad_alloc();
@@ -414,7 +402,7 @@ TEST_F(MainFormTest, ErrorWhileSendingStillReturnsTheWindowToIdle) {
   EXPECT_THROW(form->SetBtnClick(), std::bad_alloc);
   EXPECT_FALSE(form->Busy);
   EXPECT_EQ(FromQ(form->SetBtn->text()), "&Einstellen");
-  EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
+  EXPECT_EQ(fake.written, "ATDT*44#\rATH\r");
 }
 
 TEST_F(MainFormTest, IdleCaptionComesBackCutTo40Characters) {
@@ -430,7 +418,7 @@ class MainFormKeyTest : public MainFormTest {
   void CreateShown() {
     Create();
     ASSERT_TRUE(ShowActive());
-    driver.written.clear();
+    fake.written.clear();
     dialogs.calls.clear();
     form->ListBox1->setCurrentRow(1);  // "Nacht"
   }
@@ -460,14 +448,14 @@ TEST_P(RunButtonPressTest, RunsOrWithShiftOnlyShows) {
   c.press(*form);
   shift = false;
   // A mnemonic presses its button with a short animation.
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !driver.written.empty(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !fake.written.empty(); }, 2000));
   if (c.shift) {
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].text, "Nacht\r*44#");
-    EXPECT_EQ(driver.written, "ATH\r");
+    EXPECT_EQ(fake.written, "ATH\r");
   } else {
     EXPECT_TRUE(dialogs.calls.empty());
-    EXPECT_EQ(driver.written, "ATDT*44#\rATH\r");
+    EXPECT_EQ(fake.written, "ATDT*44#\rATH\r");
   }
 }
 
@@ -524,9 +512,9 @@ TEST_P(FunctionListTest, OneLineStaysSelectedAndEnterRunsIt) {
   c.act(*form);
   EXPECT_EQ(test::HighlightedRows(*form->ListBox1), std::vector<int>{c.selected});
   EXPECT_EQ(form->ListBox1->currentRow(), c.selected);
-  driver.written.clear();
+  fake.written.clear();
   PressKey(*form, Qt::Key_Return, Qt::NoModifier);
-  EXPECT_EQ(driver.written, c.dialled);
+  EXPECT_EQ(fake.written, c.dialled);
 }
 
 const std::string kNacht = "ATDT*44#\rATH\r";
@@ -583,16 +571,16 @@ TEST_F(MainFormKeyTest, EnterOnTheFocusedExitButtonClosesInsteadOfDialling) {
   CreateShown();
   form->CloseBtn->setFocus();
   QTest::keyClick(form->CloseBtn, Qt::Key_Return);
-  EXPECT_TRUE(driver.written.empty());
+  EXPECT_TRUE(fake.written.empty());
   EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(MainFormTest, NoSelectedLineIsTheListIndexError) {
   Create();
   form->ListBox1->clearSelection();
-  driver.written.clear();
+  fake.written.clear();
   EXPECT_THROW(form->SetBtnClick(), EListError);
-  EXPECT_TRUE(driver.written.empty());
+  EXPECT_TRUE(fake.written.empty());
 }
 
 // The chooser the status line opens binds a port of the window's own folder; during a run

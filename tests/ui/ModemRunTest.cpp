@@ -26,17 +26,15 @@
 #include <vector>
 
 #include "LinkedPty.h"
-#include "comm/FakeCommDriver.h"
 #include "comm/PosixCommDriver.h"
 #include "comm/ZelComm.h"
 #include "core/AtomicFile.h"
-#include "core/CommandLine.h"
 #include "core/Shared.h"
+#include "support/FakeCommDriver.h"
 #include "support/ModemSim.h"
-#include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/TraceCapture.h"
-#include "ui/ErrorDisplay.h"
+#include "support/WindowStart.h"
 #include "ui/Mainf.h"
 #include "ui/QtText.h"
 #include "ui/StatusLine.h"
@@ -145,15 +143,11 @@ long MsSince(Clock::time_point start) {
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-class ModemRunTest : public ::testing::Test {
+class ModemRunTest : public test::WindowTest {
  protected:
-  void SetUp() override { SetErrorBoxes(false); }
-
   // A fresh start of the program beside the profile, its COM1 a modemsim with the options.
   bool StartWithModem(const std::vector<std::string>& options, int waitComma) {
-    std::vector<std::string> all = {"--pause-ms", "0"};
-    all.insert(all.end(), options.begin(), options.end());
-    sim = std::make_unique<test::ModemSim>(dir.Dir(), all);
+    sim = test::PromptModem(dir.Dir(), options);
     if (!sim->Ready()) return false;
     auto real = std::make_unique<WatchedDriver>(dir.Dir());
     watched = real.get();
@@ -162,14 +156,9 @@ class ModemRunTest : public ::testing::Test {
   }
 
   void Start(std::unique_ptr<CommDriver> commDriver, int waitComma, bool journal = false) {
-    form.reset();
-    driver = std::move(commDriver);
+    UseDriver(std::move(commDriver));
     dir.Write("Dralvent.INI", Profile(waitComma, journal));
-    ParseCommandLine({}, dir.Dir() + "/");
-    Settings = TSettings{};
-    form = std::make_unique<TMainForm>(dialogs, *driver);
-    form->ShiftHeld = [] { return false; };
-    form->FormCreate();
+    StartWindow(dir.Dir());
   }
 
   Displays Shown() const {
@@ -201,10 +190,7 @@ class ModemRunTest : public ::testing::Test {
 
   test::TempDir dir;
   std::unique_ptr<test::ModemSim> sim;
-  test::ScriptedDialogs dialogs;
-  std::unique_ptr<CommDriver> driver;
   WatchedDriver* watched = nullptr;
-  std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(ModemRunTest, NormalRunDialsEndsOnOkAndHangsUp) {

@@ -14,13 +14,11 @@
 #include <vector>
 
 #include "comm/RoutingCommDriver.h"
-#include "core/CommandLine.h"
 #include "core/Shared.h"
 #include "support/ModemSim.h"
-#include "support/ScriptedDialogs.h"
 #include "support/Ser2net.h"
 #include "support/TempDir.h"
-#include "ui/ErrorDisplay.h"
+#include "support/WindowStart.h"
 #include "ui/Mainf.h"
 #include "ui/QtText.h"
 #include "ui/StatusLine.h"
@@ -49,28 +47,20 @@ const char* const kProfile =
     "[Allgemein]\r\nName=Linie\r\nCom=1\r\nModemInit=ATE0\r\nDialSuffix=;\r\n"
     "WaitStart=0\r\nWaitNumber=25\r\nWaitComma=300\r\n[Funktionen]\r\nRuf=1,2\r\n";
 
-class NetworkRunTest : public ::testing::Test {
+class NetworkRunTest : public test::WindowTest {
  protected:
-  void SetUp() override { SetErrorBoxes(false); }
-
   void Start(const std::string& address, std::chrono::milliseconds connectBudget,
              const std::string& profile = kProfile) {
     ASSERT_EQ(symlink(address.c_str(), dir.Path("COM1").c_str()), 0);
     dir.Write("Dralvent.INI", profile);
-    ParseCommandLine({}, dir.Dir() + "/");
-    Settings = TSettings{};
-    driver = std::make_unique<RecordingDriver>(dir.Dir(), CancelRequested, connectBudget);
-    form = std::make_unique<TMainForm>(dialogs, *driver);
-    form->ShiftHeld = [] { return false; };
-    form->FormCreate();
+    recording = &UseDriver<RecordingDriver>(dir.Dir(), CancelRequested, connectBudget);
+    StartWindow(dir.Dir());
   }
 
   std::string Status() const { return form->statusBar->currentMessage().toStdString(); }
 
   test::TempDir dir;
-  test::ScriptedDialogs dialogs;
-  std::unique_ptr<RecordingDriver> driver;
-  std::unique_ptr<TMainForm> form;
+  RecordingDriver* recording = nullptr;
 };
 
 TEST_F(NetworkRunTest, ARunThroughSer2netDialsEndsOnOkAndHangsUp) {
@@ -85,7 +75,7 @@ TEST_F(NetworkRunTest, ARunThroughSer2netDialsEndsOnOkAndHangsUp) {
   EXPECT_FALSE(form->Busy);
   EXPECT_EQ(test::Texts(sim.AwaitReceived(3, 2s)),
             (std::vector<std::string>{"ATE0", "ATDT1,2;", "ATH"}));
-  EXPECT_EQ(driver->refusals, (std::vector<std::string>{"", "", ""}));
+  EXPECT_EQ(recording->refusals, (std::vector<std::string>{"", "", ""}));
 }
 
 TEST_F(NetworkRunTest, APressDuringTheConnectionAttemptEndsItAndTheHangUpIsStillTried) {
@@ -94,7 +84,7 @@ TEST_F(NetworkRunTest, APressDuringTheConnectionAttemptEndsItAndTheHangUpIsStill
   Start(address, 1000ms);
   const std::string noAnswer =
       "No answer to the line settings from " + address + " within 1000 ms.";
-  ASSERT_EQ(driver->refusals, (std::vector<std::string>{noAnswer}));
+  ASSERT_EQ(recording->refusals, (std::vector<std::string>{noAnswer}));
   bool busyAtPress = false;
   QTimer::singleShot(300, form.get(), [&] {
     busyAtPress = form->Busy;
@@ -104,8 +94,9 @@ TEST_F(NetworkRunTest, APressDuringTheConnectionAttemptEndsItAndTheHangUpIsStill
   EXPECT_TRUE(busyAtPress);
   EXPECT_FALSE(form->Busy);
   EXPECT_EQ(FromQ(form->SetBtn->text()), "&Einstellen");
-  EXPECT_EQ(driver->refusals, (std::vector<std::string>{
-                                  noAnswer, "Connection to " + address + " cancelled.", noAnswer}));
+  EXPECT_EQ(
+      recording->refusals,
+      (std::vector<std::string>{noAnswer, "Connection to " + address + " cancelled.", noAnswer}));
   EXPECT_EQ(silent.Connections(), 3);
 }
 

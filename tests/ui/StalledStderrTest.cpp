@@ -18,12 +18,10 @@
 
 #include "comm/MessageOutput.h"
 #include "comm/PosixCommDriver.h"
-#include "core/CommandLine.h"
-#include "core/Shared.h"
 #include "modem/EndSignals.h"
 #include "support/ModemSim.h"
-#include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "support/WindowStart.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Mainf.h"
 
@@ -52,14 +50,10 @@ void StallStderr(int pipeFds[2]) {
   StallStderr(pipeFds);
   const messages::MessageOutput output(nullptr);
   QLoggingCategory::setFilterRules("zv.line=true");
-  SetErrorBoxes(false);
-  ParseCommandLine({}, dir + "/");
-  Settings = TSettings{};
-  PosixCommDriver driver(dir);
-  test::ScriptedDialogs dialogs;
   {
-    TMainForm form(dialogs, driver);
-    form.ShiftHeld = [] { return false; };
+    test::WindowStart window;
+    window.UseDriver<PosixCommDriver>(dir);
+    TMainForm& form = window.MakeWindow(dir);
     EndSignals endSignals([&form](int signal) { form.Ending().Signalled(signal); });
     Guarded([&] { form.FormCreate(); });
     if (end == End::Cancel) QTimer::singleShot(500, form.SetBtn, &QPushButton::click);

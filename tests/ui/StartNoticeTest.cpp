@@ -15,13 +15,10 @@
 #include <vector>
 
 #include "comm/PosixCommDriver.h"
-#include "core/CommandLine.h"
 #include "core/Errors.h"
-#include "core/Shared.h"
 #include "support/ModemSim.h"
-#include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
-#include "ui/ErrorDisplay.h"
+#include "support/WindowStart.h"
 #include "ui/Headless.h"
 #include "ui/Mainf.h"
 #include "ui/StartNotice.h"
@@ -45,11 +42,11 @@ std::vector<std::string> Lines(const StartNotice& notice) {
   return lines;
 }
 
-class StartNoticeTest : public ::testing::Test {
+class StartNoticeTest : public test::WindowTest {
  protected:
   // The modem says nothing: the initialisation "ATE0" waits its budget of 1400 ms.
   void SetUp() override {
-    SetErrorBoxes(false);
+    UseDriver<PosixCommDriver>(dir.Dir());
     sim = std::make_unique<test::ModemSim>(dir.Dir(),
                                            std::vector<std::string>{"--pause-ms", "0", "--silent"});
     ASSERT_TRUE(sim->Ready());
@@ -58,18 +55,10 @@ class StartNoticeTest : public ::testing::Test {
               "WaitNumber=100\r\n[Funktionen]\r\nRuf=12\r\n");
   }
 
-  void Create(const std::vector<std::string>& params = {}) {
-    form.reset();  // its end frees the lists of the next
-    ParseCommandLine(params, dir.Dir() + "/");
-    Settings = TSettings{};
-    form = std::make_unique<TMainForm>(dialogs, driver);
-  }
+  void Create(const std::vector<std::string>& params = {}) { MakeWindow(dir.Dir(), params); }
 
   test::TempDir dir;
   std::unique_ptr<test::ModemSim> sim;
-  test::ScriptedDialogs dialogs;
-  PosixCommDriver driver{dir.Dir()};
-  std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(StartNoticeTest, StandsDuringTheInitialisationAndGoesWhenTheWindowShows) {

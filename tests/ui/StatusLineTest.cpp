@@ -28,16 +28,13 @@
 #include <string>
 #include <vector>
 
-#include "comm/FakeCommDriver.h"
 #include "comm/PosixCommDriver.h"
 #include "core/AtomicFile.h"
-#include "core/CommandLine.h"
-#include "core/Shared.h"
+#include "support/FakeCommDriver.h"
 #include "support/ModemSim.h"
-#include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "support/WindowStart.h"
 #include "ui/Anschluss.h"
-#include "ui/ErrorDisplay.h"
 #include "ui/Mainf.h"
 #include "ui/QtText.h"
 #include "ui/StatusLine.h"
@@ -59,28 +56,19 @@ std::string Reason(int error) {
   return std::strerror(error);
 }
 
-class StatusLineTest : public ::testing::Test {
+class StatusLineTest : public test::WindowTest {
  protected:
-  void SetUp() override { SetErrorBoxes(false); }
-
   bool StartWithModem(const std::vector<std::string>& options, int waitComma) {
-    std::vector<std::string> all = {"--pause-ms", "0"};
-    all.insert(all.end(), options.begin(), options.end());
-    sim = std::make_unique<test::ModemSim>(dir.Dir(), all);
+    sim = test::PromptModem(dir.Dir(), options);
     if (!sim->Ready()) return false;
     Start(std::make_unique<PosixCommDriver>(dir.Dir()), Profile(waitComma));
     return true;
   }
 
   void Start(std::unique_ptr<CommDriver> commDriver, const std::string& profile) {
-    form.reset();
-    driver = std::move(commDriver);
+    UseDriver(std::move(commDriver));
     dir.Write("Dralvent.INI", profile);
-    ParseCommandLine({}, dir.Dir() + "/");
-    Settings = TSettings{};
-    form = std::make_unique<TMainForm>(dialogs, *driver);
-    form->ShiftHeld = [this] { return shift; };
-    form->FormCreate();
+    StartWindow(dir.Dir());
   }
 
   std::string Status() const { return form->statusBar->currentMessage().toStdString(); }
@@ -103,10 +91,6 @@ class StatusLineTest : public ::testing::Test {
 
   test::TempDir dir;
   std::unique_ptr<test::ModemSim> sim;
-  test::ScriptedDialogs dialogs;
-  std::unique_ptr<CommDriver> driver;
-  std::unique_ptr<TMainForm> form;
-  bool shift = false;
 };
 
 const std::string kSeconds = "\\d+,\\d";
@@ -129,7 +113,7 @@ TEST_F(StatusLineTest, TheStartSaysTheModemIsReadyAndARunWhatItDialledAndHowItEn
 
 TEST_F(StatusLineTest, ASilentModemIsToldWithItsBudget) {
   ASSERT_TRUE(StartWithModem({"--silent"}, 100));
-  ExpectStatus("Modem antwortet nicht: kein OK in 1,1 s \\(COM1 → .*\\)");
+  EXPECT_EQ(Status(), "Modem antwortet nicht: kein OK in 1,1 s (COM1 → " + Terminal() + ")");
   QTest::mouseClick(form->SetBtn, Qt::LeftButton);
   // 1050 + 100 ms.
   EXPECT_EQ(Status(), "Gesendet: ATDT1,2; – kein OK in 1,2 s; aufgelegt (ATH gesendet)");
@@ -201,11 +185,8 @@ TEST_F(StatusLineTest, TheCommandThatBindsADeviceQuotesTheFolder) {
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   ASSERT_EQ(symlink(dir.Path("gone").c_str(), (folder + "/COM1").c_str()), 0);
   dir.Write("Mein Keller/Dralvent.INI", Profile(0));
-  driver = std::make_unique<PosixCommDriver>(folder);
-  ParseCommandLine({}, folder + "/");
-  Settings = TSettings{};
-  form = std::make_unique<TMainForm>(dialogs, *driver);
-  form->FormCreate();
+  UseDriver<PosixCommDriver>(folder);
+  StartWindow(folder);
   const std::string status = Status();
   EXPECT_NE(status.find("(oder ln -sfn /dev/ttyUSB0 '" + folder + "/COM1')"), std::string::npos)
       << status;

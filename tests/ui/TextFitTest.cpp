@@ -22,13 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "comm/FakeCommDriver.h"
-#include "core/CommandLine.h"
-#include "core/Shared.h"
-#include "support/ScriptedDialogs.h"
+#include "support/FakeCommDriver.h"
 #include "support/TempDir.h"
+#include "support/WindowStart.h"
 #include "ui/Auswahl.h"
-#include "ui/ErrorDisplay.h"
 #include "ui/Fonts.h"
 #include "ui/Mainf.h"
 #include "ui/QtDialogs.h"
@@ -79,18 +76,12 @@ TEST(TextFitTest, TheDesignedFontsAreTheirMetricTwins) {
 }
 
 TEST(TextFitTest, TheMainWindowShowsEveryTextWhole) {
-  SetErrorBoxes(false);
   test::TempDir dir;
   dir.Write("Dralvent.INI", ShippedProfile());
-  ParseCommandLine({}, dir.Dir() + "/");
-  Settings = TSettings{};
-  FakeCommDriver driver;
-  driver.openResult = -2;
-  test::ScriptedDialogs dialogs;
-  TMainForm form(dialogs, driver);
-  form.FormCreate();
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  test::WindowStart window;
+  window.UseDriver<FakeCommDriver>().openResult = -2;
+  TMainForm& form = window.StartWindow(dir.Dir());
+  ASSERT_TRUE(window.ShowWindow());
   // The status line cuts its message with "…" on purpose; its button must fit.
   ExpectTextsFit(form, [&](const QWidget* w) {
     return w->parentWidget() == form.statusBar && w != form.statusBar->ChooseButton();

@@ -1,4 +1,4 @@
-#include "comm/FakeCommDriver.h"
+#include "support/FakeCommDriver.h"
 
 #include <algorithm>
 #include <cstdio>
