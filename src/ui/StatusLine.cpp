@@ -26,7 +26,7 @@ Q_LOGGING_CATEGORY(zvStatus, "zv.status", QtWarningMsg)
 namespace zv {
 namespace {
 
-QString T(const char* utf8) {
+QString Utf8ToQ(const char* utf8) {
   return QString::fromUtf8(utf8);
 }
 
@@ -60,7 +60,9 @@ bool MissingDevice(int error) {
 }  // namespace
 
 StatusBar::StatusBar(QWidget& window, int top)
-    : QStatusBar(&window), top_(top), choose_(new QPushButton(T(msg::status::ChooseDevice), this)) {
+    : QStatusBar(&window),
+      top_(top),
+      choose_(new QPushButton(Utf8ToQ(msg::status::ChooseDevice), this)) {
   setSizeGripEnabled(false);
   // One line of text high: the window's frame leaves little room below the check boxes.
   setFixedHeight(fontMetrics().height() + 4);
@@ -142,7 +144,7 @@ void StatusBar::paintEvent(QPaintEvent*) {
              fontMetrics().elidedText(currentMessage(), Qt::ElideRight, area.width()));
 }
 
-QString Shown(QString text, int most) {
+QString EscapedAndCut(QString text, int most) {
   QString out;
   for (const QChar c : text) {
     const char16_t u = c.unicode();
@@ -167,12 +169,12 @@ QString Shown(QString text, int most) {
   return out;
 }
 
-QString ShownText(std::string_view cp1252, int most) {
-  return Shown(ToQ(cp1252), most);
+QString EscapedAndCutText(std::string_view cp1252, int most) {
+  return EscapedAndCut(ToQ(cp1252), most);
 }
 
-QString ShownPath(const std::string& path, int most) {
-  return Shown(QFile::decodeName(QByteArray::fromStdString(path)), most);
+QString EscapedAndCutPath(const std::string& path, int most) {
+  return EscapedAndCut(QFile::decodeName(QByteArray::fromStdString(path)), most);
 }
 
 QString Seconds(std::int32_t ms) {
@@ -188,7 +190,7 @@ void StatusLine::InitStarting(std::uint8_t port) {
 QString StatusLine::Starting(std::uint8_t port) {
   const QString where =
       port == 0 ? PortLabel(port) : PortAndDevice(port, FindPortDevice(ProgramDir, port).path);
-  return T(msg::status::Starting).arg(where);
+  return Utf8ToQ(msg::status::Starting).arg(where);
 }
 
 void StatusLine::Dialling(std::string_view line) {
@@ -196,13 +198,13 @@ void StatusLine::Dialling(std::string_view line) {
   dial_.reset();
   std::string_view bare = line;
   if (!bare.empty() && bare.back() == protocol::CR) bare.remove_suffix(1);
-  Show(T(msg::status::Dialling).arg(ShownText(bare)));
+  Show(Utf8ToQ(msg::status::Dialling).arg(EscapedAndCutText(bare)));
 }
 
 void StatusLine::ShowingOnly(std::string_view command) {
   phase_ = Phase::HangUpAfterShow;
   shownCommand_ = command;
-  Show(T(msg::status::Showing));
+  Show(Utf8ToQ(msg::status::Showing));
 }
 
 void StatusLine::Told(const ExchangeOutcome& o) {
@@ -220,28 +222,31 @@ void StatusLine::Told(const ExchangeOutcome& o) {
       QString text;
       switch (o.end) {
         case WaitEnd::Ok:
-          text = T(msg::status::Ready)
-                     .arg(PortAndDevice(o.port, o.device), ShownText(init), Seconds(o.elapsedMs));
+          text = Utf8ToQ(msg::status::Ready)
+                     .arg(PortAndDevice(o.port, o.device), EscapedAndCutText(init),
+                          Seconds(o.elapsedMs));
           break;
         case WaitEnd::Cancel:
-          text = T(msg::status::InitCancelled)
+          text = Utf8ToQ(msg::status::InitCancelled)
                      .arg(Seconds(o.elapsedMs), PortAndDevice(o.port, o.device));
           break;
         case WaitEnd::Lost:
-          text = OverNetwork(o) ? T(msg::status::InitLost)
+          text = OverNetwork(o) ? Utf8ToQ(msg::status::InitLost)
                                       .arg(Seconds(o.elapsedMs), PortAndDevice(o.port, o.device),
-                                           ShownText(o.lossReason))
-                                : T(msg::status::Gone)
+                                           EscapedAndCutText(o.lossReason))
+                                : Utf8ToQ(msg::status::Gone)
                                       .arg(PortAndDevice(o.port, o.device), Seconds(o.elapsedMs),
-                                           ShownText(o.lossReason));
+                                           EscapedAndCutText(o.lossReason));
           break;
         default:
-          text = T(msg::status::Silent).arg(Seconds(o.budget), PortAndDevice(o.port, o.device)) +
-                 LastAnswer(o);
-          if (o.end == WaitEnd::ReceiveError) text += T(msg::status::ReceiveError);
+          text =
+              Utf8ToQ(msg::status::Silent).arg(Seconds(o.budget), PortAndDevice(o.port, o.device)) +
+              LastAnswer(o);
+          if (o.end == WaitEnd::ReceiveError) text += Utf8ToQ(msg::status::ReceiveError);
           break;
       }
-      if (!o.writeError.empty()) text += T(msg::status::WriteError).arg(ShownText(o.writeError));
+      if (!o.writeError.empty())
+        text += Utf8ToQ(msg::status::WriteError).arg(EscapedAndCutText(o.writeError));
       Show(text);
       return;
     }
@@ -260,33 +265,35 @@ void StatusLine::Told(const ExchangeOutcome& o) {
       QString end;
       switch (d.end) {
         case WaitEnd::Ok:
-          end = T(msg::status::EndOk).arg(Seconds(d.elapsedMs));
+          end = Utf8ToQ(msg::status::EndOk).arg(Seconds(d.elapsedMs));
           break;
         case WaitEnd::Cancel:
-          end = T(msg::status::EndCancel).arg(Seconds(d.elapsedMs));
+          end = Utf8ToQ(msg::status::EndCancel).arg(Seconds(d.elapsedMs));
           break;
         case WaitEnd::ReceiveError:
-          end = T(msg::status::EndError).arg(Seconds(d.elapsedMs));
+          end = Utf8ToQ(msg::status::EndError).arg(Seconds(d.elapsedMs));
           break;
         case WaitEnd::Lost:
-          end = OverNetwork(d)
-                    ? T(msg::status::EndLost).arg(Seconds(d.elapsedMs), ShownText(d.lossReason))
-                    : T(msg::status::Gone)
-                          .arg(PortLabel(d.port), Seconds(d.elapsedMs), ShownText(d.lossReason));
+          end = OverNetwork(d) ? Utf8ToQ(msg::status::EndLost)
+                                     .arg(Seconds(d.elapsedMs), EscapedAndCutText(d.lossReason))
+                               : Utf8ToQ(msg::status::Gone)
+                                     .arg(PortLabel(d.port), Seconds(d.elapsedMs),
+                                          EscapedAndCutText(d.lossReason));
           break;
         default:
-          end = T(msg::status::EndTimeUp).arg(Seconds(d.budget)) + LastAnswer(d);
+          end = Utf8ToQ(msg::status::EndTimeUp).arg(Seconds(d.budget)) + LastAnswer(d);
           break;
       }
-      QString text = T(msg::status::Sent).arg(ShownText(line), end);
-      if (!framed) text += T(msg::status::NoCarriageReturn);
-      if (!d.writeError.empty()) text += T(msg::status::WriteError).arg(ShownText(d.writeError));
+      QString text = Utf8ToQ(msg::status::Sent).arg(EscapedAndCutText(line), end);
+      if (!framed) text += Utf8ToQ(msg::status::NoCarriageReturn);
+      if (!d.writeError.empty())
+        text += Utf8ToQ(msg::status::WriteError).arg(EscapedAndCutText(d.writeError));
       Show(text + HangUpText(o));
       return;
     }
     case Phase::HangUpAfterShow: {
       phase_ = Phase::Idle;
-      Show(T(msg::status::ShownOnly).arg(ShownText(shownCommand_)) + HangUpText(o));
+      Show(Utf8ToQ(msg::status::ShownOnly).arg(EscapedAndCutText(shownCommand_)) + HangUpText(o));
       return;
     }
   }
@@ -307,9 +314,10 @@ QString StatusLine::PortAndDevice(std::uint8_t port, const std::string& device) 
   // A driver that names no device (a test's) leaves the port alone.
   if (device.empty()) return PortLabel(port);
   const PortDevice d = DescribeDevice(device);
-  if (d.address) return PortLabel(port) + T(msg::status::Arrow) + ShownPath(d.address->Text());
-  return PortLabel(port) + T(msg::status::Arrow) +
-         ShownPath(d.resolved.empty() ? device : d.resolved);
+  if (d.address)
+    return PortLabel(port) + Utf8ToQ(msg::status::Arrow) + EscapedAndCutPath(d.address->Text());
+  return PortLabel(port) + Utf8ToQ(msg::status::Arrow) +
+         EscapedAndCutPath(d.resolved.empty() ? device : d.resolved);
 }
 
 bool StatusLine::DeviceIsMissing(const ExchangeOutcome& o) {
@@ -319,25 +327,26 @@ bool StatusLine::DeviceIsMissing(const ExchangeOutcome& o) {
 }
 
 QString StatusLine::NotOpened(const ExchangeOutcome& o) {
-  if (o.port == 0) return T(msg::status::NoPort).arg(Settings.Com).arg(FirstPort).arg(LastPort);
+  if (o.port == 0)
+    return Utf8ToQ(msg::status::NoPort).arg(Settings.Com).arg(FirstPort).arg(LastPort);
   const QString port = PortLabel(o.port);
   const std::string path = o.device.empty() ? FindPortDevice(ProgramDir, o.port).path : o.device;
   const PortDevice d = DescribeDevice(path);
   const std::string& reached = d.resolved.empty() ? path : d.resolved;
   // A link names where it leads, and says when that is nowhere.
-  QString device = ShownPath(path);
+  QString device = EscapedAndCutPath(path);
   if (!d.target.empty()) {
-    device += T(msg::status::Arrow) + ShownPath(d.dangling ? d.target : d.resolved);
-    if (d.dangling) device += T(msg::status::Missing);
+    device += Utf8ToQ(msg::status::Arrow) + EscapedAndCutPath(d.dangling ? d.target : d.resolved);
+    if (d.dangling) device += Utf8ToQ(msg::status::Missing);
   }
   std::string own = ProgramDir;
   if (!own.empty() && own.back() != '/') own += '/';
   // A command to type: the path as one word of the shell (a folder "Mein Keller").
-  const QString bind =
-      T(msg::status::RemedyBind).arg(port, ShownPath(ShellWord(own + port.toStdString())));
-  if (o.console) return T(msg::status::Console).arg(port, device) + bind;
-  const QString reason = o.openErrno != 0 ? Reason(o.openErrno) : ShownText(o.openError);
-  QString text = T(msg::status::NotOpened).arg(port, device, reason);
+  const QString bind = Utf8ToQ(msg::status::RemedyBind)
+                           .arg(port, EscapedAndCutPath(ShellWord(own + port.toStdString())));
+  if (o.console) return Utf8ToQ(msg::status::Console).arg(port, device) + bind;
+  const QString reason = o.openErrno != 0 ? Reason(o.openErrno) : EscapedAndCutText(o.openError);
+  QString text = Utf8ToQ(msg::status::NotOpened).arg(port, device, reason);
   switch (o.openErrno) {
     case EACCES:
     case EPERM:
@@ -346,20 +355,20 @@ QString StatusLine::NotOpened(const ExchangeOutcome& o) {
     case EWOULDBLOCK:
     case EBUSY:
       if (o.holder) {
-        text += T(msg::status::HeldBy)
+        text += Utf8ToQ(msg::status::HeldBy)
                     .arg(QString::number(o.holder->pid),
-                         Shown(QString::fromLocal8Bit(o.holder->name.c_str())));
+                         EscapedAndCut(QString::fromLocal8Bit(o.holder->name.c_str())));
       } else if (o.openErrno == EBUSY && IsPseudoTerminal(reached)) {
         text += ToQ(msg::PseudoTerminalLeftLocked);
       } else {
-        text += T(msg::status::HeldByUnknown).arg(ShownPath(reached));
+        text += Utf8ToQ(msg::status::HeldByUnknown).arg(EscapedAndCutPath(reached));
       }
       break;
     default:
       // An 8250 port without a chip behind it fails its first ioctl with EIO.
       if (o.openErrno == EIO &&
           QString::fromStdString(reached).startsWith(QStringLiteral("/dev/ttyS")))
-        text += T(msg::status::NoUart).arg(ShownPath(reached));
+        text += Utf8ToQ(msg::status::NoUart).arg(EscapedAndCutPath(reached));
       if (DeviceIsMissing(o)) text += bind;
       break;
   }
@@ -368,30 +377,32 @@ QString StatusLine::NotOpened(const ExchangeOutcome& o) {
 
 QString AccessRemedy(const std::string& device, const std::optional<FileFacts>& file,
                      const UserFacts& user) {
-  const QString path = ShownPath(device);
-  if (!file) return T(msg::status::RemedyNoAccess).arg(path);
-  const auto name = [](const std::string& n) { return Shown(QString::fromLocal8Bit(n.c_str())); };
+  const QString path = EscapedAndCutPath(device);
+  if (!file) return Utf8ToQ(msg::status::RemedyNoAccess).arg(path);
+  const auto name = [](const std::string& n) {
+    return EscapedAndCut(QString::fromLocal8Bit(n.c_str()));
+  };
   // The open was refused, so no privilege stood above the rights: judge by them alone.
   const AccessVerdict verdict = EvaluateRights(*file, user);
   const bool byGroup = verdict.remedy == AccessVerdict::Remedy::JoinGroup ||
                        verdict.remedy == AccessVerdict::Remedy::LogInAgain;
   QString text;
   if (file->owner == 0 && file->group == 0 && (!byGroup || verdict.group == 0)) {
-    text = T(msg::status::RootOwned).arg(path);
+    text = Utf8ToQ(msg::status::RootOwned).arg(path);
   } else if (verdict.remedy == AccessVerdict::Remedy::JoinGroup) {
-    text = T(msg::status::RemedyGroup).arg(name(GroupName(verdict.group)));
+    text = Utf8ToQ(msg::status::RemedyGroup).arg(name(GroupName(verdict.group)));
   } else if (verdict.remedy == AccessVerdict::Remedy::LogInAgain) {
-    text = T(msg::status::RemedyLogin).arg(name(GroupName(verdict.group)));
+    text = Utf8ToQ(msg::status::RemedyLogin).arg(name(GroupName(verdict.group)));
   } else {
     const mode_t mode = (file->ownerBits << 6) | (file->groupBits << 3) | file->otherBits;
-    text = T(msg::status::RemedyRights)
+    text = Utf8ToQ(msg::status::RemedyRights)
                .arg(path, name(UserName(file->owner)), name(GroupName(file->group)), Rights(mode));
   }
   const std::vector<uid_t> aclUsers = AclReadWriteUsers(*file);
   if (!aclUsers.empty()) {
     QStringList users;
     for (const uid_t u : aclUsers) users << name(UserName(u));
-    text += T(msg::status::AclUsers).arg(users.join(QStringLiteral(", ")));
+    text += Utf8ToQ(msg::status::AclUsers).arg(users.join(QStringLiteral(", ")));
   }
   return text;
 }
@@ -401,19 +412,21 @@ QString StatusLine::LastAnswer(const ExchangeOutcome& o) {
   QString text;
   for (auto it = o.answers.rbegin(); it != o.answers.rend(); ++it) {
     if (!it->text.empty()) {
-      text = T(msg::status::LastAnswer).arg(ShownText(it->text, most));
+      text = Utf8ToQ(msg::status::LastAnswer).arg(EscapedAndCutText(it->text, most));
       break;
     }
   }
   // The start of a line that never ended: a modem that left out its CR.
-  if (!o.unfinished.empty()) text += T(msg::status::Unfinished).arg(ShownText(o.unfinished, most));
+  if (!o.unfinished.empty())
+    text += Utf8ToQ(msg::status::Unfinished).arg(EscapedAndCutText(o.unfinished, most));
   return text;
 }
 
 QString StatusLine::HangUpText(const ExchangeOutcome& o) {
-  if (!o.opened) return T(msg::status::HangUpNotSent).arg(PortLabel(o.port));
-  if (!o.writeError.empty()) return T(msg::status::HangUpFailed).arg(ShownText(o.writeError));
-  return T(msg::status::HungUp);
+  if (!o.opened) return Utf8ToQ(msg::status::HangUpNotSent).arg(PortLabel(o.port));
+  if (!o.writeError.empty())
+    return Utf8ToQ(msg::status::HangUpFailed).arg(EscapedAndCutText(o.writeError));
+  return Utf8ToQ(msg::status::HungUp);
 }
 
 }  // namespace zv

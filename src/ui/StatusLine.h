@@ -60,11 +60,11 @@ class StatusBar : public QStatusBar {
 
 // What a text becomes on the status line: control characters as escapes (\r, \n, \t,
 // \xNN), and a text longer than most characters cut in its middle with "…".
-QString Shown(QString text, int most = static_cast<int>(limits::StatusText));
+QString EscapedAndCut(QString text, int most = static_cast<int>(limits::StatusText));
 // A Windows-1252 text of the modem or the profile, for the status line.
-QString ShownText(std::string_view cp1252, int most = static_cast<int>(limits::StatusText));
+QString EscapedAndCutText(std::string_view cp1252, int most = static_cast<int>(limits::StatusText));
 // A path (bytes in the system's encoding), for the status line.
-QString ShownPath(const std::string& path, int most = static_cast<int>(limits::StatusText));
+QString EscapedAndCutPath(const std::string& path, int most = static_cast<int>(limits::StatusText));
 // Milliseconds as seconds with one decimal and a decimal comma: 300 is "0,3".
 QString Seconds(std::int32_t ms);
 

@@ -529,16 +529,17 @@ TEST(StatusLineEndsTest, EachEndIsSaidAsWhatItWas) {
   }
 }
 
-TEST(ShownTest, EscapesControlCharactersAndCutsInTheMiddle) {
-  EXPECT_EQ(ShownText("AT&FX3\r\n\t\x01\x7F\x81").toStdString(), "AT&FX3\\r\\n\\t\\x01\\x7F\\x81");
-  EXPECT_EQ(ShownText("\xE4\xDF").toStdString(), "äß");
-  const QString cut = Shown(QString(200, u'a') + u'b', 21);
+TEST(EscapedAndCutTest, EscapesControlCharactersAndCutsInTheMiddle) {
+  EXPECT_EQ(EscapedAndCutText("AT&FX3\r\n\t\x01\x7F\x81").toStdString(),
+            "AT&FX3\\r\\n\\t\\x01\\x7F\\x81");
+  EXPECT_EQ(EscapedAndCutText("\xE4\xDF").toStdString(), "äß");
+  const QString cut = EscapedAndCut(QString(200, u'a') + u'b', 21);
   EXPECT_EQ(cut.size(), 21);
   EXPECT_EQ(cut, QString(10, u'a') + QChar(0x2026) + QString(9, u'a') + u'b');
-  EXPECT_EQ(Shown(QString(21, u'x'), 21), QString(21, u'x'));
+  EXPECT_EQ(EscapedAndCut(QString(21, u'x'), 21), QString(21, u'x'));
 }
 
-TEST(ShownTest, SecondsHaveOneDecimalAndADecimalComma) {
+TEST(EscapedAndCutTest, SecondsHaveOneDecimalAndADecimalComma) {
   const std::pair<std::int32_t, const char*> cases[] = {{0, "0,0"},   {49, "0,0"},   {50, "0,1"},
                                                         {300, "0,3"}, {8000, "8,0"}, {1149, "1,1"},
                                                         {-5, "0,0"}};
