@@ -125,6 +125,12 @@ bool MissingDevice(int error) {
   return error == ENOENT || error == ENODEV || error == ENXIO || error == EIO || error == ENOTTY;
 }
 
+// A pseudo-terminal at device that refused as busy while no process holds it open: one
+// that ended left it locked.
+bool LeftLocked(const ExchangeOutcome& o, const std::string& device) {
+  return o.openErrno == EBUSY && !o.holder && IsPseudoTerminal(device);
+}
+
 // The line without the carriage return that ends it.
 std::string_view Bare(std::string_view line) {
   if (!line.empty() && line.back() == protocol::CR) line.remove_suffix(1);
@@ -329,7 +335,7 @@ std::string NotOpenedText(const ExchangeOutcome& o, const PortPlace& place) {
       if (o.holder) {
         text += Filled(msg::status::HeldBy,
                        {std::to_string(o.holder->pid), EscapedAndCutPath(o.holder->name.c_str())});
-      } else if (o.openErrno == EBUSY && IsPseudoTerminal(reached)) {
+      } else if (LeftLocked(o, reached)) {
         text += Cp1252ToUtf8(msg::PseudoTerminalLeftLocked);
       } else {
         text += Filled(msg::status::HeldByUnknown, {EscapedAndCutPath(reached)});
@@ -373,6 +379,23 @@ std::string AccessRemedy(const std::string& device, const std::optional<FileFact
     text += Filled(msg::status::AclUsers, {users});
   }
   return text;
+}
+
+std::string BatchNotOpenedLine(const ExchangeOutcome& o, const std::string& device) {
+  std::string line =
+      msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(o.openError)});
+  if (LeftLocked(o, o.device)) line += Cp1252ToUtf8(msg::PseudoTerminalLeftLocked);
+  return line;
+}
+
+std::string BatchLostLine(const ExchangeOutcome& o) {
+  const char* text = OverNetwork(o) ? msg::ConnectionLost : msg::DeviceGone;
+  return msg::Format(Cp1252ToUtf8(text), {o.device, Cp1252ToUtf8(o.lossReason)});
+}
+
+std::string BatchNoPortLine(std::int16_t com) {
+  return Cp1252ToUtf8(msg::Format(
+      msg::NoPort, {std::to_string(com), std::to_string(FirstPort), std::to_string(LastPort)}));
 }
 
 }  // namespace zv

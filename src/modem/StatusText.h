@@ -1,8 +1,9 @@
 #pragma once
 // What the window's status line says, as text: the start, each run and each hang-up, and
 // for a port that did not open the system's reason with its remedy, read from the device
-// itself. No Qt and no globals: the program's folder, the profile's Com and the facts of
-// the device come in; the status bar only paints what comes out.
+// itself; and batch S's lines of the same outcomes. No Qt and no globals: the program's
+// folder, the profile's Com and the facts of the device come in; the status bar only
+// paints what comes out.
 //
 // Every text here is UTF-8, not Windows-1252: the wording holds characters Windows-1252
 // has not ("→"), and paths, user and group names are the system's bytes.
@@ -73,5 +74,12 @@ bool DeviceIsMissing(const ExchangeOutcome& o);
 // rights to mend, or a device udev has not finished with.
 std::string AccessRemedy(const std::string& device, const std::optional<FileFacts>& file,
                          const UserFacts& user);
+
+// Batch S's lines on standard error, which has no status line: a port that did not open
+// (device: as the line names it), a connection or a device lost during a wait, a Com that
+// names no port.
+std::string BatchNotOpenedLine(const ExchangeOutcome& o, const std::string& device);
+std::string BatchLostLine(const ExchangeOutcome& o);
+std::string BatchNoPortLine(std::int16_t com);
 
 }  // namespace zv

@@ -28,6 +28,7 @@
 #include "devices/Permissions.h"
 #include "modem/Exchange.h"
 #include "modem/Journal.h"
+#include "modem/StatusText.h"
 #include "ui/Accessible.h"
 #include "ui/Anschluss.h"
 #include "ui/DialogOwner.h"
@@ -99,18 +100,13 @@ void SetDisplayText(QLabel* label, std::string_view text) {
 // One line on standard error: the device (bytes as they are) and the component's reason,
 // and for a pseudo-terminal left locked by an ended process, what clears it.
 void ReportPortNotOpened(const ExchangeOutcome& outcome, const std::string& device) {
-  std::string line =
-      msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(outcome.openError)});
-  if (outcome.openErrno == EBUSY && !outcome.holder && IsPseudoTerminal(outcome.device))
-    line += Cp1252ToUtf8(msg::PseudoTerminalLeftLocked);
-  diag::WriteLine(line);
+  diag::WriteLine(BatchNotOpenedLine(outcome, device));
 }
 
 // One line on standard error: the connection or the device that went away during a wait
 // and why.
 void ReportLost(const ExchangeOutcome& o) {
-  const char* text = OverNetwork(o) ? msg::ConnectionLost : msg::DeviceGone;
-  diag::WriteLine(msg::Format(Cp1252ToUtf8(text), {o.device, Cp1252ToUtf8(o.lossReason)}));
+  diag::WriteLine(BatchLostLine(o));
 }
 
 // Closes the box a run shows, so that an ending run goes on to its hang-up at once.
@@ -120,9 +116,7 @@ void CloseRunBox() {
 
 // A Com that names no port leaves the component without a reason to give.
 void ReportNoPort(std::int16_t com) {
-  const std::string line = msg::Format(
-      msg::NoPort, {std::to_string(com), std::to_string(FirstPort), std::to_string(LastPort)});
-  diag::WriteLine(Cp1252ToUtf8(line));
+  diag::WriteLine(BatchNoPortLine(com));
 }
 
 }  // namespace

@@ -269,6 +269,53 @@ TEST(StatusTextTest, APortThatDidNotOpenSaysWhereItLeadsAndWhoHoldsIt) {
   });
 }
 
+// Batch S has no status line: it writes one line on standard error for a port that did
+// not open, a connection or a device lost during a wait, and a Com that names no port.
+TEST(StatusTextTest, BatchSaysOnStandardErrorWhatTheWindowWouldShow) {
+  ExchangeOutcome refused = Refused("/opt/Keller/COM1", ENOENT);
+  refused.openError = "Hardware not available (locked by another device).";
+  ExchangeOutcome held = refused;
+  held.openErrno = EBUSY;
+  held.holder = LockHolder{4711, "minicom"};
+  ExchangeOutcome gone = Told("ATDT1\r", WaitEnd::Lost, 300);
+  gone.device = "/dev/ttyUSB0";
+  gone.lossReason = "the device hung up";
+  ExchangeOutcome lost = gone;
+  lost.device = "tcp://192.0.2.7:7000";
+  lost.lossReason = "the far side closed the connection";
+  int master = -1, slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  ::close(slave);  // only the master holds it, as modemsim's side does
+  ExchangeOutcome leftLocked = Refused(name, EBUSY);
+  leftLocked.openError = refused.openError;
+  const std::string leftLockedLine = BatchNotOpenedLine(leftLocked, name);
+  ::close(master);
+  const std::string notOpened =
+      "Nichts gesendet: %s kann nicht geöffnet werden (Hardware not "
+      "available (locked by another device).)";
+  const auto at = [&](const std::string& device) {
+    std::string line = notOpened;
+    return line.replace(line.find("%s"), 2, device);
+  };
+  ExpectEach({
+      {"not opened", BatchNotOpenedLine(refused, "/opt/Keller/COM1"), at("/opt/Keller/COM1")},
+      {"named by the port alone", BatchNotOpenedLine(refused, "COM1:"), at("COM1:")},
+      {"held by a process", BatchNotOpenedLine(held, "/opt/Keller/COM1"), at("/opt/Keller/COM1")},
+      {"a pseudo-terminal left locked", leftLockedLine,
+       at(name) +
+           ". Kein Prozess hält das Pseudoterminal offen: ein beendeter Prozess hat es gesperrt "
+           "hinterlassen, und die Sperre bleibt, bis das Programm auf seiner anderen Seite (etwa "
+           "modemsim) neu startet"},
+      {"a device gone", BatchLostLine(gone),
+       "/dev/ttyUSB0: Gerät während des Wartens getrennt (the device hung up)"},
+      {"a connection lost", BatchLostLine(lost),
+       "Verbindung zu tcp://192.0.2.7:7000 verloren (the far side closed the connection)"},
+      {"no port", BatchNoPortLine(256),
+       "Nichts gesendet: Com=256 nennt keine Schnittstelle (1 bis 255)"},
+  });
+}
+
 // A missing device is what binding one mends: the chooser is offered for it.
 TEST(StatusTextTest, AMissingDeviceIsTheOneThatBindingMends) {
   const test::TempDir dir;
