@@ -24,7 +24,8 @@
 // - The serial component never raises: a failing operation answers false or fewer bytes
 //   and keeps an English text ("Device is already open.") for TakeLastError. The watched
 //   exchange shows a failed write's text in the answer display. A port that does not
-//   open sends nothing and starts no wait; the window shows nothing of it, and batch S
+//   open sends nothing and starts no wait; the designed displays show nothing of it, the
+//   window's status line says why and what helps (modem/StatusText.h), and batch S
 //   writes msg::PortNotOpened (the device and the component's reason) once to standard
 //   error and still ends with exit code 0.
 // - Input that does not read as a number is never reported: a default is used, the old

@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "comm/ZelComm.h"
 #include "core/ComPort.h"
 #include "core/Cp1252.h"
 #include "core/JournalText.h"
 #include "core/Messages.h"
 #include "core/PortDevice.h"
 #include "core/Protocol.h"
+#include "modem/StatusText.h"
 
 namespace zv {
 namespace {
@@ -56,13 +56,6 @@ std::string SystemError(int error) {
   return ErrorName(error) + (description != nullptr ? std::string(" (") + description + ")" : "");
 }
 
-// "COM1": the driver's name without its colon.
-std::string PortText(std::uint8_t port) {
-  std::string name = PortName(port);
-  name.pop_back();
-  return name;
-}
-
 std::string InstallationName(const std::string& programDir) {
   std::string dir = programDir;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
@@ -75,7 +68,7 @@ std::string DeviceText(const std::string& programDir, std::int16_t com) {
   const std::uint8_t port = PortOf(com);
   if (port == 0) return "0 (keiner)";
   const PortDevice device = FindPortDevice(programDir, port);
-  std::string text = PortText(port) + " " + JournalQuotedPath(device.path);
+  std::string text = PortLabel(port) + " " + JournalQuotedPath(device.path);
   if (device.address) return text + " -> " + JournalQuoted(device.address->Text());
   if (device.dangling) return text + " -> " + JournalQuotedPath(device.target) + " (fehlt)";
   if (device.resolved.empty()) return text + " (fehlt)";
@@ -89,7 +82,7 @@ std::string NotOpenedText(const ExchangeOutcome& o) {
   if (o.port == 0) {
     text = "kein Anschluss (Port 0)";
   } else {
-    text = PortText(o.port);
+    text = PortLabel(o.port);
     if (!o.device.empty()) text += " " + JournalQuotedPath(o.device);
     text += " nicht geöffnet";
   }
@@ -197,7 +190,7 @@ void Journal::BatchSend(std::string_view command, std::int16_t com, std::int32_t
   if (!on_) return;
   Safely([&] {
     Write({{Clock::now(), Tagged(word::Batch, "S Befehl " + JournalQuoted(command) + " Port " +
-                                                  PortText(PortOf(com)) + " Wartezeit " +
+                                                  PortLabel(PortOf(com)) + " Wartezeit " +
                                                   std::to_string(wait) + " ms")}});
   });
 }
@@ -214,8 +207,8 @@ void Journal::Told(const ExchangeOutcome& o) noexcept {
       Write(lines);
       return;
     }
-    lines.push_back({o.written, Tagged(tag, std::string(word::Sent) + " " + PortText(o.port) + " " +
-                                                JournalQuoted(o.line))});
+    lines.push_back({o.written, Tagged(tag, std::string(word::Sent) + " " + PortLabel(o.port) +
+                                                " " + JournalQuoted(o.line))});
     if (!o.writeError.empty())
       lines.push_back({o.written, Tagged(tag, std::string(word::Failed) + " Schreibfehler: " +
                                                   JournalQuoted(o.writeError))});

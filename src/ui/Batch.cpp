@@ -1,6 +1,5 @@
 #include "ui/Batch.h"
 
-#include <cerrno>
 #include <cstdio>
 
 #include "comm/ZelComm.h"
@@ -16,32 +15,21 @@
 #include "core/Shared.h"
 #include "modem/Exchange.h"
 #include "modem/RunEnd.h"
+#include "modem/StatusText.h"
 
 namespace zv {
 namespace {
 
-// One line on standard error: the device (bytes as they are) and the component's reason,
-// and for a pseudo-terminal left locked by an ended process, what clears it.
+// One line on standard error each: a port that did not open, a connection or device that
+// went away during a wait, a Com that names no port (the component has no reason to give).
 void ReportPortNotOpened(const ExchangeOutcome& outcome, const std::string& device) {
-  std::string line =
-      msg::Format(Cp1252ToUtf8(msg::PortNotOpened), {device, Cp1252ToUtf8(outcome.openError)});
-  if (outcome.openErrno == EBUSY && !outcome.holder && IsPseudoTerminal(outcome.device))
-    line += Cp1252ToUtf8(msg::PseudoTerminalLeftLocked);
-  diag::WriteLine(line);
+  diag::WriteLine(BatchNotOpenedLine(outcome, device));
 }
-
-// One line on standard error: the connection or the device that went away during a wait
-// and why.
 void ReportLost(const ExchangeOutcome& o) {
-  const char* text = OverNetwork(o) ? msg::ConnectionLost : msg::DeviceGone;
-  diag::WriteLine(msg::Format(Cp1252ToUtf8(text), {o.device, Cp1252ToUtf8(o.lossReason)}));
+  diag::WriteLine(BatchLostLine(o));
 }
-
-// A Com that names no port leaves the component without a reason to give.
 void ReportNoPort(std::int16_t com) {
-  const std::string line = msg::Format(
-      msg::NoPort, {std::to_string(com), std::to_string(FirstPort), std::to_string(LastPort)});
-  diag::WriteLine(Cp1252ToUtf8(line));
+  diag::WriteLine(BatchNoPortLine(com));
 }
 
 // Batch S never asks: a port without a device is said on standard error, with the

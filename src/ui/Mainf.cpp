@@ -140,7 +140,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
 
   // Below the lowest designed control, the check boxes.
   statusBar = new StatusBar(*this, sortCB->y() + sortCB->height() + 2);
-  status_ = std::make_unique<StatusLine>(*statusBar);
+  status_ = std::make_unique<StatusLine>(*statusBar, ProgramDir, [] { return Settings.Com; });
   journal_ = std::make_unique<Journal>(ProgramDir);
   journalSwitch = new JournalSwitch(
       *journal_, [this] { return JournalPlaceNow(); }, this);
@@ -241,7 +241,7 @@ void TMainForm::InteractiveStart() {
   Text name(msg::AppTitle);
   name += msg::TitleSeparator;
   name += Settings.Name;
-  notice_ = new StartNotice(ToQ(name), StatusLine::Starting(port));
+  notice_ = new StartNotice(ToQ(name), status_->Starting(port));
   notice_->ShowUntilShown(*this);
   ending_.Carry(
       [this] {

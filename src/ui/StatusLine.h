@@ -1,16 +1,17 @@
 #pragma once
-// The main window's status line: says in German what the program is doing and what it
+// The main window's status line: the bar that paints a message, and the listener that
+// puts on it, in the words of modem/StatusText.h, what the program is doing and what it
 // did. It listens to the exchanges' outcomes and never feeds anything back into them; it
 // neither moves nor covers a designed control.
 #include <QPushButton>
 #include <QStatusBar>
 #include <QString>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/Access.h"
-#include "core/Limits.h"
 #include "modem/Outcome.h"
 
 namespace zv {
@@ -58,19 +59,13 @@ class StatusBar : public QStatusBar {
   QPushButton* choose_;
 };
 
-// What a text becomes on the status line: control characters as escapes (\r, \n, \t,
-// \xNN), and a text longer than most characters cut in its middle with "…".
-QString Shown(QString text, int most = static_cast<int>(limits::StatusText));
-// A Windows-1252 text of the modem or the profile, for the status line.
-QString ShownText(std::string_view cp1252, int most = static_cast<int>(limits::StatusText));
-// A path (bytes in the system's encoding), for the status line.
-QString ShownPath(const std::string& path, int most = static_cast<int>(limits::StatusText));
-// Milliseconds as seconds with one decimal and a decimal comma: 300 is "0,3".
-QString Seconds(std::int32_t ms);
-
+// Says on its bar what the window's exchanges did, in the words of modem/StatusText.h: it
+// knows which outcome belongs to what (the start, a run's dial, its hang-up) and reads the
+// device's rights for a refused open.
 class StatusLine {
  public:
-  explicit StatusLine(StatusBar& bar) : bar_(bar) {}
+  // programDir: the program's folder; com: the profile's Com as it stands when asked.
+  StatusLine(StatusBar& bar, std::string programDir, std::function<std::int16_t()> com);
 
   // What the next outcomes belong to.
   void InitStarting(std::uint8_t port);
@@ -80,32 +75,19 @@ class StatusLine {
   void Told(const ExchangeOutcome& outcome);
 
   // "Modem wird initialisiert … (COM1 → /dev/ttyUSB0)"
-  static QString Starting(std::uint8_t port);
-  // "COM1 → /dev/ttyUSB0": the port and the device it reaches; "COM1" without a device.
-  static QString PortAndDevice(std::uint8_t port, const std::string& device);
-  // The port failure with its reason and remedy.
-  static QString NotOpened(const ExchangeOutcome& o);
-  // Whether the failure is one of a missing device, which binding a device mends.
-  static bool DeviceIsMissing(const ExchangeOutcome& o);
+  QString Starting(std::uint8_t port) const;
 
  private:
   enum class Phase { Idle, Init, Dial, HangUpAfterDial, HangUpAfterShow };
-  void Show(const QString& text);
+  void Show(const std::string& text);
   void ShowNotOpened(const ExchangeOutcome& o);
-  static QString LastAnswer(const ExchangeOutcome& o);
-  // What the hang-up after a run did.
-  static QString HangUpText(const ExchangeOutcome& o);
 
   StatusBar& bar_;
+  std::string programDir_;
+  std::function<std::int16_t()> com_;
   Phase phase_ = Phase::Idle;
   std::optional<ExchangeOutcome> dial_;
   std::string shownCommand_;
 };
-
-// The remedy for a device that user's process could not open, from who may by the file's
-// rights (file: nothing when it cannot be examined): the group to join, a new login, the
-// rights to mend, or a device udev has not finished with.
-QString AccessRemedy(const std::string& device, const std::optional<FileFacts>& file,
-                     const UserFacts& user);
 
 }  // namespace zv

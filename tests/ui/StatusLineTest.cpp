@@ -1,6 +1,8 @@
-// The main window's status line: what it says after the start, during and after a run, and
-// when the port does not open, in real windows against modemsim and the real driver; the
-// reasons of every error number it explains; texts it must escape and cut.
+// The main window's status line in real windows, against modemsim and the real driver:
+// that it paints what modem/StatusText.h says of the start, each run and a port that does
+// not open, from the window's own outcomes, folder, Com and device; that it keeps clear of
+// the designed controls and offers the device chooser. Its wording case by case is
+// tested without a window in tests/modem/StatusTextTest.cpp.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -30,6 +32,10 @@
 
 #include "comm/PosixCommDriver.h"
 #include "core/AtomicFile.h"
+#include "core/CommandLine.h"
+#include "core/Shared.h"
+#include "devices/Permissions.h"
+#include "modem/StatusText.h"
 #include "support/FakeCommDriver.h"
 #include "support/ModemSim.h"
 #include "support/TempDir.h"
@@ -192,27 +198,8 @@ TEST_F(StatusLineTest, TheCommandThatBindsADeviceQuotesTheFolder) {
       << status;
 }
 
-// A Com whose low 8 bits are 0 names no port: nothing is opened.
-// A driver that names no device: the port stands alone, with no arrow to nothing.
-TEST_F(StatusLineTest, APortWithoutANamedDeviceStandsAlone) {
-  struct Case {
-    const char* what;
-    const char* answer;
-    std::string status;
-  };
-  const Case cases[] = {
-      {"ready", "OK\r\n", "Modem bereit \\(COM1\\): ATE0 → OK nach " + kSeconds + " s"},
-      {"silent", "", "Modem antwortet nicht: kein OK in 1,1 s \\(COM1\\)"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto fake = std::make_unique<FakeCommDriver>();
-    fake->answer = [&c](std::string_view) { return std::string(c.answer); };
-    Start(std::move(fake), Profile(0));
-    ExpectStatus(c.status);
-  }
-}
-
+// A Com whose low 8 bits are 0 names no port: nothing is opened; the Com named is the
+// profile's.
 TEST_F(StatusLineTest, AComThatNamesNoPortSaysSo) {
   std::string profile = Profile(0);
   profile.replace(profile.find("Com=1"), 5, "Com=256");
@@ -274,256 +261,19 @@ TEST_F(StatusLineTest, APortHeldByAnotherProgramNamesTheProcess) {
                           ". Belegt von Prozess " + std::to_string(getpid()) + " (" + self + ")");
 }
 
-// Each error number the line explains, through a driver that reports it, with a device
-// file of the test's own for the group.
-struct ErrnoCase {
-  const char* name;
-  int error;
-  bool console;
-  std::string tail;              // after "lässt sich nicht öffnen: " or the whole text
-  const char* device = nullptr;  // instead of a file of the test's own
-};
-
-void PrintTo(const ErrnoCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class StatusErrnoTest : public StatusLineTest, public ::testing::WithParamInterface<ErrnoCase> {};
-
-TEST_P(StatusErrnoTest, EachReasonComesWithItsRemedy) {
-  const ErrnoCase& c = GetParam();
-  const std::string device = c.device != nullptr ? c.device : dir.Write("ttyUSB7", "");
-  const group* dialout = getgrnam("dialout");
-  const gid_t gid = dialout != nullptr ? dialout->gr_gid : 20;
-  if (c.device == nullptr) {
-    // Another user's, so that only the group could let the process in; a normal user
-    // keeps the file, which changes no remedy but the group's.
-    if (geteuid() == 0)
-      ASSERT_EQ(chown(device.c_str(), 4000321, gid), 0);
-    else if (c.tail == "group")
-      GTEST_SKIP() << "needs root to give the device to another user";
-    ASSERT_EQ(chmod(device.c_str(), 0660), 0);
-  }
-  const group* g = getgrgid(gid);
-  const std::string groupName = g != nullptr ? g->gr_name : "";
+// A refused open is explained from the device's own rights and the user's groups, as the
+// system gives them: what the line says follows from those facts, not from none.
+TEST_F(StatusLineTest, ARefusedOpenIsExplainedFromTheDevicesRights) {
+  const std::string device = dir.Write("ttyUSB7", "");
+  ASSERT_EQ(chmod(device.c_str(), 0), 0);
   auto fake = std::make_unique<FakeCommDriver>();
   fake->openResult = -10;
-  fake->lastOpen = {device, c.error, c.console};
+  fake->lastOpen = {device, EACCES, false};
   Start(std::move(fake), Profile(0));
-  const std::string bind =
-      ". Abhilfe: mit „Anschluss …“ ein Gerät für COM1 wählen (oder ln -sfn "
-      "/dev/ttyUSB0 " +
-      dir.Path("COM1") + ")";
-  std::string expected = c.tail;
-  if (expected == "group")
-    expected = ". Abhilfe: der Gruppe " + groupName + " beitreten (sudo usermod -aG " + groupName +
-               " $USER) und neu anmelden";
-  if (expected == "bind") expected = bind;
-  if (expected == "uart")
-    expected = ". Hinter " + device + " steckt kein serieller Baustein" + bind;
-  if (expected == "fuser")
-    expected = ". Ein anderes Programm hält ihn (fuser -v " + device + " zeigt es)";
-  if (c.console) {
-    EXPECT_EQ(Status(), "Nicht gesendet: COM1 (" + device +
-                            ") ist die Systemkonsole und dient nicht als Modemanschluss" + bind);
-    return;
-  }
-  const std::string reason =
-      c.error != 0 ? Reason(c.error) : "Hardware not available (locked by another device).";
-  EXPECT_EQ(Status(),
-            "Nicht gesendet: COM1 (" + device + ") lässt sich nicht öffnen: " + reason + expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Errors, StatusErrnoTest,
-    ::testing::Values(
-        ErrnoCase{"EACCES", EACCES, false, "group"}, ErrnoCase{"EPERM", EPERM, false, "group"},
-        ErrnoCase{"EBUSY", EBUSY, false, "fuser"},
-        ErrnoCase{"EWOULDBLOCK", EWOULDBLOCK, false, "fuser"},
-        ErrnoCase{"ENOENT", ENOENT, false, "bind"}, ErrnoCase{"ENODEV", ENODEV, false, "bind"},
-        ErrnoCase{"ENXIO", ENXIO, false, "bind"}, ErrnoCase{"EIO", EIO, false, "bind"},
-        ErrnoCase{"EIO_NoUart", EIO, false, "uart", "/dev/ttyS3"},
-        ErrnoCase{"ENOTTY", ENOTTY, false, "bind"}, ErrnoCase{"EISDIR", EISDIR, false, ""},
-        ErrnoCase{"NoNumber", 0, false, ""}, ErrnoCase{"Console", 0, true, ""}),
-    [](const auto& p) { return std::string(p.param.name); });
-
-// A pseudo-terminal that refuses as busy while no process has it open was left locked by
-// one that ended: the text says so and what clears it.
-TEST_F(StatusLineTest, APseudoTerminalLeftLockedByAnEndedProcessSaysWhatClearsIt) {
-  int master = -1, slave = -1;
-  char name[256] = {};
-  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-  const UniqueFd masterSide(master);
-  ::close(slave);  // only the master holds it, as modemsim's side does
-  auto fake = std::make_unique<FakeCommDriver>();
-  fake->openResult = -10;
-  fake->lastOpen = {name, EBUSY, false};
-  Start(std::move(fake), Profile(0));
-  EXPECT_EQ(Status(), "Nicht gesendet: COM1 (" + std::string(name) +
-                          ") lässt sich nicht öffnen: " + Reason(EBUSY) +
-                          ". Kein Prozess hält das Pseudoterminal offen: ein beendeter Prozess "
-                          "hat es gesperrt hinterlassen, und die Sperre bleibt, bis das Programm "
-                          "auf seiner anderen Seite (etwa modemsim) neu startet");
-}
-
-// The remedy for a refused open follows from who may use the device by its mode and ACL:
-// the groups come from the group database, the user is one of the test's own.
-TEST(AccessRemedyTest, FollowsFromOwnerGroupModeAclAndMembership) {
-  // The database's entries live in one buffer: take each number before the next look-up.
-  const auto gidOf = [](const char* name) -> std::optional<gid_t> {
-    const group* g = getgrnam(name);
-    return g != nullptr ? std::optional<gid_t>(g->gr_gid) : std::nullopt;
-  };
-  const std::optional<gid_t> dialoutId = gidOf("dialout"), uucpId = gidOf("uucp"),
-                             ttyId = gidOf("tty");
-  const passwd* nobodyEntry = getpwnam("nobody");
-  if (!dialoutId || !uucpId || !ttyId || nobodyEntry == nullptr)
-    GTEST_SKIP() << "needs the groups dialout, uucp, tty and the user nobody";
-  const gid_t dialout = *dialoutId, uucp = *uucpId, tty = *ttyId;
-  const uid_t nobody = nobodyEntry->pw_uid;
-  constexpr uid_t kUnknownUser = 4000321;
-  constexpr gid_t kUnknownGroup = 4000322;
-  const auto file = [](uid_t owner, gid_t gid, mode_t mode) {
-    FileFacts f;
-    f.owner = owner;
-    f.group = gid;
-    f.ownerBits = (mode >> 6) & 7;
-    f.groupBits = (mode >> 3) & 7;
-    f.otherBits = mode & 7;
-    return f;
-  };
-  const auto user = [](std::vector<gid_t> session, std::vector<gid_t> member) {
-    return UserFacts{1000, "ich", std::move(session), std::move(member)};
-  };
-  const std::string rights = ". Abhilfe: Lese- und Schreibrecht für /dev/ttyUSB0 verschaffen ";
-  const std::string rootOwned =
-      ". /dev/ttyUSB0 gehört noch root:root: ein eben angestecktes Gerät bekommt seine Rechte "
-      "erst nach einem Moment, gleich noch einmal versuchen";
-  FileFacts acl = file(0, 0, 0600);
-  acl.users = {{nobody, 6}, {kUnknownUser, 6}};
-  acl.mask = 6;
-  FileFacts masked = acl;  // the mask takes the write right from the named users
-  masked.mask = 4;
-  FileFacts aclGroup = file(0, 0, 0600);
-  aclGroup.groups = {{dialout, 6}};
-  aclGroup.mask = 6;
-  struct Case {
-    const char* what;
-    std::optional<FileFacts> file;
-    UserFacts user;
-    std::string remedy;
-  };
-  const Case cases[] = {
-      {"not in the group", file(0, dialout, 0660), user({}, {}),
-       ". Abhilfe: der Gruppe dialout beitreten (sudo usermod -aG dialout $USER) und neu anmelden"},
-      {"joined, not logged in anew", file(0, uucp, 0660), user({}, {uucp}),
-       ". Abhilfe: neu anmelden (der Benutzer steht schon in der Gruppe uucp, sie gilt erst nach "
-       "einer neuen Anmeldung)"},
-      {"in the group, which may not write", file(0, dialout, 0640), user({dialout}, {dialout}),
-       rights + "(Besitzer root, Gruppe dialout, Rechte rw-r-----)"},
-      {"in the group and still refused", file(0, dialout, 0660), user({dialout}, {dialout}),
-       rights + "(Besitzer root, Gruppe dialout, Rechte rw-rw----)"},
-      {"a group that may not use it", file(0, tty, 0620), user({}, {}),
-       rights + "(Besitzer root, Gruppe tty, Rechte rw--w----)"},
-      {"unnamed owner and group", file(kUnknownUser, kUnknownGroup, 0600), user({}, {}),
-       rights + "(Besitzer 4000321, Gruppe 4000322, Rechte rw-------)"},
-      {"root's alone, udev not done", file(0, 0, 0600), user({}, {}), rootOwned},
-      {"an access list", acl, user({}, {}),
-       rootOwned + ". Die Zugriffsliste des Geräts lässt nur nobody, 4000321 zu"},
-      {"an access list's mask", masked, user({}, {}), rootOwned},
-      {"a group the access list names", aclGroup, user({}, {}),
-       ". Abhilfe: der Gruppe dialout beitreten (sudo usermod -aG dialout $USER) und neu anmelden"},
-      {"unknown", std::nullopt, user({}, {}),
-       ". Abhilfe: Lese- und Schreibrecht für /dev/ttyUSB0 verschaffen"},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(AccessRemedy("/dev/ttyUSB0", c.file, c.user).toStdString(), c.remedy) << c.what;
-}
-
-// A watched exchange that opened COM1, as the real exchanges tell it.
-ExchangeOutcome Told(const char* line, WaitEnd end, std::int32_t elapsed) {
-  ExchangeOutcome o;
-  o.watched = true;
-  o.port = 1;
-  o.opened = true;
-  o.line = line;
-  o.end = end;
-  o.elapsedMs = elapsed;
-  o.budget = 8000;
-  return o;
-}
-
-// What the line says of ends that only a far side that misbehaves brings: a device that
-// went away, a connection lost, a line left without its CR, a hang-up whose write failed.
-TEST(StatusLineEndsTest, EachEndIsSaidAsWhatItWas) {
-  ExchangeOutcome fragment = Told("AT&FX3\r", WaitEnd::TimeUp, 8001);
-  fragment.answers = {{"", {}}};
-  fragment.unfinished = "OK";
-  ExchangeOutcome gone = Told("ATDT1\r", WaitEnd::Lost, 300);
-  gone.lossReason = "the device hung up";
-  ExchangeOutcome lost = gone;
-  lost.device = "tcp://192.0.2.7:7000";
-  lost.lossReason = "the far side closed the connection";
-  const ExchangeOutcome ok = Told("ATDT1\r", WaitEnd::Ok, 300);
-  ExchangeOutcome hangUpFailed = Told("ATH\r", WaitEnd::Cancel, 0);
-  hangUpFailed.writeError = "I/O error during communication with parallel device.";
-  ExchangeOutcome hangUpNotOpened = hangUpFailed;
-  hangUpNotOpened.opened = false;
-  hangUpNotOpened.end = WaitEnd::NotOpened;
-  struct Case {
-    const char* what;
-    ExchangeOutcome first;
-    std::optional<ExchangeOutcome> hangUp;  // none: the first is the initialisation
-    const char* said;
-  };
-  const Case cases[] = {
-      {"init fragment", fragment, std::nullopt,
-       "Modem antwortet nicht: kein OK in 8,0 s (COM1); Zeile ohne abschließendes CR: „OK“"},
-      {"init gone", gone, std::nullopt,
-       "COM1: Gerät während des Wartens getrennt nach 0,3 s (the device hung up)"},
-      {"init lost", lost, std::nullopt,
-       "Verbindung verloren nach 0,3 s (COM1 → tcp://192.0.2.7:7000): the far side closed the "
-       "connection"},
-      {"dial gone", gone, hangUpNotOpened,
-       "Gesendet: ATDT1 – COM1: Gerät während des Wartens getrennt nach 0,3 s (the device hung "
-       "up); Auflegen nicht gesendet: COM1 lässt sich nicht öffnen"},
-      {"dial lost", lost, hangUpNotOpened,
-       "Gesendet: ATDT1 – Verbindung verloren nach 0,3 s: the far side closed the connection; "
-       "Auflegen nicht gesendet: COM1 lässt sich nicht öffnen"},
-      {"hang-up failed", ok, hangUpFailed,
-       "Gesendet: ATDT1 – OK nach 0,3 s; Auflegen fehlgeschlagen: I/O error during "
-       "communication with parallel device."},
-  };
-  for (const Case& c : cases) {
-    QWidget window;
-    StatusBar bar(window, 380);
-    StatusLine line(bar);
-    if (c.hangUp) {
-      line.Dialling(c.first.line);
-      line.Told(c.first);
-      line.Told(*c.hangUp);
-    } else {
-      line.InitStarting(1);
-      line.Told(c.first);
-    }
-    EXPECT_EQ(bar.currentMessage().toStdString(), c.said) << c.what;
-  }
-}
-
-TEST(ShownTest, EscapesControlCharactersAndCutsInTheMiddle) {
-  EXPECT_EQ(ShownText("AT&FX3\r\n\t\x01\x7F\x81").toStdString(), "AT&FX3\\r\\n\\t\\x01\\x7F\\x81");
-  EXPECT_EQ(ShownText("\xE4\xDF").toStdString(), "äß");
-  const QString cut = Shown(QString(200, u'a') + u'b', 21);
-  EXPECT_EQ(cut.size(), 21);
-  EXPECT_EQ(cut, QString(10, u'a') + QChar(0x2026) + QString(9, u'a') + u'b');
-  EXPECT_EQ(Shown(QString(21, u'x'), 21), QString(21, u'x'));
-}
-
-TEST(ShownTest, SecondsHaveOneDecimalAndADecimalComma) {
-  const std::pair<std::int32_t, const char*> cases[] = {{0, "0,0"},   {49, "0,0"},   {50, "0,1"},
-                                                        {300, "0,3"}, {8000, "8,0"}, {1149, "1,1"},
-                                                        {-5, "0,0"}};
-  for (const auto& [ms, text] : cases) EXPECT_EQ(Seconds(ms).toStdString(), text) << ms;
+  const std::string remedy = AccessRemedy(device, ReadFileFacts(device), CurrentUser());
+  ASSERT_NE(remedy, AccessRemedy(device, std::nullopt, CurrentUser()));
+  EXPECT_EQ(Status(), "Nicht gesendet: COM1 (" + device +
+                          ") lässt sich nicht öffnen: " + Reason(EACCES) + remedy);
 }
 
 }  // namespace
