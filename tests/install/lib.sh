@@ -40,7 +40,9 @@ wait_for() {
 }
 # The real program's folder with names, sizes and times: a write there changes it.
 folder_state() {
-  (cd "$1" && ls -la --time-style=full-iso . && stat -c '%n %s %y' ./*)
+  # Not the blocks a file takes: a file system may count them anew when it writes a fresh
+  # copy out, long after the copy's last change.
+  (cd "$1" && find . -maxdepth 1 -printf '%p %y %m %u:%g %s %T@\n' | LC_ALL=C sort)
 }
 # Makes this build's Debian package in DIR/out and prints its path; stripping and xz only
 # cost time here, the files and the dependencies are the same. Ends the test on failure.
