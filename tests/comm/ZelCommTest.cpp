@@ -269,10 +269,11 @@ TEST_F(ZelCommTest, WriteGivesUpWhenTheQueueMakesNoRoom) {
 }
 
 TEST_F(ZelCommTest, WriteKeepsWaitingWhileTheQueueDrains) {
-  comm.SetTransmitWaitLimit(std::chrono::milliseconds(20));
+  // Longer than a loaded machine may hold up one pass, shorter than the passes together.
+  comm.SetTransmitWaitLimit(std::chrono::milliseconds(100));
   comm.SetTxBufSize(100);
   OpenIt();
-  // Each pass takes at least a few milliseconds, so 40 passes outlast the limit; every
+  // Each pass looks again only after 5 ms, so the 41 passes outlast the limit twice; every
   // pass finds one byte fewer waiting, which is progress.
   for (std::uint16_t q = 80; q >= 40; --q) fake.outQueues.push_back(q);
   WriteBytes(60);
