@@ -82,7 +82,7 @@ class BatchFolder {
 };
 
 const char* const kProfile =
-    "[Allgemein]\r\nCom=1\r\nWaitModemInit=700\r\nWaitStart=300\r\nWaitNumber=100\r\n"
+    "[Allgemein]\r\nCom=1\r\nWaitModemInit=700\r\nWaitStart=300\r\nWaitNumber=300\r\n"
     "WaitComma=400\r\n";
 
 // Gaps are at least the budget, and not much more than the budget plus the time to
@@ -104,7 +104,7 @@ TEST(BatchSendTest, SendsInitialisationDialLineAndHangUpWithTheirBudgets) {
   EXPECT_EQ(got[1].text, "ATDT123");
   EXPECT_EQ(got[2].text, "ATH");
   ExpectGap(got[0], got[1], 700);
-  ExpectGap(got[1], got[2], 1000 + 300 + 3 * 100);
+  ExpectGap(got[1], got[2], 1000 + 300 + 3 * 300);
 }
 
 // COM1 bound anew to another modem while a run dials: the run hangs up on the modem it

@@ -35,10 +35,10 @@ using namespace std::chrono_literals;
 using Texts = std::vector<std::string>;
 
 const std::string kProfile =
-    "[Allgemein]\r\nName=Keller\r\nCom=1\r\nWaitModemInit=300\r\nWaitStart=100\r\n"
-    "WaitNumber=100\r\nProtokoll=1\r\n";
+    "[Allgemein]\r\nName=Keller\r\nCom=1\r\nWaitModemInit=600\r\nWaitStart=300\r\n"
+    "WaitNumber=300\r\nProtokoll=1\r\n";
 // The budgets of "S 123": the initialisation, the dial line and the hang-up.
-constexpr int kBudgets[] = {300, 1000 + 100 + 3 * 100, 1000};
+constexpr int kBudgets[] = {600, 1000 + 300 + 3 * 300, 1000};
 
 // What the modem received: the three lines, each after the budget of the one before.
 void ExpectTheSameExchanges(const std::vector<test::SimLine>& got) {
@@ -85,11 +85,11 @@ TEST_F(JournalBatchTest, SendNamesTheCommandEachLineSentEachWaitAndTheEnd) {
                           std::string(std::filesystem::canonical(folder + "/COM1")) + "\"");
   const Texts expected = {
       texts[0],
-      "BATCH S Befehl \"123\" Port COM1 Wartezeit 1400 ms",
+      "BATCH S Befehl \"123\" Port COM1 Wartezeit 2200 ms",
       "INIT > COM1 \"AT&FX3\\r\"",
-      "INIT Ende Zeit abgelaufen nach # ms von 300 ms, Antworten nicht gelesen",
+      "INIT Ende Zeit abgelaufen nach # ms von 600 ms, Antworten nicht gelesen",
       "WAHL > COM1 \"ATDT123\\r\"",
-      "WAHL Ende Zeit abgelaufen nach # ms von 1400 ms, Antworten nicht gelesen",
+      "WAHL Ende Zeit abgelaufen nach # ms von 2200 ms, Antworten nicht gelesen",
       "AUFLEGEN > COM1 \"ATH\\r\"",
       "AUFLEGEN Ende Zeit abgelaufen nach # ms von 1000 ms, Antworten nicht gelesen",
       "ENDE Batch fertig"};
