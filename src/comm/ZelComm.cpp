@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "comm/Wait.h"
+#include "core/ComPort.h"
 
 namespace zv {
 
@@ -58,10 +59,6 @@ constexpr CodeText kCommErrors[] = {
 constexpr std::chrono::milliseconds kRoomLook{5};
 
 }  // namespace
-
-std::string PortName(std::uint8_t port) {
-  return "COM" + std::to_string(port) + ":";
-}
 
 std::uint16_t BaudRateCode(TBaudRate rate) {
   return kBaudRateCodes.at(rate);

@@ -100,9 +100,6 @@ inline constexpr const char* TransmitTimeout = "Timeout waiting for room in the 
 // RxBufSize and TxBufSize of a component, and of the hang-up that opens the port itself.
 inline constexpr std::uint16_t kDefaultBufSize = 2048;
 
-// The driver's name of a port number: "COM1:" for 1.
-std::string PortName(std::uint8_t port);
-
 class TZelComm {
  public:
   // An owner, when given, frees the component when it is destroyed first; such a

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 // The modem's port number, decided here for the program, the port prompt and the profile
 // checker. Settings.Com holds 16 bits, but the serial component holds the port in 8: the
@@ -15,6 +16,16 @@ inline constexpr int LastPort = 255;
 // The port that the program opens for com; 0 for none.
 inline std::uint8_t PortOf(std::int16_t com) {
   return static_cast<std::uint8_t>(com);
+}
+
+// The driver's name of a port number: "COM1:" for 1.
+inline std::string PortName(std::uint8_t port) {
+  return "COM" + std::to_string(port) + ":";
+}
+
+// "COM1": the port's name without the driver's colon, as texts name it.
+inline std::string PortLabel(std::uint8_t port) {
+  return "COM" + std::to_string(port);
 }
 
 }  // namespace zv

@@ -11,7 +11,7 @@
 #include "core/DialLine.h"
 #include "core/Settings.h"
 #include "core/Text.h"
-#include "modem/Outcome.h"
+#include "core/Outcome.h"
 
 namespace zv {
 

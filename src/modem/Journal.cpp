@@ -12,7 +12,6 @@
 #include "core/Messages.h"
 #include "core/PortDevice.h"
 #include "core/Protocol.h"
-#include "modem/StatusText.h"
 
 namespace zv {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/JournalFile.h"
-#include "modem/Outcome.h"
+#include "core/Outcome.h"
 
 namespace zv {
 

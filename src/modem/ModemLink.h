@@ -9,7 +9,7 @@
 #include "core/Limits.h"
 #include "core/Settings.h"
 #include "core/Text.h"
-#include "modem/Outcome.h"
+#include "modem/OutcomeListeners.h"
 
 namespace zv {
 

@@ -8,7 +8,6 @@
 #include <initializer_list>
 #include <vector>
 
-#include "comm/ZelComm.h"
 #include "core/ByteEscape.h"
 #include "core/ComPort.h"
 #include "core/Cp1252.h"
@@ -205,12 +204,6 @@ std::string EscapedAndCutPath(std::string_view bytes, std::size_t most) {
 std::string Seconds(std::int32_t ms) {
   const std::int64_t tenths = (std::max<std::int64_t>(ms, 0) + 50) / 100;
   return std::to_string(tenths / 10) + ',' + std::to_string(tenths % 10);
-}
-
-std::string PortLabel(std::uint8_t port) {
-  std::string name = PortName(port);
-  if (!name.empty() && name.back() == ':') name.pop_back();
-  return name;
 }
 
 std::string PortAndDevice(std::uint8_t port, const std::string& device) {

@@ -16,7 +16,7 @@
 
 #include "core/Access.h"
 #include "core/Limits.h"
-#include "modem/Outcome.h"
+#include "core/Outcome.h"
 
 namespace zv {
 
@@ -32,8 +32,6 @@ std::string EscapedAndCutPath(std::string_view bytes, std::size_t most = limits:
 // Milliseconds as seconds with one decimal and a decimal comma: 300 is "0,3".
 std::string Seconds(std::int32_t ms);
 
-// "COM1": the port's name without the driver's colon.
-std::string PortLabel(std::uint8_t port);
 // "COM1 → /dev/ttyUSB0": the port and the device it reaches; "COM1" without a device.
 std::string PortAndDevice(std::uint8_t port, const std::string& device);
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "comm/ZelComm.h"
 #include "core/ComPort.h"
 #include "core/Cp1252.h"
 #include "core/Diagnostics.h"

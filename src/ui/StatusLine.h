@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "modem/Outcome.h"
+#include "core/Outcome.h"
 
 namespace zv {
 

@@ -10,6 +10,7 @@
 
 #include "comm/Wait.h"
 #include "comm/ZelComm.h"
+#include "core/ComPort.h"
 #include "support/CaseName.h"
 #include "support/FakeCommDriver.h"
 

@@ -1,8 +1,5 @@
-#include "modem/Outcome.h"
+#include "core/Outcome.h"
 
-#include <exception>
-
-#include "comm/LineTrace.h"
 #include "core/Limits.h"
 #include "core/PortAddress.h"
 
@@ -26,25 +23,6 @@ void AddAnswer(ExchangeOutcome& outcome, std::string_view text,
 
 bool OverNetwork(const ExchangeOutcome& outcome) {
   return ParsePortAddress(outcome.device).has_value();
-}
-
-void OutcomeListeners::Add(Listener listener) {
-  entries_.push_back({std::move(listener), false});
-}
-
-void OutcomeListeners::Tell(const ExchangeOutcome& outcome) noexcept {
-  for (Entry& e : entries_) {
-    if (e.failed) continue;
-    try {
-      e.listen(outcome);
-    } catch (const std::exception& error) {
-      e.failed = true;
-      qCWarning(zvLine, "an outcome listener failed and is no longer told: %s", error.what());
-    } catch (...) {
-      e.failed = true;
-      qCWarning(zvLine, "an outcome listener failed and is no longer told");
-    }
-  }
 }
 
 }  // namespace zv

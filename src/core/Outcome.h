@@ -4,7 +4,6 @@
 // those who listen never feed anything back into the exchange.
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,21 +53,5 @@ void AddAnswer(ExchangeOutcome& outcome, std::string_view text,
 
 // Whether the outcome's port is bound to a network address, not to a device of its own.
 bool OverNetwork(const ExchangeOutcome& outcome);
-
-// Those told of every outcome, in the order they were added. A listener that throws is
-// reported once on the line trace and not told again; the exchange goes on either way.
-class OutcomeListeners {
- public:
-  using Listener = std::function<void(const ExchangeOutcome&)>;
-  void Add(Listener listener);
-  void Tell(const ExchangeOutcome& outcome) noexcept;
-
- private:
-  struct Entry {
-    Listener listen;
-    bool failed = false;
-  };
-  std::vector<Entry> entries_;
-};
 
 }  // namespace zv
