@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/Settings.h"
-#include "core/StringList.h"
+#include "profile/Settings.h"
+#include "text/StringList.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "comm/PosixCommDriver.h"
 #include "core/CommandLine.h"
 #include "core/Shared.h"
-#include "modem/Journal.h"
+#include "journal/Journal.h"
 #include "modem/ModemLink.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Mainf.h"

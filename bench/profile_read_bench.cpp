@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Profile.h"
+#include "profile/Profile.h"
 
 namespace {
 

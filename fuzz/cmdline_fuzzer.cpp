@@ -8,11 +8,11 @@
 #include "FuzzCheck.h"
 #include "Targets.h"
 #include "core/CommandLine.h"
-#include "core/Errors.h"
-#include "core/Limits.h"
-#include "core/Messages.h"
 #include "core/Protocol.h"
 #include "core/Shared.h"
+#include "text/Errors.h"
+#include "text/Limits.h"
+#include "text/Messages.h"
 
 namespace zv::fuzz::cmdline {
 namespace {

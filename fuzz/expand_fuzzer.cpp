@@ -8,12 +8,12 @@
 
 #include "FuzzCheck.h"
 #include "Targets.h"
-#include "core/Errors.h"
-#include "core/Limits.h"
-#include "core/Messages.h"
-#include "core/StringList.h"
 #include "core/Template.h"
 #include "support/ScriptedDialogs.h"
+#include "text/Errors.h"
+#include "text/Limits.h"
+#include "text/Messages.h"
+#include "text/StringList.h"
 
 namespace zv::fuzz::expand {
 namespace {

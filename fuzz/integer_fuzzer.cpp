@@ -9,7 +9,7 @@
 
 #include "FuzzCheck.h"
 #include "Targets.h"
-#include "core/IntParse.h"
+#include "text/IntParse.h"
 
 namespace zv::fuzz::integer {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "FuzzCheck.h"
 #include "Targets.h"
-#include "core/Cp1252.h"
-#include "core/JournalText.h"
+#include "journal/JournalText.h"
+#include "text/Cp1252.h"
 
 namespace zv::fuzz::journal {
 namespace {

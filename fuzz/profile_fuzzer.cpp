@@ -16,10 +16,10 @@
 
 #include "FuzzCheck.h"
 #include "Targets.h"
-#include "core/Limits.h"
-#include "core/Profile.h"
-#include "core/Settings.h"
-#include "core/StringList.h"
+#include "profile/Profile.h"
+#include "profile/Settings.h"
+#include "text/Limits.h"
+#include "text/StringList.h"
 
 namespace zv::fuzz::profile {
 namespace {

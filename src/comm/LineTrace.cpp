@@ -3,7 +3,7 @@
 #include <cstdarg>
 
 #include "comm/MessageOutput.h"
-#include "core/ByteEscape.h"
+#include "text/ByteEscape.h"
 
 Q_LOGGING_CATEGORY(zvLine, "zv.line", QtWarningMsg)
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "core/Diagnostics.h"
+#include "text/Diagnostics.h"
 
 namespace zv::messages {
 namespace {

@@ -24,7 +24,7 @@
 #include "comm/PosixCommDriver.h"
 #include "comm/Telnet.h"
 #include "comm/Wait.h"
-#include "core/PortAddress.h"
+#include "ports/PortAddress.h"
 
 namespace zv {
 

@@ -19,7 +19,7 @@
 
 #include "comm/LineTrace.h"
 #include "comm/PortQueues.h"
-#include "core/PortDevice.h"
+#include "ports/PortDevice.h"
 
 namespace zv {
 

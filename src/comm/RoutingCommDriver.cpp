@@ -1,6 +1,6 @@
 #include "comm/RoutingCommDriver.h"
 
-#include "core/PortDevice.h"
+#include "ports/PortDevice.h"
 
 namespace zv {
 

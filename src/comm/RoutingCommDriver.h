@@ -9,7 +9,7 @@
 
 #include "comm/NetCommDriver.h"
 #include "comm/PosixCommDriver.h"
-#include "core/PortAddress.h"
+#include "ports/PortAddress.h"
 
 namespace zv {
 

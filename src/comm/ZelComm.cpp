@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "comm/Wait.h"
-#include "core/ComPort.h"
+#include "ports/ComPort.h"
 
 namespace zv {
 

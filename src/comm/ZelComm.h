@@ -9,7 +9,7 @@
 #include <string>
 
 #include "comm/CommDriver.h"
-#include "core/Text.h"
+#include "text/Text.h"
 
 class QObject;
 

@@ -1,11 +1,11 @@
 #include "core/CommandLine.h"
 
-#include "core/Ascii.h"
-#include "core/Errors.h"
-#include "core/IntParse.h"
-#include "core/Messages.h"
 #include "core/Protocol.h"
 #include "core/Shared.h"
+#include "text/Ascii.h"
+#include "text/Errors.h"
+#include "text/IntParse.h"
+#include "text/Messages.h"
 
 namespace zv {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "core/Errors.h"
-#include "core/Limits.h"
-#include "core/Messages.h"
 #include "core/Protocol.h"
-#include "core/Text.h"
+#include "text/Errors.h"
+#include "text/Limits.h"
+#include "text/Messages.h"
+#include "text/Text.h"
 
 namespace zv {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/Settings.h"
+#include "profile/Settings.h"
 
 namespace zv {
 

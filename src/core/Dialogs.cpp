@@ -1,6 +1,6 @@
 #include "core/Dialogs.h"
 
-#include "core/Errors.h"
+#include "text/Errors.h"
 
 namespace zv {
 void InformAndAbort(UserDialogs& dialogs, std::string_view text) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/StringList.h"
+#include "text/StringList.h"
 
 namespace zv {
 

@@ -4,16 +4,16 @@
 
 #include <limits>
 
-#include "core/AtomicFile.h"
-#include "core/ByteEscape.h"
-#include "core/Cp1252.h"
-#include "core/Errors.h"
 #include "core/Installations.h"
-#include "core/IntParse.h"
-#include "core/Messages.h"
 #include "core/Protocol.h"
-#include "core/RegularFile.h"
-#include "core/Text.h"
+#include "profile/AtomicFile.h"
+#include "profile/RegularFile.h"
+#include "text/ByteEscape.h"
+#include "text/Cp1252.h"
+#include "text/Errors.h"
+#include "text/IntParse.h"
+#include "text/Messages.h"
+#include "text/Text.h"
 
 namespace zv {
 namespace {

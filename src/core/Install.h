@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/Dialogs.h"
-#include "core/Settings.h"
+#include "profile/Settings.h"
 
 namespace zv {
 

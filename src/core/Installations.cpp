@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "core/ByteEscape.h"
-#include "core/Cp1252.h"
-#include "core/Messages.h"
+#include "text/ByteEscape.h"
+#include "text/Cp1252.h"
+#include "text/Messages.h"
 
 namespace zv {
 namespace {

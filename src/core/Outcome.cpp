@@ -1,7 +1,7 @@
 #include "core/Outcome.h"
 
-#include "core/Limits.h"
-#include "core/PortAddress.h"
+#include "ports/PortAddress.h"
+#include "text/Limits.h"
 
 namespace zv {
 

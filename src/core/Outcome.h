@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/PortDevice.h"
+#include "ports/PortDevice.h"
 
 namespace zv {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/AtomicFile.h"
+#include "profile/AtomicFile.h"
 
 namespace zv {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/Settings.h"
-#include "core/StringList.h"
-#include "core/Text.h"
+#include "profile/Settings.h"
+#include "text/StringList.h"
+#include "text/Text.h"
 
 // The program-wide state and the routines that work on it. The program has one thread;
 // each variable says who writes it, everyone else only reads it.

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "core/Dialogs.h"
-#include "core/StringList.h"
+#include "text/StringList.h"
 
 // The template language of the functions: variables, typed input, choices and
 // confirmations in braces, expanded pass by pass.

@@ -11,8 +11,8 @@
 #include "comm/LineTrace.h"
 #include "comm/Wait.h"
 #include "comm/ZelComm.h"
-#include "core/ComPort.h"
 #include "core/Protocol.h"
+#include "ports/ComPort.h"
 
 namespace zv {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "comm/ZelComm.h"
 #include "core/DialLine.h"
-#include "core/Settings.h"
-#include "core/Text.h"
 #include "core/Outcome.h"
+#include "profile/Settings.h"
+#include "text/Text.h"
 
 namespace zv {
 

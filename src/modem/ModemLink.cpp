@@ -8,10 +8,10 @@
 #include "comm/LineTrace.h"
 #include "comm/Wait.h"
 #include "comm/ZelComm.h"
-#include "core/ComPort.h"
 #include "core/DialLine.h"
 #include "core/Protocol.h"
 #include "modem/Exchange.h"
+#include "ports/ComPort.h"
 
 namespace zv {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/Limits.h"
-#include "core/Settings.h"
-#include "core/Text.h"
 #include "modem/OutcomeListeners.h"
+#include "profile/Settings.h"
+#include "text/Limits.h"
+#include "text/Text.h"
 
 namespace zv {
 

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <exception>
 
-#include "core/Diagnostics.h"
 #include "core/Shared.h"
 #include "modem/EndSignals.h"
+#include "text/Diagnostics.h"
 
 namespace zv {
 namespace {

@@ -8,13 +8,13 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/ByteEscape.h"
-#include "core/ComPort.h"
-#include "core/Cp1252.h"
-#include "core/Messages.h"
-#include "core/PortDevice.h"
 #include "core/Protocol.h"
-#include "core/Utf8.h"
+#include "ports/ComPort.h"
+#include "ports/PortDevice.h"
+#include "text/ByteEscape.h"
+#include "text/Cp1252.h"
+#include "text/Messages.h"
+#include "text/Utf8.h"
 
 namespace zv {
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/Access.h"
-#include "core/Limits.h"
 #include "core/Outcome.h"
+#include "ports/Access.h"
+#include "text/Limits.h"
 
 namespace zv {
 

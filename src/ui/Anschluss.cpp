@@ -13,15 +13,15 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
-#include "core/Cp1252.h"
-#include "core/Messages.h"
-#include "core/ModemManager.h"
-#include "core/PortAddress.h"
-#include "core/PortDevice.h"
-#include "devices/Permissions.h"
-#include "ui/DialogOwner.h"
-#include "ui/Glyphs.h"
-#include "ui/QtText.h"
+#include "desktop/DialogOwner.h"
+#include "desktop/Glyphs.h"
+#include "desktop/QtText.h"
+#include "ports/ModemManager.h"
+#include "ports/Permissions.h"
+#include "ports/PortAddress.h"
+#include "ports/PortDevice.h"
+#include "text/Cp1252.h"
+#include "text/Messages.h"
 
 namespace zv {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/Access.h"
-#include "core/PortLink.h"
-#include "core/SerialDevices.h"
+#include "ports/Access.h"
+#include "ports/PortLink.h"
+#include "ports/SerialDevices.h"
 
 class QLabel;
 class QLineEdit;

@@ -8,14 +8,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/Messages.h"
-#include "core/Text.h"
-#include "ui/DialogOwner.h"
-#include "ui/Fonts.h"
-#include "ui/Glyphs.h"
+#include "desktop/DialogOwner.h"
+#include "desktop/Fonts.h"
+#include "desktop/Glyphs.h"
+#include "desktop/OuterSize.h"
+#include "desktop/QtText.h"
+#include "text/Messages.h"
+#include "text/Text.h"
 #include "ui/ListBox.h"
-#include "ui/OuterSize.h"
-#include "ui/QtText.h"
 
 namespace zv {
 namespace {

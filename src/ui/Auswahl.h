@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/StringList.h"
+#include "text/StringList.h"
 
 class QButtonGroup;
 class QLabel;

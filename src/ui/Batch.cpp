@@ -2,19 +2,19 @@
 
 #include <cstdio>
 
-#include "core/ComPort.h"
-#include "core/Cp1252.h"
-#include "core/Diagnostics.h"
 #include "core/Dialogs.h"
 #include "core/Installations.h"
-#include "core/Messages.h"
-#include "core/PortDevice.h"
 #include "core/Protocol.h"
-#include "core/SerialDevices.h"
 #include "core/Shared.h"
 #include "modem/Exchange.h"
 #include "modem/RunEnd.h"
 #include "modem/StatusText.h"
+#include "ports/ComPort.h"
+#include "ports/PortDevice.h"
+#include "ports/SerialDevices.h"
+#include "text/Cp1252.h"
+#include "text/Diagnostics.h"
+#include "text/Messages.h"
 
 namespace zv {
 namespace {

@@ -2,7 +2,7 @@
 // Batch mode, the start-up's step for a command on the command line: D shows the command,
 // S sends it through the modem without any window. The main window runs it in place of
 // the interactive start and abandons the start-up afterwards.
-#include "modem/Journal.h"
+#include "journal/Journal.h"
 
 namespace zv {
 

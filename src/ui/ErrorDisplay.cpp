@@ -6,12 +6,12 @@
 #include <QPushButton>
 #include <new>
 
-#include "core/Cp1252.h"
-#include "core/Diagnostics.h"
-#include "core/Errors.h"
-#include "core/Messages.h"
-#include "ui/DialogOwner.h"
-#include "ui/QtText.h"
+#include "desktop/DialogOwner.h"
+#include "desktop/QtText.h"
+#include "text/Cp1252.h"
+#include "text/Diagnostics.h"
+#include "text/Errors.h"
+#include "text/Messages.h"
 
 namespace zv {
 

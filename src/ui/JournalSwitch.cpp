@@ -2,10 +2,10 @@
 
 #include <QString>
 
-#include "core/Diagnostics.h"
-#include "core/Settings.h"
 #include "core/Shared.h"
-#include "modem/Journal.h"
+#include "journal/Journal.h"
+#include "profile/Settings.h"
+#include "text/Diagnostics.h"
 
 namespace zv {
 

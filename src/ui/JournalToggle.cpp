@@ -11,11 +11,11 @@
 #include <QStyle>
 #include <QUrl>
 
-#include "core/Cp1252.h"
-#include "core/Messages.h"
+#include "desktop/QtText.h"
+#include "text/Cp1252.h"
+#include "text/Messages.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/JournalSwitch.h"
-#include "ui/QtText.h"
 
 namespace zv {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "core/Dialogs.h"
-#include "core/PortLink.h"
-#include "core/Text.h"
 #include "modem/RunEnd.h"
+#include "ports/PortLink.h"
+#include "text/Text.h"
 
 class QCheckBox;
 class QLabel;

@@ -12,12 +12,12 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "core/Limits.h"
-#include "core/Messages.h"
+#include "desktop/DialogOwner.h"
+#include "desktop/QtGerman.h"
+#include "desktop/QtText.h"
+#include "text/Limits.h"
+#include "text/Messages.h"
 #include "ui/Auswahl.h"
-#include "ui/DialogOwner.h"
-#include "ui/QtGerman.h"
-#include "ui/QtText.h"
 
 namespace zv {
 

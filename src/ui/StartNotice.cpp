@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "ui/Fonts.h"
+#include "desktop/Fonts.h"
 #include "ui/StartTrace.h"
 
 namespace zv {

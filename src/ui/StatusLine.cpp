@@ -6,9 +6,9 @@
 #include <QStyle>
 #include <QStyleOption>
 
-#include "core/Messages.h"
-#include "devices/Permissions.h"
 #include "modem/StatusText.h"
+#include "ports/Permissions.h"
+#include "text/Messages.h"
 
 // Every message of the status line, for those who cannot look at the window (off unless
 // QT_LOGGING_RULES="zv.status=true").

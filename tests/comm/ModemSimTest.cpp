@@ -20,7 +20,7 @@
 #include "comm/LineTrace.h"
 #include "comm/PosixCommDriver.h"
 #include "comm/ZelComm.h"
-#include "core/AtomicFile.h"
+#include "profile/AtomicFile.h"
 #include "support/CaseName.h"
 #include "support/ModemSim.h"
 
@@ -203,7 +203,8 @@ void TakeExclusivelyAndDie(const std::string& link) {
 }
 
 TEST_F(ModemSimTest, DropsTheExclusiveFlagOfAKilledProgramAtItsLastClose) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root: only root may open a port taken exclusively to look";
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root: only root may open a port taken exclusively to look";
   Start({});
   // While a process holds the port exclusively, another's close leaves the flag.
   UniqueFd held(::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));

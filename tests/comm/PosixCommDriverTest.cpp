@@ -23,7 +23,7 @@
 #include "Pump.h"
 #include "comm/PosixCommDriver.h"
 #include "comm/ZelComm.h"
-#include "core/OtherUser.h"
+#include "support/OtherUser.h"
 #include "support/TraceCapture.h"
 
 namespace zv {

@@ -10,7 +10,7 @@
 
 #include "comm/Wait.h"
 #include "comm/ZelComm.h"
-#include "core/ComPort.h"
+#include "ports/ComPort.h"
 #include "support/CaseName.h"
 #include "support/FakeCommDriver.h"
 

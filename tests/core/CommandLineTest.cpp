@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/CommandLine.h"
-#include "core/Errors.h"
 #include "core/Shared.h"
+#include "text/Errors.h"
 
 namespace zv {
 namespace {

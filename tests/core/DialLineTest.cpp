@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/DialLine.h"
-#include "core/Errors.h"
+#include "text/Errors.h"
 
 namespace zv {
 namespace {

@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <random>
 
-#include "OtherUser.h"
-#include "core/ComPort.h"
-#include "core/Errors.h"
 #include "core/Install.h"
+#include "ports/ComPort.h"
+#include "support/OtherUser.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "text/Errors.h"
 
 namespace zv {
 namespace {

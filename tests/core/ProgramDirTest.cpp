@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "core/AtomicFile.h"
 #include "core/ProgramDir.h"
+#include "profile/AtomicFile.h"
 #include "support/LongDir.h"
 #include "support/TempDir.h"
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/Errors.h"
-#include "core/Messages.h"
 #include "core/Template.h"
 #include "support/CaseName.h"
 #include "support/ScriptedDialogs.h"
+#include "text/Errors.h"
+#include "text/Messages.h"
 
 namespace zv {
 namespace {

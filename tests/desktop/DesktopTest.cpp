@@ -14,13 +14,13 @@
 #include <string>
 
 #include "X11Probe.h"
-#include "core/Messages.h"
-#include "core/StringList.h"
+#include "desktop/DialogOwner.h"
 #include "support/FakeCommDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "text/Messages.h"
+#include "text/StringList.h"
 #include "ui/Auswahl.h"
-#include "ui/DialogOwner.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Mainf.h"
 #include "ui/QtDialogs.h"

@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "core/StringList.h"
 #include "support/FakeCommDriver.h"
 #include "support/ScriptedDialogs.h"
+#include "text/StringList.h"
 #include "ui/Auswahl.h"
 #include "ui/Mainf.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "VirtualDesktop.h"
-#include "ui/DesignDpi.h"
+#include "desktop/DesignDpi.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

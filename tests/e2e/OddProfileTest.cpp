@@ -6,8 +6,8 @@
 #include <random>
 
 #include "Program.h"
-#include "core/Settings.h"
-#include "core/StringList.h"
+#include "profile/Settings.h"
+#include "text/StringList.h"
 
 namespace zv {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Program.h"
-#include "core/AtomicFile.h"
+#include "profile/AtomicFile.h"
 #include "support/DisplayServer.h"
 #include "support/ModemSim.h"
 

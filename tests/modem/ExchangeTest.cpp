@@ -15,11 +15,11 @@
 
 #include "LinkedPty.h"
 #include "comm/PosixCommDriver.h"
-#include "core/Limits.h"
 #include "modem/Exchange.h"
 #include "modem/ModemLink.h"
 #include "support/FakeCommDriver.h"
 #include "support/TraceCapture.h"
+#include "text/Limits.h"
 
 namespace zv {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/PortDevice.h"
 #include "modem/StatusText.h"
+#include "ports/PortDevice.h"
 #include "support/TempDir.h"
 
 namespace zv {

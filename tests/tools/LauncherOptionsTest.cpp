@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Messages.h"
 #include "launcher/LauncherOptions.h"
+#include "text/Messages.h"
 
 namespace zv::launcher {
 namespace {

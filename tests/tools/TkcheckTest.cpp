@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/Cp1252.h"
 #include "e2e/Program.h"
 #include "support/TempDir.h"
+#include "text/Cp1252.h"
 
 namespace zv::test {
 namespace {

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "ListInput.h"
-#include "core/Errors.h"
-#include "core/Messages.h"
+#include "desktop/QtText.h"
+#include "text/Errors.h"
+#include "text/Messages.h"
 #include "ui/Auswahl.h"
 #include "ui/ListBox.h"
-#include "ui/QtText.h"
 
 namespace zv {
 namespace {

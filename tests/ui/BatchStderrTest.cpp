@@ -11,12 +11,12 @@
 #include <string>
 #include <thread>
 
-#include "support/FakeCommDriver.h"
 #include "core/CommandLine.h"
-#include "core/Diagnostics.h"
 #include "core/Shared.h"
+#include "support/FakeCommDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "text/Diagnostics.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Mainf.h"
 

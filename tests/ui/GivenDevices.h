@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "core/AtomicFile.h"
-#include "core/SerialDevices.h"
+#include "ports/SerialDevices.h"
+#include "profile/AtomicFile.h"
 
 namespace zv::test {
 

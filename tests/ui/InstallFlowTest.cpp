@@ -16,15 +16,15 @@
 #include <optional>
 #include <random>
 
-#include "core/Errors.h"
 #include "core/Install.h"
 #include "core/Shared.h"
+#include "desktop/QtText.h"
 #include "support/FakeCommDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/WindowStart.h"
+#include "text/Errors.h"
 #include "ui/Mainf.h"
-#include "ui/QtText.h"
 
 namespace zv {
 namespace {

@@ -23,17 +23,17 @@
 #include "GivenDevices.h"
 #include "LinkedPty.h"
 #include "ListInput.h"
-#include "core/Cp1252.h"
-#include "core/Errors.h"
 #include "core/Shared.h"
+#include "desktop/QtText.h"
 #include "support/FakeCommDriver.h"
 #include "support/TempDir.h"
 #include "support/WindowStart.h"
+#include "text/Cp1252.h"
+#include "text/Errors.h"
 #include "ui/Anschluss.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/ListBox.h"
 #include "ui/Mainf.h"
-#include "ui/QtText.h"
 
 namespace zv {
 namespace {

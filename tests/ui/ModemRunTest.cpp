@@ -28,15 +28,15 @@
 #include "LinkedPty.h"
 #include "comm/PosixCommDriver.h"
 #include "comm/ZelComm.h"
-#include "core/AtomicFile.h"
 #include "core/Shared.h"
+#include "desktop/QtText.h"
+#include "profile/AtomicFile.h"
 #include "support/FakeCommDriver.h"
 #include "support/ModemSim.h"
 #include "support/TempDir.h"
 #include "support/TraceCapture.h"
 #include "support/WindowStart.h"
 #include "ui/Mainf.h"
-#include "ui/QtText.h"
 #include "ui/StatusLine.h"
 
 namespace zv {

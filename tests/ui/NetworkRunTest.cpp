@@ -15,12 +15,12 @@
 
 #include "comm/RoutingCommDriver.h"
 #include "core/Shared.h"
+#include "desktop/QtText.h"
 #include "support/ModemSim.h"
 #include "support/Ser2net.h"
 #include "support/TempDir.h"
 #include "support/WindowStart.h"
 #include "ui/Mainf.h"
-#include "ui/QtText.h"
 #include "ui/StatusLine.h"
 
 namespace zv {

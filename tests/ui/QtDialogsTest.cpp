@@ -11,9 +11,9 @@
 #include <QTimer>
 #include <functional>
 
-#include "core/Messages.h"
+#include "desktop/QtText.h"
+#include "text/Messages.h"
 #include "ui/QtDialogs.h"
-#include "ui/QtText.h"
 
 namespace zv {
 namespace {

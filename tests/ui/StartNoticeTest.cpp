@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "comm/PosixCommDriver.h"
-#include "core/Errors.h"
+#include "desktop/Headless.h"
 #include "support/ModemSim.h"
 #include "support/TempDir.h"
 #include "support/WindowStart.h"
-#include "ui/Headless.h"
+#include "text/Errors.h"
 #include "ui/Mainf.h"
 #include "ui/StartNotice.h"
 #include "ui/StatusLine.h"

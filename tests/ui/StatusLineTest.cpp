@@ -31,18 +31,18 @@
 #include <vector>
 
 #include "comm/PosixCommDriver.h"
-#include "core/AtomicFile.h"
 #include "core/CommandLine.h"
 #include "core/Shared.h"
-#include "devices/Permissions.h"
+#include "desktop/QtText.h"
 #include "modem/StatusText.h"
+#include "ports/Permissions.h"
+#include "profile/AtomicFile.h"
 #include "support/FakeCommDriver.h"
 #include "support/ModemSim.h"
 #include "support/TempDir.h"
 #include "support/WindowStart.h"
 #include "ui/Anschluss.h"
 #include "ui/Mainf.h"
-#include "ui/QtText.h"
 #include "ui/StatusLine.h"
 
 namespace zv {

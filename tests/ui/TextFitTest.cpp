@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "desktop/Fonts.h"
+#include "desktop/QtText.h"
 #include "support/FakeCommDriver.h"
 #include "support/TempDir.h"
 #include "support/WindowStart.h"
 #include "ui/Auswahl.h"
-#include "ui/Fonts.h"
 #include "ui/Mainf.h"
 #include "ui/QtDialogs.h"
-#include "ui/QtText.h"
 #include "ui/StatusLine.h"
 
 namespace zv {

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "core/Installations.h"
-#include "core/IntParse.h"
-#include "core/Messages.h"
-#include "core/PortLink.h"
 #include "launcher/LauncherMessage.h"
+#include "ports/PortLink.h"
+#include "text/IntParse.h"
+#include "text/Messages.h"
 
 namespace zv::launcher {
 namespace {

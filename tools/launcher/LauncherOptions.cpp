@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "core/Ascii.h"
-#include "core/Cp1252.h"
-#include "core/Messages.h"
+#include "text/Ascii.h"
+#include "text/Cp1252.h"
+#include "text/Messages.h"
 
 namespace zv::launcher {
 namespace {

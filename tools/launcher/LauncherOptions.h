@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/Installations.h"
-#include "core/PortLink.h"
+#include "ports/PortLink.h"
 
 namespace zv::launcher {
 

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "core/Cp1252.h"
-#include "core/Messages.h"
-#include "core/ModemManager.h"
-#include "core/PortDevice.h"
-#include "devices/Permissions.h"
-#include "devices/UdevDevices.h"
 #include "launcher/LauncherMessage.h"
+#include "ports/ModemManager.h"
+#include "ports/Permissions.h"
+#include "ports/PortDevice.h"
+#include "ports/UdevDevices.h"
+#include "text/Cp1252.h"
+#include "text/Messages.h"
 
 namespace zv::launcher {
 namespace {
@@ -23,8 +23,7 @@ std::string Filled(const char* text, std::initializer_list<std::string_view> arg
   const std::string n = std::to_string(b.port);
   switch (b.status) {
     case BindStatus::BadPort:
-      Fail(Filled(msg::BindBadPort,
-                  {"%s", std::to_string(FirstPort), std::to_string(LastPort)})
+      Fail(Filled(msg::BindBadPort, {"%s", std::to_string(FirstPort), std::to_string(LastPort)})
                .c_str(),
            {request.number});
     case BindStatus::NoDevice:

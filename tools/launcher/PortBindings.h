@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PortLink.h"
+#include "ports/PortLink.h"
 
 namespace zv::launcher {
 

@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Cp1252.h"
-#include "core/Messages.h"
 #include "launcher/InstallationFolder.h"
 #include "launcher/LauncherMessage.h"
 #include "launcher/LauncherOptions.h"
 #include "launcher/PortBindings.h"
+#include "text/Cp1252.h"
+#include "text/Messages.h"
 
 namespace {
 

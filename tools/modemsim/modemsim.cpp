@@ -22,9 +22,9 @@
 #include <string_view>
 
 #include "LinkedPty.h"
-#include "core/AtomicFile.h"
-#include "core/ByteEscape.h"
-#include "core/PortDevice.h"
+#include "ports/PortDevice.h"
+#include "profile/AtomicFile.h"
+#include "text/ByteEscape.h"
 
 namespace {
 

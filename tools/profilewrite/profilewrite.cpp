@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Errors.h"
-#include "core/Settings.h"
+#include "profile/Settings.h"
+#include "text/Errors.h"
 
 int main(int argc, char** argv) {
   std::vector<std::int16_t> values;

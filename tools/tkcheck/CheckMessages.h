@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/ComPort.h"
-#include "core/Limits.h"
 #include "core/Protocol.h"
 #include "core/Template.h"
+#include "ports/ComPort.h"
+#include "text/Limits.h"
 
 namespace zv::check {
 

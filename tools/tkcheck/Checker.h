@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Profile.h"
+#include "profile/Profile.h"
 
 namespace zv::check {
 

@@ -1,12 +1,12 @@
 #include "tkcheck/Lister.h"
 
-#include "core/Cp1252.h"
 #include "core/DialLine.h"
-#include "core/Errors.h"
-#include "core/Messages.h"
 #include "core/Protocol.h"
-#include "core/Settings.h"
 #include "core/Template.h"
+#include "profile/Settings.h"
+#include "text/Cp1252.h"
+#include "text/Errors.h"
+#include "text/Messages.h"
 #include "tkcheck/CheckMessages.h"
 #include "tkcheck/ProbeDialogs.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <ostream>
 
-#include "core/Profile.h"
+#include "profile/Profile.h"
 
 namespace zv::check {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/Limits.h"
 #include "core/Protocol.h"
+#include "text/Limits.h"
 
 namespace zv::check {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/Cp1252.h"
-#include "core/Profile.h"
+#include "profile/Profile.h"
+#include "text/Cp1252.h"
 #include "tkcheck/CheckMessages.h"
 #include "tkcheck/Checker.h"
 #include "tkcheck/Lister.h"

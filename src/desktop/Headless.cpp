@@ -1,0 +1,48 @@
+#include "desktop/Headless.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QString>
+#include <QtGlobal>
+
+namespace zv {
+namespace {
+
+// True when the program chose a list of platforms that ends in offscreen.
+bool fallingBack = false;
+
+}  // namespace
+
+void ChoosePlatform(bool offscreen) {
+  if (offscreen) {
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+    return;
+  }
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+  const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  // Without the name of a display there is none to try.
+  if (!wayland && qEnvironmentVariableIsEmpty("DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+    return;
+  }
+  fallingBack = true;
+  qputenv("QT_QPA_PLATFORM",
+          wayland ? QByteArray("wayland;xcb;offscreen") : QByteArray("xcb;offscreen"));
+}
+
+bool IsPlatformFallbackNoise(const QMessageLogContext& context, const QString& message) {
+  return fallingBack && context.category != nullptr &&
+         qstrcmp(context.category, "qt.qpa.plugin") == 0 &&
+         message.startsWith(QLatin1String("Could not load the Qt platform plugin"));
+}
+
+bool IsRuntimeFolderNoise(const QString& message) {
+  return message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"));
+}
+
+bool IsHeadless() {
+  const QString platform = QGuiApplication::platformName();
+  return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+}  // namespace zv
