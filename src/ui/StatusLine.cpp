@@ -34,8 +34,9 @@ StatusBar::StatusBar(QWidget& window, int top)
   setSizeGripEnabled(false);
   // One line of text high: the window's frame leaves little room below the check boxes.
   setFixedHeight(fontMetrics().height() + 4);
-  // Reached by Tab and by a click, which show the whole message.
-  setFocusPolicy(Qt::StrongFocus);
+  // Reached by Tab, where Enter and Space show the whole message; a click shows it too but
+  // leaves the focus where it was (on the list, whose Enter runs a function).
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   choose_->setFlat(true);
   choose_->setFixedHeight(height());
