@@ -152,6 +152,19 @@ std::string LastAnswer(const ExchangeOutcome& o) {
   return text;
 }
 
+// The order in which the details of a port that did not open leave its headline.
+constexpr int kDeviceRank = 1;
+constexpr int kVerbRank = 2;
+constexpr int kReasonRank = 3;
+
+// A short form of the headline alone around its path, which may shrink there.
+void AddBriefAround(StatusMessage& m, std::string_view text, const std::string& path) {
+  const std::size_t slot = text.find("%1");
+  m.AddBrief(std::string(text.substr(0, slot)));
+  m.AddBriefPath(path);
+  m.AddBrief(std::string(text.substr(slot + 2)));
+}
+
 // What the hang-up after a run did.
 std::string HangUpText(const ExchangeOutcome& o) {
   if (!o.opened) return Filled(msg::status::HangUpNotSent, {PortLabel(o.port)});
@@ -293,86 +306,123 @@ bool DeviceIsMissing(const ExchangeOutcome& o) {
   return MissingDevice(o.openErrno) || DescribeDevice(o.device).dangling;
 }
 
-std::string NotOpenedText(const ExchangeOutcome& o, const PortPlace& place) {
+StatusMessage NotOpenedMessage(const ExchangeOutcome& o, const PortPlace& place) {
+  StatusMessage m;
   if (o.port == 0)
-    return Filled(msg::status::NoPort,
-                  {std::to_string(place.com), std::to_string(FirstPort), std::to_string(LastPort)});
+    return m.Add(Filled(msg::status::NoPort, {std::to_string(place.com), std::to_string(FirstPort),
+                                              std::to_string(LastPort)}));
   const std::string port = PortLabel(o.port);
   const std::string path =
       o.device.empty() ? FindPortDevice(place.programDir, o.port).path : o.device;
   const PortDevice d = DescribeDevice(path);
   const std::string& reached = d.resolved.empty() ? path : d.resolved;
-  // A link names where it leads, and says when that is nowhere.
-  std::string device = EscapedAndCutPath(path);
+  m.Add(Filled(msg::status::NotSent, {port}));
+  // The device, the first detail to go: a link names where it leads, and says when that is
+  // nowhere.
+  const std::string_view deviceOf = msg::status::DeviceOf;
+  const std::size_t slot = deviceOf.find("%1");
+  m.Add(std::string(deviceOf.substr(0, slot)), kDeviceRank);
+  m.AddPath(EscapedAndCutPath(path), kDeviceRank);
   if (!d.target.empty()) {
-    device += msg::status::Arrow + EscapedAndCutPath(d.dangling ? d.target : d.resolved);
-    if (d.dangling) device += msg::status::Missing;
+    m.Add(msg::status::Arrow, kDeviceRank);
+    m.AddPath(EscapedAndCutPath(d.dangling ? d.target : d.resolved), kDeviceRank);
+    if (d.dangling) m.Add(msg::status::Missing, kDeviceRank);
   }
+  m.Add(std::string(deviceOf.substr(slot + 2)), kDeviceRank);
   std::string own = place.programDir;
   if (!own.empty() && own.back() != '/') own += '/';
   // A command to type: the path as one word of the shell (a folder "Mein Keller").
-  const std::string bind =
-      Filled(msg::status::RemedyBind, {port, EscapedAndCutPath(ShellWord(own + port))});
-  if (o.console) return Filled(msg::status::Console, {port, device}) + bind;
+  StatusMessage bind;
+  bind.AddLong(Filled(msg::status::RemedyBind, {port, EscapedAndCutPath(ShellWord(own + port))}))
+      .AddBrief(msg::status::BriefBind);
+  if (o.console) {
+    m.AddLong(msg::status::IsConsole).AddBrief(msg::status::BriefConsole);
+    return m.Append(bind);
+  }
   const std::string reason =
       o.openErrno != 0 ? Reason(o.openErrno) : EscapedAndCutText(o.openError);
-  std::string text = Filled(msg::status::NotOpened, {port, device, reason});
+  m.Add(msg::status::NotOpening, kVerbRank);
+  m.Add(Filled(msg::status::Because, {reason}), kReasonRank);
   switch (o.openErrno) {
     case EACCES:
     case EPERM: {
       const AccessFacts facts = place.access ? place.access(reached) : AccessFacts{};
-      text += AccessRemedy(reached, facts.file, facts.user);
+      m.Append(AccessRemedyMessage(reached, facts.file, facts.user));
       break;
     }
     case EWOULDBLOCK:
     case EBUSY:
       if (o.holder) {
-        text += Filled(msg::status::HeldBy,
-                       {std::to_string(o.holder->pid), EscapedAndCutPath(o.holder->name.c_str())});
+        const std::string pid = std::to_string(o.holder->pid);
+        const std::string name = EscapedAndCutPath(o.holder->name.c_str());
+        m.AddLong(Filled(msg::status::HeldBy, {pid, name}))
+            .AddBrief(Filled(msg::status::BriefHeldBy, {pid, name}));
       } else if (LeftLocked(o, reached)) {
-        text += Cp1252ToUtf8(msg::PseudoTerminalLeftLocked);
+        m.AddLong(Cp1252ToUtf8(msg::PseudoTerminalLeftLocked))
+            .AddBrief(msg::status::BriefLeftLocked);
       } else {
-        text += Filled(msg::status::HeldByUnknown, {EscapedAndCutPath(reached)});
+        m.AddLong(Filled(msg::status::HeldByUnknown, {EscapedAndCutPath(reached)}));
+        AddBriefAround(m, msg::status::BriefHeldByUnknown, EscapedAndCutPath(reached));
       }
       break;
     default:
       // An 8250 port without a chip behind it fails its first ioctl with EIO.
       if (o.openErrno == EIO && reached.starts_with("/dev/ttyS"))
-        text += Filled(msg::status::NoUart, {EscapedAndCutPath(reached)});
-      if (DeviceIsMissing(o)) text += bind;
+        m.AddLong(Filled(msg::status::NoUart, {EscapedAndCutPath(reached)}))
+            .AddBrief(msg::status::BriefNoUart);
+      if (DeviceIsMissing(o)) m.Append(bind);
       break;
   }
-  return text;
+  return m;
 }
 
-std::string AccessRemedy(const std::string& device, const std::optional<FileFacts>& file,
-                         const UserFacts& user) {
+std::string NotOpenedText(const ExchangeOutcome& o, const PortPlace& place) {
+  return NotOpenedMessage(o, place).Whole();
+}
+
+StatusMessage AccessRemedyMessage(const std::string& device, const std::optional<FileFacts>& file,
+                                  const UserFacts& user) {
   const std::string path = EscapedAndCutPath(device);
-  if (!file) return Filled(msg::status::RemedyNoAccess, {path});
+  StatusMessage m;
+  if (!file) {
+    m.AddLong(Filled(msg::status::RemedyNoAccess, {path}));
+    AddBriefAround(m, msg::status::BriefRights, path);
+    return m;
+  }
   const auto name = [](const std::string& n) { return EscapedAndCutPath(n.c_str()); };
   // The open was refused, so no privilege stood above the rights: judge by them alone.
   const AccessVerdict verdict = EvaluateRights(*file, user);
   const bool byGroup = verdict.remedy == AccessVerdict::Remedy::JoinGroup ||
                        verdict.remedy == AccessVerdict::Remedy::LogInAgain;
-  std::string text;
   if (file->owner == 0 && file->group == 0 && (!byGroup || verdict.group == 0)) {
-    text = Filled(msg::status::RootOwned, {path});
+    m.AddLong(Filled(msg::status::RootOwned, {path})).AddBrief(msg::status::BriefRootOwned);
   } else if (verdict.remedy == AccessVerdict::Remedy::JoinGroup) {
-    text = Filled(msg::status::RemedyGroup, {name(GroupName(verdict.group))});
+    const std::string group = name(GroupName(verdict.group));
+    m.AddLong(Filled(msg::status::RemedyGroup, {group}))
+        .AddBrief(Filled(msg::status::BriefGroup, {group}));
   } else if (verdict.remedy == AccessVerdict::Remedy::LogInAgain) {
-    text = Filled(msg::status::RemedyLogin, {name(GroupName(verdict.group))});
+    const std::string group = name(GroupName(verdict.group));
+    m.AddLong(Filled(msg::status::RemedyLogin, {group}))
+        .AddBrief(Filled(msg::status::BriefLogin, {group}));
   } else {
     const mode_t mode = (file->ownerBits << 6) | (file->groupBits << 3) | file->otherBits;
-    text = Filled(msg::status::RemedyRights,
-                  {path, name(UserName(file->owner)), name(GroupName(file->group)), Rights(mode)});
+    m.AddLong(Filled(msg::status::RemedyRights, {path, name(UserName(file->owner)),
+                                                 name(GroupName(file->group)), Rights(mode)}));
+    AddBriefAround(m, msg::status::BriefRights, path);
   }
+  // Who else may: in the whole message only.
   const std::vector<uid_t> aclUsers = AclReadWriteUsers(*file);
   if (!aclUsers.empty()) {
     std::string users;
     for (const uid_t u : aclUsers) users += (users.empty() ? "" : ", ") + name(UserName(u));
-    text += Filled(msg::status::AclUsers, {users});
+    m.AddLong(Filled(msg::status::AclUsers, {users}));
   }
-  return text;
+  return m;
+}
+
+std::string AccessRemedy(const std::string& device, const std::optional<FileFacts>& file,
+                         const UserFacts& user) {
+  return AccessRemedyMessage(device, file, user).Whole();
 }
 
 std::string BatchNotOpenedLine(const ExchangeOutcome& o, const std::string& device) {

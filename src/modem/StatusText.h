@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "core/Outcome.h"
+#include "modem/StatusHeadline.h"
 #include "ports/Access.h"
 #include "text/Limits.h"
 
@@ -62,8 +63,9 @@ struct PortPlace {
   std::function<AccessFacts(const std::string& device)> access;
 };
 
-// The port failure with its reason and remedy.
+// The port failure with its reason and remedy, and in pieces for the headline.
 std::string NotOpenedText(const ExchangeOutcome& o, const PortPlace& place);
+StatusMessage NotOpenedMessage(const ExchangeOutcome& o, const PortPlace& place);
 // Whether the failure is one of a missing device, which binding a device mends.
 bool DeviceIsMissing(const ExchangeOutcome& o);
 
@@ -72,6 +74,8 @@ bool DeviceIsMissing(const ExchangeOutcome& o);
 // rights to mend, or a device udev has not finished with.
 std::string AccessRemedy(const std::string& device, const std::optional<FileFacts>& file,
                          const UserFacts& user);
+StatusMessage AccessRemedyMessage(const std::string& device, const std::optional<FileFacts>& file,
+                                  const UserFacts& user);
 
 // Batch S's lines on standard error, which has no status line: a port that did not open
 // (device: as the line names it), a connection or a device lost during a wait, a Com that

@@ -168,11 +168,16 @@ inline constexpr const char* HungUp = "; aufgelegt (ATH gesendet)";
 inline constexpr const char* HangUpFailed = "; Auflegen fehlgeschlagen: %1";
 inline constexpr const char* HangUpNotSent =
     "; Auflegen nicht gesendet: %1 lässt sich nicht öffnen";
-inline constexpr const char* NotOpened = "Nicht gesendet: %1 (%2) lässt sich nicht öffnen: %3";
+// A port that did not open, in pieces that the status line's headline may leave out:
+// "Nicht gesendet: COM1 (DEVICE) lässt sich nicht öffnen: REASON".
+inline constexpr const char* NotSent = "Nicht gesendet: %1";
+inline constexpr const char* DeviceOf = " (%1)";
+inline constexpr const char* NotOpening = " lässt sich nicht öffnen";
+inline constexpr const char* Because = ": %1";
 inline constexpr const char* NoPort =
     "Nicht gesendet: Com=%1 nennt keine Schnittstelle (%2 bis %3)";
-inline constexpr const char* Console =
-    "Nicht gesendet: %1 (%2) ist die Systemkonsole und dient nicht als Modemanschluss";
+inline constexpr const char* IsConsole =
+    " ist die Systemkonsole und dient nicht als Modemanschluss";
 inline constexpr const char* Missing = " (fehlt)";
 inline constexpr const char* RemedyGroup =
     ". Abhilfe: der Gruppe %1 beitreten (sudo usermod -aG %1 $USER) und neu anmelden";
@@ -193,6 +198,21 @@ inline constexpr const char* HeldByUnknown =
 inline constexpr const char* NoUart = ". Hinter %1 steckt kein serieller Baustein";
 inline constexpr const char* RemedyBind =
     ". Abhilfe: mit „Anschluss …“ ein Gerät für %1 wählen (oder ln -sfn /dev/ttyUSB0 %2)";
+// The headline's short forms of the remedies above, where the whole message does not fit.
+inline constexpr const char* BriefConsole = ": die Systemkonsole";
+inline constexpr const char* BriefGroup = " – sudo usermod -aG %1 $USER, neu anmelden";
+inline constexpr const char* BriefLogin = " – neu anmelden (Gruppe %1)";
+inline constexpr const char* BriefRights = " – Lese- und Schreibrecht für %1 verschaffen";
+inline constexpr const char* BriefRootOwned =
+    " – gehört noch root:root, gleich noch einmal versuchen";
+inline constexpr const char* BriefHeldBy = " – belegt von Prozess %1 (%2)";
+inline constexpr const char* BriefHeldByUnknown = " – belegt (fuser -v %1 zeigt, von wem)";
+inline constexpr const char* BriefLeftLocked =
+    " – gesperrt hinterlassen: die andere Seite neu starten";
+inline constexpr const char* BriefNoUart = " – kein serieller Baustein";
+inline constexpr const char* BriefBind = " – mit „Anschluss …“ ein Gerät wählen";
+// The box that shows the status line's whole message.
+inline constexpr const char* WholeTitle = "Meldung";
 // The button of the status line that opens the device chooser, where there is one.
 inline constexpr const char* ChooseDevice = "Anschluss …";
 }  // namespace status

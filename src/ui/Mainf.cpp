@@ -164,7 +164,8 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   setTabOrder(SetBtn, CloseBtn);
   setTabOrder(CloseBtn, sortCB);
   setTabOrder(sortCB, displayOnlyCb);
-  setTabOrder(displayOnlyCb, journalToggle->toggle);
+  setTabOrder(displayOnlyCb, statusBar);
+  setTabOrder(statusBar, journalToggle->toggle);
   setTabOrder(journalToggle->toggle, journalToggle->open);
 
   // The run button is the window's default button while idle and its cancel button

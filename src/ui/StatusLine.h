@@ -3,6 +3,7 @@
 // puts on it, in the words of modem/StatusText.h, what the program is doing and what it
 // did. It listens to the exchanges' outcomes and never feeds anything back into them; it
 // neither moves nor covers a designed control.
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QString>
@@ -13,12 +14,17 @@
 #include <string_view>
 
 #include "core/Outcome.h"
+#include "modem/StatusHeadline.h"
+#include "ui/WholeMessage.h"
 
 namespace zv {
 
 // A status bar along the bottom of its window, below the lowest designed control, that
-// draws its message on one line, cut with "…" where it does not fit. Its message stays
-// whole, and is its accessible name: no accessible name is set on it.
+// draws its message on one line: whole where it fits, else its headline (what failed
+// and what to do, modem/StatusHeadline.h). Its message stays whole, and is its
+// accessible name (no accessible name is set on it) and its tooltip; a click on the
+// line, or Enter or Space while it has the focus (Tab reaches it), shows it whole in a
+// box (WholeMessageBox).
 //
 // When a port's device is missing it says so by DeviceMissing; a device chooser that
 // attaches to it calls OfferDeviceChoice, and from then on such a message comes with a
@@ -27,14 +33,22 @@ class StatusBar : public QStatusBar {
   Q_OBJECT
 
  public:
-  // top: the highest it may sit in its parent.
+  // top: the highest it sits in its parent; in a window too short for it below top it
+  // rises by two pixels more (the gap its window leaves below the lowest control) and
+  // loses the margins around its text.
   StatusBar(QWidget& window, int top);
 
   void OfferDeviceChoice();
   // A message about port's missing device; port 0 is none.
+  void ShowMissingDevice(const StatusMessage& message, int port);
   void ShowMissingDevice(const QString& text, int port);
-  // Any other message.
+  // Any other message; a text's paths shrink in its headline.
+  void Show(const StatusMessage& message);
   void Show(const QString& text);
+  // What the line shows of its message at its present width.
+  QString Headline() const;
+  // The box with the whole message, once opened and until it is closed.
+  WholeMessageBox* WholeBox() const { return box_; }
   // A widget that stays at the right end beside every message (the journal's toggle).
   void AddPermanent(QWidget* widget);
 
@@ -45,11 +59,18 @@ class StatusBar : public QStatusBar {
   void DeviceChoiceRequested(int port);
 
  protected:
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void Place();
+  void Say(const StatusMessage& message);
+  // Where the message is drawn.
+  QRect TextArea() const;
+  void ShowWhole();
   // Where a message and the chooser's button end: left of the permanent widget.
   int RightEnd() const;
   int top_;
@@ -57,6 +78,8 @@ class StatusBar : public QStatusBar {
   bool offered_ = false;
   int missingPort_ = 0;
   QPushButton* choose_;
+  StatusMessage message_;
+  QPointer<WholeMessageBox> box_;
 };
 
 // Says on its bar what the window's exchanges did, in the words of modem/StatusText.h: it

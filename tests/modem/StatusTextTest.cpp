@@ -16,6 +16,7 @@
 
 #include "modem/StatusText.h"
 #include "ports/PortDevice.h"
+#include "support/PortFailures.h"
 #include "support/TempDir.h"
 
 namespace zv {
@@ -38,15 +39,7 @@ ExchangeOutcome Told(const char* line, WaitEnd end, std::int32_t elapsed) {
   return o;
 }
 
-// An exchange whose COM1 at device did not open.
-ExchangeOutcome Refused(const std::string& device, int error) {
-  ExchangeOutcome o;
-  o.port = 1;
-  o.device = device;
-  o.openErrno = error;
-  o.line = "ATE0\r";
-  return o;
-}
+using test::Refused;  // an exchange whose COM1 at device did not open
 
 FileFacts File(uid_t owner, gid_t gid, mode_t mode) {
   FileFacts f;

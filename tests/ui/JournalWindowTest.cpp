@@ -256,8 +256,13 @@ TEST_F(JournalWindowTest, TheToggleSitsAtTheStatusLinesRightEndBelowTheDesignedC
   for (const QWidget* designed : std::initializer_list<const QWidget*>{
            form->ListBox1, form->SetBtn, form->CloseBtn, form->sortCB, form->displayOnlyCb})
     EXPECT_FALSE(designed->geometry().intersects(at)) << designed->metaObject()->className();
-  // Reached by Tab after the designed controls.
-  EXPECT_EQ(form->displayOnlyCb->nextInFocusChain(), toggle->toggle);
+  // Reached by Tab after the designed controls and the status line's message.
+  EXPECT_EQ(form->displayOnlyCb->nextInFocusChain(), form->statusBar);
+  const QWidget* next = form->statusBar->nextInFocusChain();
+  while (next != toggle->toggle && next != form->statusBar &&
+         !(next->isVisible() && next->focusPolicy() & Qt::TabFocus))
+    next = next->nextInFocusChain();
+  EXPECT_EQ(next, toggle->toggle);
 }
 
 TEST_F(JournalWindowTest, WithoutTheKeyNothingIsJournalled) {

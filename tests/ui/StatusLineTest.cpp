@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -25,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,11 +42,14 @@
 #include "profile/AtomicFile.h"
 #include "support/FakeCommDriver.h"
 #include "support/ModemSim.h"
+#include "support/PortFailures.h"
 #include "support/TempDir.h"
 #include "support/WindowStart.h"
 #include "ui/Anschluss.h"
+#include "ui/JournalToggle.h"
 #include "ui/Mainf.h"
 #include "ui/StatusLine.h"
+#include "ui/WholeMessage.h"
 
 namespace zv {
 namespace {
@@ -274,6 +280,92 @@ TEST_F(StatusLineTest, ARefusedOpenIsExplainedFromTheDevicesRights) {
   ASSERT_NE(remedy, AccessRemedy(device, std::nullopt, CurrentUser()));
   EXPECT_EQ(Status(), "Nicht gesendet: COM1 (" + device +
                           ") lässt sich nicht öffnen: " + Reason(EACCES) + remedy);
+}
+
+// A port failure as a person meets it on the line: its headline keeps what failed and what
+// to do within the line's room; its whole message is the tooltip and opens in a box on a
+// click, or on Enter or Space once Tab has reached the line, and Enter there starts no
+// run. The box's text can be selected and copied, and Escape closes it.
+TEST_F(StatusLineTest, TheWholeMessageOpensOnAClickOrAKeyAndCanBeCopied) {
+  Start(std::make_unique<FakeCommDriver>(), Profile(0));
+  ASSERT_TRUE(ShowWindow());
+  const test::Installation home;
+  const StatusMessage message = test::NotInGroup(home);
+  const QString whole = QString::fromStdString(message.Whole());
+  StatusBar& bar = *form->statusBar;
+  bar.Show(message);
+  const QString headline = bar.Headline();
+  EXPECT_NE(headline, whole);
+  const std::string usermod = "sudo usermod -aG " + test::GroupNameOf(test::Dialout()) + " $USER";
+  EXPECT_TRUE(headline.contains(QString::fromStdString(usermod))) << headline.toStdString();
+  EXPECT_LE(bar.fontMetrics().horizontalAdvance(headline) + 12, form->journalToggle->x() - bar.x());
+  EXPECT_EQ(bar.toolTip(), whole);
+  EXPECT_EQ(bar.currentMessage(), whole);
+  const QString sent = form->sendLbl->text();
+
+  // From the check box before it, in a window the box has left.
+  const auto TabToTheLine = [&] {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->displayOnlyCb->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), form->displayOnlyCb);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"a click",
+       [&] { QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(40, bar.height() / 2)); }},
+      {"Tab, then Enter",
+       [&] {
+         TabToTheLine();
+         ASSERT_EQ(QApplication::focusWidget(), &bar);
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+       }},
+      {"Tab, then Space",
+       [&] {
+         TabToTheLine();
+         ASSERT_EQ(QApplication::focusWidget(), &bar);
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+       }},
+  };
+  for (const auto& [what, act] : ways) {
+    SCOPED_TRACE(what);
+    act();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.WholeBox() != nullptr; }));
+    QPointer<WholeMessageBox> box = bar.WholeBox();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+    EXPECT_EQ(box->windowTitle().toStdString(), "Meldung");
+    EXPECT_EQ(box->text->toPlainText(), whole);
+    EXPECT_TRUE(box->text->textInteractionFlags().testFlags(Qt::TextSelectableByMouse |
+                                                            Qt::TextSelectableByKeyboard));
+    ASSERT_TRUE(box->text->hasFocus());
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), whole);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box == nullptr; }));
+    // Neither the key nor the click started a run.
+    EXPECT_EQ(form->sendLbl->text(), sent);
+    EXPECT_EQ(bar.currentMessage(), whole);
+  }
+}
+
+// Through a real run: the process that holds the port is on the line, however long the
+// path of the program's folder.
+TEST_F(StatusLineTest, AHeldPortsHeadlineNamesTheProcess) {
+  ASSERT_TRUE(StartWithModem({}, 0));
+  ASSERT_TRUE(ShowWindow());
+  UniqueFd held(::open(dir.Path("COM1").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  ASSERT_EQ(flock(held.Get(), LOCK_EX | LOCK_NB), 0);
+  std::string self;
+  std::getline(std::ifstream("/proc/self/comm"), self);
+  QTest::mouseClick(form->SetBtn, Qt::LeftButton);
+  const std::string headline = form->statusBar->Headline().toStdString();
+  EXPECT_NE(headline, Status());
+  EXPECT_NE(headline.find("Nicht gesendet: COM1"), std::string::npos) << headline;
+  EXPECT_NE(headline.find("Prozess " + std::to_string(getpid()) + " (" + self + ")"),
+            std::string::npos)
+      << headline;
 }
 
 }  // namespace
