@@ -171,7 +171,10 @@ void StartupRatio(const std::string& buildDir, int runs,
 
   char pattern[] = "/tmp/zv-start-XXXXXX";
   const fs::path dir = mkdtemp(pattern);
+  // The yardstick is the design twin: the bare window with the two designed faces. The bare
+  // window shows what the faces cost.
   std::vector<std::string> bare = {(fs::path(buildDir) / "bare_window").string()};
+  std::vector<std::string> twin = {(fs::path(buildDir) / "design_twin").string()};
   // Each build in a folder of its own, with the shipped profile and a modem that answers
   // the initialisation at once, as a real one does within a few ms.
   struct Subject {
@@ -203,16 +206,21 @@ void StartupRatio(const std::string& buildDir, int runs,
     zv::LoadSettingsFrom(dir / "0" / "Dralvent.INI", settings, variables, functions);
     for (int i = 0; i < functions.Count(); ++i)
       bare.push_back(zv::SplitEntry(functions.Strings(i), true));
+    twin.insert(twin.end(), bare.begin() + 1, bare.end());
   }
 
-  std::vector<double> bareTimes, bareIdleMb;
+  std::vector<double> bareTimes, bareIdleMb, twinTimes, twinIdleMb;
   for (const Subject& s : subjects) (void)StartToWindow(s.program, display);  // warm-up
   (void)StartToWindow(bare, display);
+  (void)StartToWindow(twin, display);
   for (int i = 0; i < runs; ++i) {
-    const auto b = StartToWindow(bare, display);
-    if (!b) continue;
-    bareTimes.push_back(b->ms);
-    bareIdleMb.push_back(b->idleKb / 1024);
+    const auto bareStart = StartToWindow(bare, display);
+    const auto b = StartToWindow(twin, display);
+    if (!b || !bareStart) continue;
+    bareTimes.push_back(bareStart->ms);
+    bareIdleMb.push_back(bareStart->idleKb / 1024);
+    twinTimes.push_back(b->ms);
+    twinIdleMb.push_back(b->idleKb / 1024);
     std::optional<double> first;
     for (Subject& s : subjects) {
       const auto a = StartToWindow(s.program, display);
@@ -226,18 +234,20 @@ void StartupRatio(const std::string& buildDir, int runs,
       s.peakMore.push_back((a->peakKb - b->peakKb) / 1024);
     }
   }
-  if (bareTimes.empty()) {
+  if (twinTimes.empty()) {
     std::printf("start-up: no window was shown on %s: not measured\n", display.c_str());
   } else {
     std::printf(
         "start-up, process start -> window painted on %s; bare Qt window of the same size and "
-        "lines: median %.1f ms, resident memory 300 ms after the first paint %.2f MB\n",
-        display.c_str(), Median(bareTimes), Median(bareIdleMb));
+        "lines: median %.1f ms, resident memory 300 ms after the first paint %.2f MB; its "
+        "design twin, which draws the designed faces (the yardstick): %.1f ms, %.2f MB\n",
+        display.c_str(), Median(bareTimes), Median(bareIdleMb), Median(twinTimes),
+        Median(twinIdleMb));
     for (const Subject& s : subjects) {
       std::printf(
-          "  %s: median %.1f ms; ratio, median of %zu pairs: %.3f, middle half of the pairs "
-          "%.3f to %.3f (target <= 1.05); idle %.2f MB, minus bare, median of the pairs: "
-          "%.2f MB (target <= 1), at the peak %.2f MB",
+          "  %s: median %.1f ms; ratio to the twin, median of %zu pairs: %.3f, middle half of "
+          "the pairs %.3f to %.3f (target <= 1.05); idle %.2f MB, minus the twin, median of "
+          "the pairs: %.2f MB (target <= 0.5), at the peak %.2f MB",
           s.build.c_str(), Median(s.times), s.ratios.size(), Median(s.ratios),
           Quantile(s.ratios, 0.25), Quantile(s.ratios, 0.75), Median(s.idleMb), Median(s.idleMore),
           Median(s.peakMore));

@@ -30,8 +30,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The designed fonts' metric twins (Liberation Sans, Liberation Mono), without which the
-# windows' captions would be cut.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+# windows' captions would be cut; udev's and libacl's libraries, which the program and the
+# launcher open when first needed (src/devices/SharedLibrary.h), so that dpkg-shlibdeps
+# does not see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, libudev1, libacl1")
 # The German texts of Qt's own dialogs; Qt's Wayland platform, for sessions without X11.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

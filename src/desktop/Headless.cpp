@@ -1,5 +1,7 @@
 #include "desktop/Headless.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QString>
@@ -11,18 +13,30 @@ namespace {
 // True when the program chose a list of platforms that ends in offscreen.
 bool fallingBack = false;
 
+// Where the program itself chose offscreen nothing is ever drawn: the widgets are still
+// made and sized, but with an empty font configuration fontconfig reads none of its files
+// and Qt opens no font to measure with (it takes its box font). Qt's font database ends
+// the configuration with the application object.
+void OffscreenWithoutFonts() {
+  qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+  FcConfig* none = FcConfigCreate();
+  if (none == nullptr) return;
+  FcConfigSetCurrent(none);  // holds a reference of its own
+  FcConfigDestroy(none);
+}
+
 }  // namespace
 
 void ChoosePlatform(bool offscreen) {
   if (offscreen) {
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+    OffscreenWithoutFonts();
     return;
   }
   if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
   const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
   // Without the name of a display there is none to try.
   if (!wayland && qEnvironmentVariableIsEmpty("DISPLAY")) {
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+    OffscreenWithoutFonts();
     return;
   }
   fallingBack = true;

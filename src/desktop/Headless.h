@@ -14,7 +14,8 @@ struct NoDisplay {};
 // Before the application object exists: unless the user chose a platform, Qt tries the
 // display and falls back to the offscreen platform when none can be opened, instead of
 // aborting; without DISPLAY and WAYLAND_DISPLAY it takes offscreen at once. With
-// offscreen the program needs no display and never touches one.
+// offscreen the program needs no display and never touches one; where it chose offscreen
+// itself it reads no fonts either, since nothing is drawn.
 void ChoosePlatform(bool offscreen);
 
 // Qt's report of a platform it tried and gave up for the next one ("Could not load the

@@ -9,42 +9,78 @@
 
 #include <vector>
 
+#include "ports/SharedLibrary.h"
+#include "text/Diagnostics.h"
+#include "text/Messages.h"
+
 namespace zv {
 namespace {
 
-unsigned Bits(acl_entry_t entry) {
+// The functions of libacl that are used, taken from it when a device's ACL is first read.
+// clang-format off
+#define ZV_ACL_FUNCTIONS(F)                                                   \
+  F(acl_get_file) F(acl_get_entry) F(acl_get_tag_type) F(acl_get_permset)     \
+  F(acl_get_perm) F(acl_get_qualifier) F(acl_free)
+// clang-format on
+
+struct Acl {
+#define ZV_SLOT(name) decltype(&::name) name = nullptr;
+  ZV_ACL_FUNCTIONS(ZV_SLOT)
+#undef ZV_SLOT
+};
+
+// libacl's functions; nullptr when it cannot be loaded, which is said once on standard
+// error: the mode alone is read then.
+const Acl* LoadAcl() {
+  static const Acl* const loaded = []() -> const Acl* {
+    static SharedLibrary library("libacl.so.1", msg::WithoutAcl);
+    static Acl a;
+#define ZV_TAKE(name) library.Take(#name, a.name);
+    ZV_ACL_FUNCTIONS(ZV_TAKE)
+#undef ZV_TAKE
+    if (library.Trouble().empty()) return &a;
+    diag::WriteLine(library.Trouble());
+    return nullptr;
+  }();
+  return loaded;
+}
+
+unsigned Bits(const Acl& a, acl_entry_t entry) {
   acl_permset_t permissions = nullptr;
-  if (acl_get_permset(entry, &permissions) != 0) return 0;
+  if (a.acl_get_permset(entry, &permissions) != 0) return 0;
   unsigned bits = 0;
-  if (acl_get_perm(permissions, ACL_READ) == 1) bits |= kRead;
-  if (acl_get_perm(permissions, ACL_WRITE) == 1) bits |= kWrite;
+  if (a.acl_get_perm(permissions, ACL_READ) == 1) bits |= kRead;
+  if (a.acl_get_perm(permissions, ACL_WRITE) == 1) bits |= kWrite;
   return bits;
 }
 
 // The access ACL's entries beyond the mode, where the file has one.
 void ReadAcl(const std::string& path, FileFacts& f) {
-  const acl_t acl = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+  const Acl* loaded = LoadAcl();
+  if (loaded == nullptr) return;
+  const Acl& a = *loaded;
+  const acl_t acl = a.acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
   if (acl == nullptr) return;
   acl_entry_t entry = nullptr;
-  for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
+  for (int which = ACL_FIRST_ENTRY; a.acl_get_entry(acl, which, &entry) == 1;
        which = ACL_NEXT_ENTRY) {
     acl_tag_t tag = ACL_UNDEFINED_TAG;
-    if (acl_get_tag_type(entry, &tag) != 0) continue;
+    if (a.acl_get_tag_type(entry, &tag) != 0) continue;
     if (tag == ACL_MASK) {
-      f.mask = Bits(entry);
+      f.mask = Bits(a, entry);
     } else if (tag == ACL_GROUP_OBJ) {
-      f.groupBits = Bits(entry);
+      f.groupBits = Bits(a, entry);
     } else if (tag == ACL_USER || tag == ACL_GROUP) {
-      void* qualifier = acl_get_qualifier(entry);
+      void* qualifier = a.acl_get_qualifier(entry);
       if (qualifier == nullptr) continue;
       if (tag == ACL_USER)
-        f.users.emplace_back(*static_cast<uid_t*>(qualifier), Bits(entry));
+        f.users.emplace_back(*static_cast<uid_t*>(qualifier), Bits(a, entry));
       else
-        f.groups.emplace_back(*static_cast<gid_t*>(qualifier), Bits(entry));
-      acl_free(qualifier);
+        f.groups.emplace_back(*static_cast<gid_t*>(qualifier), Bits(a, entry));
+      a.acl_free(qualifier);
     }
   }
-  acl_free(acl);
+  a.acl_free(acl);
 }
 
 }  // namespace

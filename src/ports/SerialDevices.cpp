@@ -126,15 +126,30 @@ void SortDevices(std::vector<SerialDevice>& devices) {
                    });
 }
 
-DeviceLack FindDeviceLack(const PortDevice& port, const std::vector<SerialDevice>& present) {
+namespace {
+
+// present() is called only for a built-in port that exists.
+template <class List>
+DeviceLack Lack(const PortDevice& port, const List& present) {
   if (port.ownEntry) return port.dangling ? DeviceLack::DanglingLink : DeviceLack::None;
   struct stat st {};
   if (::stat(port.path.c_str(), &st) != 0) return DeviceLack::NoBuiltInPort;
   const std::string reached = port.resolved.empty() ? port.path : port.resolved;
-  for (const SerialDevice& d : present) {
+  for (const SerialDevice& d : present()) {
     if (d.node == port.path || RealPath(d.node) == reached) return DeviceLack::None;
   }
   return DeviceLack::NoUart;
+}
+
+}  // namespace
+
+DeviceLack FindDeviceLack(const PortDevice& port, const std::vector<SerialDevice>& present) {
+  return Lack(port, [&]() -> const std::vector<SerialDevice>& { return present; });
+}
+
+DeviceLack FindDeviceLack(const PortDevice& port, SerialDeviceSource* source) {
+  return Lack(
+      port, [source] { return source != nullptr ? source->List() : std::vector<SerialDevice>{}; });
 }
 
 std::string DeviceLackText(const PortDevice& port, DeviceLack lack) {

@@ -61,6 +61,10 @@ enum class DeviceLack {
   NoUart,         // no COMn, and no UART answers behind /dev/ttyS<n-1>
 };
 DeviceLack FindDeviceLack(const PortDevice& port, const std::vector<SerialDevice>& present);
+// The same with the devices listed only where the answer depends on them: a port with
+// a COMn of its own, or without its built-in device, is told without a listing (none
+// at all without a source).
+DeviceLack FindDeviceLack(const PortDevice& port, SerialDeviceSource* source);
 
 // Why, in Windows-1252: the dangling link with its path, or the built-in port's device;
 // empty for None.

@@ -2,7 +2,7 @@
 // The serial devices as udev knows them: every device of the subsystem tty with its
 // properties, read from udev's database and sysfs attributes, never by opening it. Where
 // udev's daemon has not described a device (a container), a USB device's own attributes
-// and the by-id folder stand in.
+// and the by-id folder stand in. libudev is loaded at the first listing or watch.
 #include <memory>
 #include <string>
 
@@ -28,8 +28,11 @@ class UdevSerialDevices : public SerialDeviceSource {
   void TakeChanges() override;
 
  private:
+  udev* Context();
+
   std::string byIdDir_;
   udev* udev_ = nullptr;
+  bool contextTried_ = false;
   udev_monitor* monitor_ = nullptr;
   bool monitorTried_ = false;
 };

@@ -352,4 +352,10 @@ inline constexpr const char* BatchNoDevice =
 inline constexpr const char* LackDanglingLink = "%s zeigt ins Leere";
 inline constexpr const char* LackNoBuiltInPort = "kein Verweis, und %s gibt es nicht";
 inline constexpr const char* LackNoUart = "kein Verweis, und hinter %s steckt keine Schnittstelle";
+// A library loaded when first needed that cannot be loaded: its name, the loader's reason,
+// what is lost without it.
+inline constexpr const char* LibraryMissing = "%s l\xE4sst sich nicht laden (%s): %s";
+inline constexpr const char* WithoutUdev = "Die Liste der seriellen Ger\xE4te bleibt leer";
+inline constexpr const char* WithoutAcl =
+    "Der Zugriff auf Ger\xE4te wird nur nach ihren Rechten beurteilt, ohne Zugriffsliste";
 }  // namespace zv::msg

@@ -37,8 +37,9 @@ void ReportMissingDevice(SerialDeviceSource* devices) {
   const int port = PortOf(Settings.Com);
   if (port == 0) return;
   const PortDevice device = FindPortDevice(ProgramDir, port);
-  const DeviceLack lack =
-      FindDeviceLack(device, devices != nullptr ? devices->List() : std::vector<SerialDevice>{});
+  // Listing every tty through udev costs more than the rest of the check: only a
+  // built-in port needs it.
+  const DeviceLack lack = FindDeviceLack(device, devices);
   if (lack == DeviceLack::None) return;
   const std::string n = std::to_string(port);
   // The command is UTF-8 already: a folder's name is no Windows-1252 text.

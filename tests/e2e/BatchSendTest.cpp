@@ -43,16 +43,21 @@ class BatchFolder {
   // A path in the temporary folder, above the program's folder where that lies deeper.
   QString Top(const char* name) const { return tmp_.path() + "/" + name; }
 
-  // Runs the program headless; the exit code, -1 when it had to be killed. vars: variables
-  // set for the program besides.
-  int Run(const QStringList& args, std::string* out = nullptr, std::string* err = nullptr,
-          const std::vector<std::pair<QString, QString>>& vars = {}) {
-    QProcess p;
+  // Starts the program headless. vars: variables set for the program besides.
+  void Start(QProcess& p, const QStringList& args,
+             const std::vector<std::pair<QString, QString>>& vars = {}) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     for (const auto& [name, value] : vars) env.insert(name, value);
     p.setProcessEnvironment(env);
     p.start(dir_ + "/zi-virizadered", args);
+  }
+
+  // Runs the program headless; the exit code, -1 when it had to be killed.
+  int Run(const QStringList& args, std::string* out = nullptr, std::string* err = nullptr,
+          const std::vector<std::pair<QString, QString>>& vars = {}) {
+    QProcess p;
+    Start(p, args, vars);
     if (!p.waitForFinished(60000)) {
       p.kill();
       p.waitForFinished();
@@ -118,10 +123,7 @@ TEST(BatchSendTest, ABindingDuringTheRunLeavesItsHangUpOnTheDeviceDialled) {
   const std::string otherTerminal =
       QFile::symLinkTarget(QString::fromStdString(other.Link())).toStdString();
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
-  p.start(QString::fromStdString(folder.Path("zi-virizadered")), {"-W3", "S", "4711"});
+  folder.Start(p, {"-W3", "S", "4711"});
   // While the run goes on: its start may take long on a loaded machine.
   ASSERT_EQ(folder.Received(2, std::chrono::seconds(30)).size(), 2u);
   const std::string com1 = folder.Path("COM1");
@@ -135,6 +137,25 @@ TEST(BatchSendTest, ABindingDuringTheRunLeavesItsHangUpOnTheDeviceDialled) {
   EXPECT_EQ(got[2].text, "ATH");
   QThread::msleep(200);
   EXPECT_TRUE(other.Received().empty()) << other.Received().front().text;
+}
+
+// Nothing is drawn in batch S: while it sends, it holds no font file and none of
+// fontconfig's open.
+TEST(BatchSendTest, HoldsNoFontWhileItSends) {
+  BatchFolder folder(kProfile);
+  ASSERT_TRUE(folder.Ready());
+  QProcess p;
+  folder.Start(p, {"-W2", "S", "4711"});
+  ASSERT_EQ(folder.Received(2, std::chrono::seconds(30)).size(), 2u);
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  const std::string mapped = maps.readAll().toStdString();
+  ASSERT_NE(mapped.find("libQt6Gui"), std::string::npos) << mapped;
+  for (const char* files : {"/fonts/", "/fontconfig/"})
+    EXPECT_EQ(mapped.find(files), std::string::npos) << files << " in\n" << mapped;
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_EQ(folder.Received(3).size(), 3u);
 }
 
 TEST(BatchSendTest, WaitSwitchReplacesTheDialBudget) {

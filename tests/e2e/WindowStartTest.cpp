@@ -57,8 +57,10 @@ class WindowStartTest : public ::testing::Test {
   }
 
   // The program's trace lines from its start until its window was shown; then it is ended.
+  // maps: where to keep what it had mapped at that moment (/proc/PID/maps).
   std::vector<std::string> Start(const std::vector<std::string>& args = {},
-                                 std::optional<std::pair<uid_t, gid_t>> user = std::nullopt) {
+                                 std::optional<std::pair<uid_t, gid_t>> user = std::nullopt,
+                                 std::string* maps = nullptr) {
     test::Launch launch;
     launch.argv0 = program.Program();
     launch.args = args;
@@ -73,6 +75,10 @@ class WindowStartTest : public ::testing::Test {
     launch.onError = [&](pid_t pid, const std::string& err) {
       if (!ended && err.find("zv.start: window shown") != std::string::npos) {
         ended = true;
+        if (maps != nullptr) {
+          std::ifstream file("/proc/" + std::to_string(pid) + "/maps");
+          maps->assign(std::istreambuf_iterator<char>(file), {});
+        }
         kill(pid, SIGTERM);
       }
     };
@@ -109,6 +115,19 @@ TEST_F(WindowStartTest, AModemThatAnswersAtOnceShowsNoNotice) {
   ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
   EXPECT_EQ(lines[1].rfind("zv.status: Modem bereit", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2], "zv.start: window shown");
+}
+
+// udev and libacl serve the device chooser: a start that needs neither loads neither.
+TEST_F(WindowStartTest, AStartLoadsNotTheChoosersLibraries) {
+  const test::ModemSim sim(program.Dir().Dir(), {"--pause-ms", "0"});
+  ASSERT_TRUE(sim.Ready());
+  std::string maps;
+  const std::vector<std::string> lines = Start({}, std::nullopt, &maps);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "zv.start: window shown");
+  ASSERT_NE(maps.find("libQt6Widgets.so"), std::string::npos) << maps;
+  for (const char* library : {"libudev.so", "libacl.so"})
+    EXPECT_EQ(maps.find(library), std::string::npos) << library << " in\n" << maps;
 }
 
 TEST_F(WindowStartTest, ADanglingLinkSaysHowToBindADevice) {

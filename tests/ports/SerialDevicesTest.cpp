@@ -124,7 +124,24 @@ TEST(SortDevices, UsbFirstThenBuiltInNumbersByValue) {
                                              "/dev/ttyS10"}));
 }
 
-// The chooser is offered exactly when the port has nothing to open.
+// A given list that counts how often it was asked for.
+class CountedDevices : public SerialDeviceSource {
+ public:
+  explicit CountedDevices(std::vector<SerialDevice> devices) : devices_(std::move(devices)) {}
+  std::vector<SerialDevice> List() override {
+    ++listed;
+    return devices_;
+  }
+  int ChangeDescriptor() override { return -1; }
+  void TakeChanges() override {}
+  int listed = 0;
+
+ private:
+  std::vector<SerialDevice> devices_;
+};
+
+// The chooser is offered exactly when the port has nothing to open; the devices are
+// listed only for a built-in port that is there.
 TEST(FindDeviceLack, ForEachWayAPortHasNoDevice) {
   test::TempDir dir;
   const std::string device = dir.Write("ttyS3", "");
@@ -141,18 +158,23 @@ TEST(FindDeviceLack, ForEachWayAPortHasNoDevice) {
     PortDevice port;
     const std::vector<SerialDevice>& present;
     DeviceLack lack;
+    int listed;  // by the source
   };
   const Case cases[] = {
-      {"a link that reaches a device", FindPortDevice(dir.Dir(), 1), none, DeviceLack::None},
-      {"a dangling link", FindPortDevice(dir.Dir(), 2), withUart, DeviceLack::DanglingLink},
-      {"a built-in port with a UART", builtIn, withUart, DeviceLack::None},
-      {"a built-in port without one", builtIn, none, DeviceLack::NoUart},
-      {"no built-in port", missing, withUart, DeviceLack::NoBuiltInPort},
+      {"a link that reaches a device", FindPortDevice(dir.Dir(), 1), none, DeviceLack::None, 0},
+      {"a dangling link", FindPortDevice(dir.Dir(), 2), withUart, DeviceLack::DanglingLink, 0},
+      {"a built-in port with a UART", builtIn, withUart, DeviceLack::None, 1},
+      {"a built-in port without one", builtIn, none, DeviceLack::NoUart, 1},
+      {"no built-in port", missing, withUart, DeviceLack::NoBuiltInPort, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(FindDeviceLack(c.port, c.present), c.lack);
+    CountedDevices source(c.present);
+    EXPECT_EQ(FindDeviceLack(c.port, &source), c.lack);
+    EXPECT_EQ(source.listed, c.listed);
   }
+  EXPECT_EQ(FindDeviceLack(builtIn, nullptr), DeviceLack::NoUart);
   EXPECT_EQ(DeviceLackText(FindPortDevice(dir.Dir(), 2), DeviceLack::DanglingLink),
             dir.Path("COM2") + " zeigt ins Leere");
   EXPECT_EQ(DeviceLackText(missing, DeviceLack::NoBuiltInPort),

@@ -23,6 +23,7 @@ class GivenDevices : public SerialDeviceSource {
     }
   }
   std::vector<SerialDevice> List() override {
+    ++listed;
     std::vector<SerialDevice> sorted = devices;
     SortDevices(sorted);
     return sorted;
@@ -40,6 +41,7 @@ class GivenDevices : public SerialDeviceSource {
 
   std::vector<SerialDevice> devices;
   bool watched = true;
+  int listed = 0;  // how often the list was asked for
 
  private:
   UniqueFd readEnd_;
