@@ -27,6 +27,7 @@ constexpr const char* Dial = "WAHL";
 constexpr const char* HangUp = "AUFLEGEN";
 constexpr const char* Batch = "BATCH";
 constexpr const char* End = "ENDE";
+constexpr const char* Terminal = "TERMINAL";
 constexpr const char* Sent = ">";
 constexpr const char* Received = "<";
 constexpr const char* Failed = "!";
@@ -259,6 +260,59 @@ void Journal::Ended(JournalEnd end, int signal) noexcept {
       }
     }
     Write({{Clock::now(), Tagged(word::End, text)}});
+  });
+}
+
+void Journal::TerminalOpened(const ExchangeOutcome& o) noexcept {
+  if (!on_) return;
+  Safely([&] {
+    const std::string text =
+        o.opened ? "geöffnet " + PortLabel(o.port) + " " + JournalQuotedPath(o.device)
+                 : std::string(word::Failed) + " " + NotOpenedText(o);
+    Write({{Clock::now(), Tagged(word::Terminal, text)}});
+  });
+}
+
+void Journal::TerminalSent(std::uint8_t port, std::string_view line, Clock::time_point at,
+                           std::string_view writeError) noexcept {
+  if (!on_) return;
+  Safely([&] {
+    std::vector<Line> lines{
+        {at, Tagged(word::Terminal,
+                    std::string(word::Sent) + " " + PortLabel(port) + " " + JournalQuoted(line))}};
+    if (!writeError.empty())
+      lines.push_back({at, Tagged(word::Terminal, std::string(word::Failed) + " Schreibfehler: " +
+                                                      JournalQuoted(writeError))});
+    Write(lines);
+  });
+}
+
+void Journal::TerminalReceived(std::string_view text, Clock::time_point at) noexcept {
+  if (!on_) return;
+  Safely([&] {
+    Write({{at, Tagged(word::Terminal, std::string(word::Received) + " " + JournalQuoted(text))}});
+  });
+}
+
+void Journal::TerminalLeftOut(std::size_t count) noexcept {
+  if (!on_ || count == 0) return;
+  Safely([&] {
+    Write({{Clock::now(),
+            Tagged(word::Terminal, std::string(word::Received) + " … " + std::to_string(count) +
+                                       " weitere Zeilen nicht aufgezeichnet")}});
+  });
+}
+
+void Journal::TerminalClosed(std::string_view unfinished) noexcept {
+  if (!on_) return;
+  Safely([&] {
+    std::vector<Line> lines;
+    if (!unfinished.empty())
+      lines.push_back({Clock::now(), Tagged(word::Terminal, std::string(word::Received) + " " +
+                                                                JournalQuoted(unfinished) +
+                                                                " (ohne CR, verworfen)")});
+    lines.push_back({Clock::now(), Tagged(word::Terminal, "geschlossen")});
+    Write(lines);
   });
 }
 

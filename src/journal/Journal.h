@@ -64,6 +64,16 @@ class Journal {
   // signal: the one that ended the program, for JournalEnd::Signal.
   void Ended(JournalEnd end, int signal = 0) noexcept;
 
+  // The modem terminal's lines, tagged TERMINAL: whether its port opened (the outcome of
+  // its open), each line as written and each answer line as it came, the answers it left
+  // out, and its end with what came after the last carriage return.
+  void TerminalOpened(const ExchangeOutcome& open) noexcept;
+  void TerminalSent(std::uint8_t port, std::string_view line,
+                    std::chrono::system_clock::time_point at, std::string_view writeError) noexcept;
+  void TerminalReceived(std::string_view text, std::chrono::system_clock::time_point at) noexcept;
+  void TerminalLeftOut(std::size_t count) noexcept;
+  void TerminalClosed(std::string_view unfinished) noexcept;
+
  private:
   using Clock = std::chrono::system_clock;
   struct Line {

@@ -24,4 +24,9 @@ inline constexpr std::size_t PortAnswer = 2;  // characters of the port prompt's
 // the modem's last answer, which stands beside the rest of its message.
 inline constexpr std::size_t StatusText = 120;
 inline constexpr std::size_t StatusAnswer = 40;
+// The modem terminal: a typed line (its CR comes on top), the typed lines Up and Down
+// bring back, the lines its history keeps (the oldest go first).
+inline constexpr std::size_t TerminalLine = 255;
+inline constexpr std::size_t TerminalRecall = 20;
+inline constexpr std::size_t TerminalHistory = 1000;
 }  // namespace zv::limits

@@ -339,6 +339,42 @@ inline constexpr const char* ChooserAddress =
 inline constexpr const char* ChooserConsole =
     "%s ist die Systemkonsole: Das Programm \xF6"
     "ffnet sie nie f\xFCr das Modem";
+// The modem terminal (modem/Terminal.h, ui/Terminal.h): the main window's button, the
+// dialog's caption and controls, what its history marks lines with, and its messages.
+inline constexpr const char* TerminalButton = "Modem-&Terminal \x85";
+inline constexpr const char* TerminalCaption = "Modem-Terminal \x96 COM%s";
+inline constexpr const char* TerminalHistoryLabel = "&Verlauf (Zeit in Millisekunden):";
+inline constexpr const char* TerminalInputLabel = "&Eingabe (Enter sendet die Zeile mit CR):";
+inline constexpr const char* TerminalSendButton = "&Senden";
+inline constexpr const char* TerminalHexSwitch = "&Hex-Ansicht";
+inline constexpr const char* TerminalCloseButton =
+    "S&chlie\xDF"
+    "en";
+inline constexpr const char* TerminalStateLabel = "Zustand";
+inline constexpr const char* TerminalQuickTip = "%s an das Modem senden";
+inline constexpr const char* TerminalSentMark = "Sende: ";
+inline constexpr const char* TerminalReceivedMark = "Antwort: ";
+inline constexpr const char* TerminalOpened =
+    "%s ist ge\xF6"
+    "ffnet und bleibt es, bis das Terminal geschlossen wird.";
+inline constexpr const char* TerminalTooLong =
+    "Nicht gesendet: Die Zeile hat %s Zeichen, erlaubt sind %s.";
+inline constexpr const char* TerminalNotHeld =
+    "Nicht gesendet: Der Anschluss ist nicht ge\xF6"
+    "ffnet.";
+inline constexpr const char* TerminalStillSending =
+    "Nicht gesendet: Die vorige Zeile wird noch gesendet.";
+inline constexpr const char* TerminalWriteError = "Schreibfehler: %s";
+inline constexpr const char* TerminalLost = "Der Anschluss ist weg: %s";
+inline constexpr const char* TerminalRefusedInRun =
+    "Das Modem-Terminal \xF6"
+    "ffnet erst, wenn der laufende Vorgang beendet ist: er belegt den "
+    "Anschluss.";
+inline constexpr const char* RunRefusedByTerminal =
+    "Das Modem-Terminal belegt den Anschluss. Bitte erst das Terminal schlie\xDF"
+    "en, dann "
+    "die Funktion ausf\xFC"
+    "hren.";
 // Commands that messages suggest (core/Installations.h): the launcher's for an installation,
 // whose name follows; its binding of port %s; a link written by hand, whose path fills %s.
 inline constexpr const char* LauncherCommand = "zi-virizadered --anlage ";

@@ -36,6 +36,7 @@
 #include "ui/ListBox.h"
 #include "ui/StartNotice.h"
 #include "ui/StatusLine.h"
+#include "ui/Terminal.h"
 
 namespace zv {
 namespace {
@@ -168,6 +169,14 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   setTabOrder(statusBar, journalToggle->toggle);
   setTabOrder(journalToggle->toggle, journalToggle->open);
 
+  // The modem terminal's button, above Exit, right-aligned with the designed buttons.
+  TerminalBtn = new QPushButton(ToQ(msg::TerminalButton), this);
+  const int terminalWidth = std::max(89, TerminalBtn->sizeHint().width());
+  TerminalBtn->setGeometry(464 + 89 - terminalWidth, 272, terminalWidth, 33);
+  setTabOrder(SetBtn, TerminalBtn);
+  connect(TerminalBtn, &QPushButton::clicked, this,
+          [this] { Guarded([this] { TerminalBtnClick(); }); });
+
   // The run button is the window's default button while idle and its cancel button
   // while a run is in progress. Enter presses the focused button; with no button
   // focused it presses the run button while idle (with Shift: a display-only run)
@@ -272,6 +281,11 @@ std::optional<PortBinding> TMainForm::ChooseDevice(int port) {
   return ChoosePortDevice(choice, this);
 }
 
+void TMainForm::TerminalBtnClick() {
+  OpenModemTerminal(
+      {&driver_, journal_.get(), ProgramDir, [this] { return Busy || ending_.InRun(); }}, this);
+}
+
 void TMainForm::AbandonStartup(const char* message) {
   hide();
   abandoned_ = true;
@@ -305,6 +319,7 @@ void TMainForm::SetBtnClick() {
   // request again just before it sends.
   ending_.Cancel();
   if (Busy) return;
+  ModemTerminal::RefuseRunWhileHolding();
 
   const int index =
       sortCB->isChecked() ? FindFunction(*FunctionList, SelectedLineText()) : SelectedRow();

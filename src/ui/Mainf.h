@@ -73,6 +73,9 @@ class TMainForm : public QWidget {
   // The device chooser for port, reached from the status line: what it bound, nothing
   // after a cancel. Not during a run, whose lines must not change port under it.
   std::optional<PortBinding> ChooseDevice(int port);
+  // Opens the modem terminal on the profile's port, or brings it forward; refused during
+  // a run.
+  void TerminalBtnClick();
 
   // How a press learns whether Shift is held; tests replace it.
   std::function<bool()> ShiftHeld;
@@ -80,6 +83,7 @@ class TMainForm : public QWidget {
   TListBox* ListBox1;
   QPushButton* SetBtn;
   QPushButton* CloseBtn;
+  QPushButton* TerminalBtn;  // not a designed control: opens the modem terminal
   QLabel* sendLbl;
   QLabel* responseLbl;
   QLabel* Label4;

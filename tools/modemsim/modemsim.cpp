@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "LinkedPty.h"
 #include "ports/PortDevice.h"
@@ -247,12 +248,17 @@ class Modem {
   void Reset() { echo_ = true; }
 
   void Commands(std::string_view s) {
+    // What ATI and AT&V tell, answered before the OK of their line.
+    std::vector<std::string> told;
     std::size_t i = 0;
     while (i < s.size()) {
       const char c = s[i++];
       switch (c) {
         case 'E':
           echo_ = Digits(s, i) != 0;
+          break;
+        case 'I':
+          told.push_back(Digits(s, i) == 3 ? "modemsim " MODEMSIM_VERSION : "modemsim");
           break;
         case 'Z':
           Digits(s, i);
@@ -287,6 +293,9 @@ class Modem {
           const char what = s[i++];
           if (what == 'F') {
             Reset();
+          } else if (what == 'V') {
+            told.push_back("ACTIVE PROFILE:");
+            told.push_back(echo_ ? "E1 Q0 V1 X4 &C1 &D2" : "E0 Q0 V1 X4 &C1 &D2");
           } else if (what != 'C' && what != 'D' && what != 'K' && what != 'W') {
             Answer("ERROR");
             return;
@@ -302,6 +311,7 @@ class Modem {
           return;
       }
     }
+    for (const std::string& line : told) Answer(line);
     Answer(o_.okText);
   }
 
