@@ -281,7 +281,7 @@ inline constexpr const char* ModemManagerNotice =
     "/etc/udev/rules.d/99-zi-virizadered-modem.rules die Zeile\n"
     "ATTRS{idVendor}==\"%s\", ATTRS{idProduct}==\"%s\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"\n"
     "dann sudo udevadm control --reload und das Modem neu anstecken.";
-// The device chooser (ui/Anschluss.h); the status line's button opens it.
+// The device chooser (ui/Anschluss.h); the main window's button opens it.
 inline constexpr const char* ChooserCaption = "Anschluss f\xFCr COM%s";
 inline constexpr const char* ChooserLinkNow = "COM%s zeigt jetzt auf %s";
 inline constexpr const char* ChooserLinkNowReaching = "COM%s zeigt jetzt auf %s (%s)";
@@ -319,6 +319,20 @@ inline constexpr const char* ChooserAddress =
 inline constexpr const char* ChooserConsole =
     "%s ist die Systemkonsole: Das Programm \xF6"
     "ffnet sie nie f\xFCr das Modem";
+// The main window's button that opens the chooser, at every state of the port.
+inline constexpr const char* ChooserButton = "&Anschluss \x85";
+// What the main window shows of the port's binding while nothing is sent
+// (core/PortAtRest.h): UTF-8, as the status line's words, for the arrow and the paths.
+namespace rest {
+inline constexpr const char* Bound = "COM%s → %s";
+inline constexpr const char* Named = " (%s)";
+inline constexpr const char* Line = " · %s";
+inline constexpr const char* ServerLine = " · Leitung wie am Server eingestellt";
+inline constexpr const char* Missing = " (fehlt)";
+inline constexpr const char* NoDevice = " (kein Gerät)";
+inline constexpr const char* Console = " (Systemkonsole, wird nie geöffnet)";
+inline constexpr const char* NoPort = "Kein Anschluss: Com nennt keine Schnittstelle";
+}  // namespace rest
 // Commands that messages suggest (core/Installations.h): the launcher's for an installation,
 // whose name follows; its binding of port %s; a link written by hand, whose path fills %s.
 inline constexpr const char* LauncherCommand = "zi-virizadered --anlage ";
