@@ -380,6 +380,79 @@ TEST_F(AnschlussTest, FollowsPluggingInAndOut) {
   EXPECT_EQ(dlg.deviceList->currentItem(), nullptr);
 }
 
+// What the chooser has chosen when it opens: the device the port leads to now, else the
+// first USB device, else nothing; never the system console.
+TEST_F(AnschlussTest, PreselectsTheBindingElseTheFirstUsbDeviceNeverTheConsole) {
+  const SerialDevice builtIn = devices.devices[0];
+  const SerialDevice usb = devices.devices[1];
+  const std::string uartRow = uart.SlaveName().substr(uart.SlaveName().rfind('/') + 1);
+  struct Case {
+    const char* name;
+    std::string com1;  // where COM1 leads; empty: no COM1
+    bool uartIsConsole;
+    bool usbListed;
+    std::string row;   // the line chosen; empty: none
+    std::string path;  // what the path shows
+  };
+  const Case cases[] = {
+      {"bound to the USB device", ById(), false, true, "Acme Modem 56k", ById()},
+      {"bound to the built-in port", uart.SlaveName(), false, true, uartRow, uart.SlaveName()},
+      {"bound to a device not listed", typed.SlaveName(), false, true, "", typed.SlaveName()},
+      {"no COM1", "", false, true, "Acme Modem 56k", ById()},
+      {"a link that leads nowhere", dir.Path("gone"), false, true, "Acme Modem 56k", ById()},
+      {"bound to the console", uart.SlaveName(), true, true, "Acme Modem 56k", ById()},
+      {"bound to the console, no USB", uart.SlaveName(), true, false, "", ""},
+      {"no COM1, no USB", "", false, false, "", ""},
+      {"the built-in port bound, no USB", uart.SlaveName(), false, false, uartRow,
+       uart.SlaveName()},
+  };
+  struct stat st {};
+  ASSERT_EQ(stat(uart.SlaveName().c_str(), &st), 0);
+  const std::string uartConsole = uart.SlaveName().substr(5) + " -W- (E p a) " +
+                                  std::to_string(major(st.st_rdev)) + ":" +
+                                  std::to_string(minor(st.st_rdev)) + "\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(Link().c_str());
+    if (!c.com1.empty()) {
+      ASSERT_EQ(symlink(c.com1.c_str(), Link().c_str()), 0);
+    }
+    dir.Write("consoles", c.uartIsConsole ? uartConsole : "");
+    devices.devices =
+        c.usbListed ? std::vector<SerialDevice>{builtIn, usb} : std::vector<SerialDevice>{builtIn};
+    TAnschlussDlg dlg(Choice());
+    const QTreeWidgetItem* chosen = dlg.deviceList->currentItem();
+    EXPECT_EQ(chosen == nullptr ? std::string() : FromQ(chosen->text(0)), c.row);
+    EXPECT_EQ(dlg.deviceList->selectedItems().size(), c.row.empty() ? 0 : 1);
+    EXPECT_EQ(FromQ(dlg.pathEdit->text()), c.path);
+    EXPECT_EQ(dlg.okBtn->isEnabled(), !c.path.empty());
+  }
+}
+
+// A path typed over the one a line of the list filled in leaves no line chosen; choosing a
+// line again fills in its path.
+TEST_F(AnschlussTest, ATypedPathClearsTheListsChoice) {
+  TAnschlussDlg dlg(Choice());
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  ASSERT_NE(dlg.deviceList->currentItem(), nullptr);
+  dlg.pathEdit->setFocus();
+  dlg.pathEdit->selectAll();
+  QTest::keyClicks(dlg.pathEdit, QString::fromStdString(typed.SlaveName()));
+  EXPECT_EQ(FromQ(dlg.pathEdit->text()), typed.SlaveName());
+  EXPECT_EQ(dlg.deviceList->currentItem(), nullptr);
+  EXPECT_TRUE(dlg.deviceList->selectedItems().isEmpty());
+  EXPECT_EQ(Text(dlg.infoLbl), "Lesen und Schreiben erlaubt");
+  // A device plugged in meanwhile keeps the typed path and chooses nothing.
+  devices.Announce(devices.devices);
+  for (int i = 0; i < 50; ++i) QTest::qWait(5);
+  EXPECT_EQ(FromQ(dlg.pathEdit->text()), typed.SlaveName());
+  EXPECT_TRUE(dlg.deviceList->selectedItems().isEmpty());
+  dlg.deviceList->setCurrentItem(dlg.deviceList->topLevelItem(1)->child(0));
+  EXPECT_EQ(FromQ(dlg.pathEdit->text()), uart.SlaveName());
+  EXPECT_EQ(dlg.deviceList->selectedItems().size(), 1);
+}
+
 // A device the user may not open is said, with its group and the remedy, and OK still
 // makes the link.
 TEST_F(AnschlussTest, TellsTheGroupOfADeviceTheUserMayNotOpen) {
