@@ -24,6 +24,7 @@
 #include "ui/Accessible.h"
 #include "ui/Anschluss.h"
 #include "ui/Batch.h"
+#include "ui/BindingLabel.h"
 #include "ui/DialogOwner.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Fonts.h"
@@ -151,12 +152,20 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   connect(journalSwitch, &JournalSwitch::trouble, statusBar, [this](const QString& why) {
     if (!why.isEmpty()) statusBar->Show(why);
   });
-  // The device chooser is offered there whenever the port has no device.
-  statusBar->OfferDeviceChoice();
-  connect(statusBar, &StatusBar::DeviceChoiceRequested, this, [this](int port) {
-    Guarded([this, port] {
-      if (const std::optional<PortBinding> b = ChooseDevice(port))
+  // The binding on the line of the list's caption, up to the buttons' right edge; the
+  // chooser's button above Exit, in the buttons' column.
+  bindingLbl = new BindingLabel(
+      *this,
+      QRect(QPoint(Label1->geometry().right() + 16, Label1->y()),
+            QPoint(SetBtn->geometry().right(), Label1->geometry().bottom())),
+      ProgramDir, [] { return PortOf(Settings.Com); }, ExchangeLineSettings(driver_));
+  ChooseBtn = new QPushButton(ToQ(msg::ChooserButton), this);
+  ChooseBtn->setGeometry(464, 280, 89, 25);
+  connect(ChooseBtn, &QPushButton::clicked, this, [this] {
+    Guarded([this] {
+      if (const std::optional<PortBinding> b = ChooseDevice(PortOf(Settings.Com)))
         statusBar->Show(ToQ(BindingText(*b)));
+      bindingLbl->Refresh();
     });
   });
 
@@ -166,6 +175,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   setTabOrder(sortCB, displayOnlyCb);
   setTabOrder(displayOnlyCb, journalToggle->toggle);
   setTabOrder(journalToggle->toggle, journalToggle->open);
+  setTabOrder(journalToggle->open, ChooseBtn);
 
   // The run button is the window's default button while idle and its cancel button
   // while a run is in progress. Enter presses the focused button; with no button
@@ -204,6 +214,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
                           [this](std::string_view t) { SetDisplayText(responseLbl, t); },
                           [this] { return FromQ(responseLbl->text()); }},
       ReceiveLine);
+  modem_->Listeners().Add([this](const ExchangeOutcome&) { bindingLbl->Refresh(); });
   modem_->Listeners().Add([this](const ExchangeOutcome& o) { status_->Told(o); });
   modem_->Listeners().Add([this](const ExchangeOutcome& o) { journal_->Told(o); });
 }
@@ -258,6 +269,7 @@ void TMainForm::InteractiveStart() {
   title += msg::TitleSeparator;
   title += Settings.Name;
   setWindowTitle(ToQ(title));
+  bindingLbl->Refresh();
 }
 
 std::optional<PortBinding> TMainForm::ChooseDevice(int port) {
@@ -353,12 +365,14 @@ void TMainForm::sortCBClick() {
   journalSwitch->FollowKey();
   FillFunctionList(sortCB->isChecked());
   ListBox1->repaint();
+  bindingLbl->Refresh();
 }
 
 void TMainForm::ShowRunningFace() {
   SetBtn->setText(ToQ(msg::AbortButton));
   SetBtn->setIcon(CancelGlyph());
   escapeKey_->setEnabled(true);
+  ChooseBtn->setEnabled(false);
   FollowMnemonic();
 }
 
@@ -366,6 +380,7 @@ void TMainForm::ShowIdleFace(const std::string& caption) {
   SetBtn->setIcon(OkGlyph());
   SetBtn->setText(ToQ(caption));
   escapeKey_->setEnabled(false);
+  ChooseBtn->setEnabled(true);
   FollowMnemonic();
 }
 

@@ -20,6 +20,7 @@ class QShortcut;
 
 namespace zv {
 
+class BindingLabel;
 class CommDriver;
 class Journal;
 class JournalSwitch;
@@ -70,8 +71,8 @@ class TMainForm : public QWidget {
 
   // Where the serial devices come from, for a port without one; none in tests.
   SerialDeviceSource* Devices = nullptr;
-  // The device chooser for port, reached from the status line: what it bound, nothing
-  // after a cancel. Not during a run, whose lines must not change port under it.
+  // The device chooser for port, reached by ChooseBtn: what it bound, nothing after a
+  // cancel. Not during a run, whose lines must not change port under it.
   std::optional<PortBinding> ChooseDevice(int port);
 
   // How a press learns whether Shift is held; tests replace it.
@@ -94,6 +95,10 @@ class TMainForm : public QWidget {
   JournalToggle* journalToggle;
   // What switches the journal, for the toggle and the check boxes.
   JournalSwitch* journalSwitch;
+  // Not designed either: the port's binding while nothing is sent, and the button
+  // "Anschluss …" that opens the device chooser, whatever state the port is in.
+  BindingLabel* bindingLbl;
+  QPushButton* ChooseBtn;
 
   BoundedText<limits::ReceiveLine> ReceiveLine;
   bool Busy = false;
