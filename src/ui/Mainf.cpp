@@ -214,7 +214,10 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
                           [this](std::string_view t) { SetDisplayText(responseLbl, t); },
                           [this] { return FromQ(responseLbl->text()); }},
       ReceiveLine);
-  modem_->Listeners().Add([this](const ExchangeOutcome&) { bindingLbl->Refresh(); });
+  modem_->Listeners().Add([this](const ExchangeOutcome& o) {
+    lastOpened_ = o.opened;
+    bindingLbl->Refresh();
+  });
   modem_->Listeners().Add([this](const ExchangeOutcome& o) { status_->Told(o); });
   modem_->Listeners().Add([this](const ExchangeOutcome& o) { journal_->Told(o); });
 }
@@ -254,22 +257,35 @@ void TMainForm::InteractiveStart() {
   name += Settings.Name;
   notice_ = new StartNotice(ToQ(name), status_->Starting(port));
   notice_->ShowUntilShown(*this);
-  ending_.Carry(
-      [this] {
-        journal_->Next(JournalRole::Init);
-        SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
-                     DialTime(Settings, Settings.ModemInit));
-      },
-      [this] {
-        journal_->Next(JournalRole::HangUp);
-        modem_->HangUp(Settings, CancelRequested);
-      },
-      RunEnd::HangUp::WhenEnded);
+  ending_.Carry([this] { InitialiseModem(); },
+                [this] {
+                  journal_->Next(JournalRole::HangUp);
+                  modem_->HangUp(Settings, CancelRequested);
+                },
+                RunEnd::HangUp::WhenEnded);
   Text title(FromQ(windowTitle()));
   title += msg::TitleSeparator;
   title += Settings.Name;
   setWindowTitle(ToQ(title));
   bindingLbl->Refresh();
+}
+
+void TMainForm::InitialiseModem() {
+  const PortMark mark = MarkPort(ProgramDir, PortOf(Settings.Com));
+  journal_->Next(JournalRole::Init);
+  SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
+               DialTime(Settings, Settings.ModemInit));
+  initialised_.reset();
+  if (lastOpened_) initialised_ = mark;
+}
+
+void TMainForm::InitialiseIfAnother() {
+  const std::uint8_t port = PortOf(Settings.Com);
+  const PortMark now = MarkPort(ProgramDir, port);
+  // A port that reaches nothing fails its dial's open alone.
+  if (now.reached.empty() || initialised_ == now) return;
+  status_->InitStarting(port);
+  InitialiseModem();
 }
 
 std::optional<PortBinding> TMainForm::ChooseDevice(int port) {
@@ -342,8 +358,10 @@ void TMainForm::SetBtnClick() {
           text += command;
           dialogs_.Inform(text);
         } else {
-          status_->Dialling(line);
           journal_->FunctionRun(FunctionName(*FunctionList, index), command);
+          InitialiseIfAnother();
+          if (CancelRequested) return;  // pressed during the initialisation
+          status_->Dialling(line);
           journal_->Next(JournalRole::Dial);
           SendAndWatch(line, DialTime(Settings, command));
         }

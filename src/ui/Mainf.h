@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/Dialogs.h"
+#include "core/PortAtRest.h"
 #include "core/PortLink.h"
 #include "core/Text.h"
 #include "modem/RunEnd.h"
@@ -116,6 +117,11 @@ class TMainForm : public QWidget {
   // Alt+Shift with the button's mnemonic presses it as Alt alone does.
   void FollowMnemonic();
   JournalPlace JournalPlaceNow() const;
+  // The modem initialisation, with the status line's notice of it; the port's mark is
+  // kept when its line went out. A run gives it first when the port's mark is another one
+  // now: bound anew, or its device gone and back.
+  void InitialiseModem();
+  void InitialiseIfAnother();
 
   UserDialogs& dialogs_;
   CommDriver& driver_;
@@ -127,7 +133,9 @@ class TMainForm : public QWidget {
   QShortcut* escapeKey_;
   QShortcut* shiftedMnemonic_;
   bool abandoned_ = false;
-  bool modemManagerTold_ = false;  // the chooser's notice comes once a run of the program
+  bool modemManagerTold_ = false;        // the chooser's notice comes once a run of the program
+  bool lastOpened_ = false;              // the last exchange's port opened
+  std::optional<PortMark> initialised_;  // the port's mark at its last initialisation
 };
 
 }  // namespace zv
