@@ -1,11 +1,12 @@
 // The modem initialisation again before a run, against modemsim over the real serial
 // driver: after the port was bound anew through the chooser, and after its device went
 // and came back (an adapter plugged in again under its stable name); never when nothing
-// changed.
+// changed. A port read anew from the profile counts as bound anew.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "support/TempDir.h"
 #include "support/WindowStart.h"
 #include "ui/Anschluss.h"
+#include "ui/BindingLabel.h"
 #include "ui/Mainf.h"
 #include "ui/QtText.h"
 #include "ui/StatusLine.h"
@@ -145,6 +147,27 @@ TEST_F(ReinitTest, AModemBoundThroughTheChooserIsInitialisedBeforeTheNextDial) {
   Run();
   EXPECT_EQ(test::Texts(other->AwaitReceived(3, 3s)), kInitRun);
   EXPECT_TRUE(ToldInitBeforeDial());
+  EXPECT_EQ(test::Texts(one->Received()), kInitRun);
+}
+
+// The profile read again names another port: its modem is initialised before its dial.
+TEST_F(ReinitTest, AnotherPortReadFromTheProfileIsInitialisedBeforeTheNextDial) {
+  auto one = Modem(first);
+  auto other = Modem(second);
+  ASSERT_TRUE(one->Ready());
+  ASSERT_TRUE(other->Ready());
+  Relink("COM1", one->Link());
+  Relink("COM2", other->Link());
+  Start();
+  Run();
+  EXPECT_EQ(test::Texts(one->AwaitReceived(3, 3s)), kInitRun);
+  std::string profile = kProfile;
+  profile.replace(profile.find("Com=1"), 5, "Com=2");
+  dir.Write("Dralvent.INI", profile);
+  QTest::mouseClick(form->sortCB, Qt::LeftButton);
+  EXPECT_EQ(form->bindingLbl->Whole().rfind("COM2 → ", 0), 0u) << form->bindingLbl->Whole();
+  Run();
+  EXPECT_EQ(test::Texts(other->AwaitReceived(3, 3s)), kInitRun);
   EXPECT_EQ(test::Texts(one->Received()), kInitRun);
 }
 
