@@ -213,8 +213,6 @@ inline constexpr const char* BriefNoUart = " – kein serieller Baustein";
 inline constexpr const char* BriefBind = " – mit „Anschluss …“ ein Gerät wählen";
 // The box that shows the status line's whole message.
 inline constexpr const char* WholeTitle = "Meldung";
-// The button of the status line that opens the device chooser, where there is one.
-inline constexpr const char* ChooseDevice = "Anschluss …";
 }  // namespace status
 // The package's launcher (tools/launcher); a text ending in ": " is followed by a name or
 // path and the system's reason.
@@ -301,7 +299,7 @@ inline constexpr const char* ModemManagerNotice =
     "/etc/udev/rules.d/99-zi-virizadered-modem.rules die Zeile\n"
     "ATTRS{idVendor}==\"%s\", ATTRS{idProduct}==\"%s\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"\n"
     "dann sudo udevadm control --reload und das Modem neu anstecken.";
-// The device chooser (ui/Anschluss.h); the status line's button opens it.
+// The device chooser (ui/Anschluss.h); the main window's button opens it.
 inline constexpr const char* ChooserCaption = "Anschluss f\xFCr COM%s";
 inline constexpr const char* ChooserLinkNow = "COM%s zeigt jetzt auf %s";
 inline constexpr const char* ChooserLinkNowReaching = "COM%s zeigt jetzt auf %s (%s)";
@@ -375,6 +373,20 @@ inline constexpr const char* RunRefusedByTerminal =
     "en, dann "
     "die Funktion ausf\xFC"
     "hren.";
+// The main window's button that opens the chooser, at every state of the port.
+inline constexpr const char* ChooserButton = "&Anschluss \x85";
+// What the main window shows of the port's binding while nothing is sent
+// (core/PortAtRest.h): UTF-8, as the status line's words, for the arrow and the paths.
+namespace rest {
+inline constexpr const char* Bound = "COM%s → %s";
+inline constexpr const char* Named = " (%s)";
+inline constexpr const char* Line = " · %s";
+inline constexpr const char* ServerLine = " · Leitung wie am Server eingestellt";
+inline constexpr const char* Missing = " (fehlt)";
+inline constexpr const char* NoDevice = " (kein Gerät)";
+inline constexpr const char* Console = " (Systemkonsole, wird nie geöffnet)";
+inline constexpr const char* NoPort = "Kein Anschluss: Com nennt keine Schnittstelle";
+}  // namespace rest
 // Commands that messages suggest (core/Installations.h): the launcher's for an installation,
 // whose name follows; its binding of port %s; a link written by hand, whose path fills %s.
 inline constexpr const char* LauncherCommand = "zi-virizadered --anlage ";

@@ -117,7 +117,15 @@ TAnschlussDlg::TAnschlussDlg(PortChoice choice, QWidget* parent)
   connect(deviceList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
     if (item->data(kDevice, Qt::UserRole).isValid()) Take();
   });
-  connect(pathEdit, &QLineEdit::textChanged, this, [this] { ShowInfo(); });
+  // A path typed is no line of the list: the list shows nothing chosen then.
+  connect(pathEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+    const QTreeWidgetItem* item = deviceList->currentItem();
+    if (item != nullptr && item->data(kDevice, Qt::UserRole).toString() != text) {
+      deviceList->setCurrentItem(nullptr);
+      deviceList->clearSelection();
+    }
+    ShowInfo();
+  });
   connect(okBtn, &QPushButton::clicked, this, &TAnschlussDlg::Take);
   connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -135,27 +143,30 @@ TAnschlussDlg::TAnschlussDlg(PortChoice choice, QWidget* parent)
 
   ShowNow();
   Refresh();
-  // The device COMn leads to now comes first: in the list, or typed when it is none of
-  // them (a pseudo-terminal); else the first device listed.
-  const PortDevice now = FindPortDevice(choice_.programDir, choice_.port);
-  QTreeWidgetItem* first = nullptr;
-  for (QTreeWidgetItemIterator it(deviceList, QTreeWidgetItemIterator::Selectable); *it; ++it) {
-    if (first == nullptr) first = *it;
-    if (!now.resolved.empty() &&
-        (*it)->data(kName, Qt::UserRole).toString() == PathQ(now.resolved)) {
-      first = *it;
-      break;
-    }
-  }
-  const bool elsewhere =
-      now.ownEntry && !now.dangling && !now.target.empty() &&
-      (first == nullptr || first->data(kName, Qt::UserRole).toString() != PathQ(now.resolved));
-  if (elsewhere) {
-    pathEdit->setText(PathQ(now.target));
-  } else if (first != nullptr) {
-    deviceList->setCurrentItem(first);
-  }
+  Preselect();
   ShowInfo();
+}
+
+void TAnschlussDlg::Preselect() {
+  const PortDevice now = FindPortDevice(choice_.programDir, choice_.port);
+  struct stat st {};
+  const bool console = !now.resolved.empty() && ::stat(now.resolved.c_str(), &st) == 0 &&
+                       S_ISCHR(st.st_mode) && IsSystemConsole(st.st_rdev, choice_.consolesFile);
+  QTreeWidgetItem* current = nullptr;
+  QTreeWidgetItem* firstUsb = nullptr;
+  for (QTreeWidgetItemIterator it(deviceList, QTreeWidgetItemIterator::Selectable); *it; ++it) {
+    if (firstUsb == nullptr && (*it)->parent() == deviceList->topLevelItem(0)) firstUsb = *it;
+    if (current == nullptr && !console && !now.resolved.empty() &&
+        (*it)->data(kName, Qt::UserRole).toString() == PathQ(now.resolved))
+      current = *it;
+  }
+  if (current != nullptr) {
+    deviceList->setCurrentItem(current);
+  } else if (!console && now.ownEntry && !now.dangling && !now.target.empty()) {
+    pathEdit->setText(PathQ(now.target));  // none of those listed: a pseudo-terminal, an address
+  } else if (firstUsb != nullptr) {
+    deviceList->setCurrentItem(firstUsb);
+  }
 }
 
 std::string TAnschlussDlg::Path() const {

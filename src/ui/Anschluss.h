@@ -1,8 +1,8 @@
 #pragma once
 // The device chooser "Anschluss …": lists the serial devices present (USB with maker,
 // model, serial number and by-id name; the built-in ports apart), shows where COMn points
-// now, and binds the port to the device chosen or typed, through core's BindPort.
-// Cancel changes nothing.
+// now, and binds the port to the device chosen or typed, through core's BindPort; a path
+// typed leaves no line of the list chosen. Cancel changes nothing.
 #include <QDialog>
 #include <optional>
 #include <string>
@@ -53,6 +53,9 @@ class TAnschlussDlg : public QDialog {
   const std::optional<PortBinding>& Binding() const { return binding_; }
 
  private:
+  // The device the port leads to now, where it is one to bind (never the system
+  // console); else the first USB device; else none, and the path is left to be typed.
+  void Preselect();
   void ShowNow();
   void ShowInfo();
   void Take();

@@ -30,6 +30,7 @@
 #include "text/Messages.h"
 #include "ui/Anschluss.h"
 #include "ui/Batch.h"
+#include "ui/BindingLabel.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/JournalSwitch.h"
 #include "ui/JournalToggle.h"
@@ -152,12 +153,20 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   connect(journalSwitch, &JournalSwitch::trouble, statusBar, [this](const QString& why) {
     if (!why.isEmpty()) statusBar->Show(why);
   });
-  // The device chooser is offered there whenever the port has no device.
-  statusBar->OfferDeviceChoice();
-  connect(statusBar, &StatusBar::DeviceChoiceRequested, this, [this](int port) {
-    Guarded([this, port] {
-      if (const std::optional<PortBinding> b = ChooseDevice(port))
+  // The binding on the line of the list's caption, up to the buttons' right edge; the
+  // chooser's button above Exit, in the buttons' column.
+  bindingLbl = new BindingLabel(
+      *this,
+      QRect(QPoint(Label1->geometry().right() + 16, Label1->y()),
+            QPoint(SetBtn->geometry().right(), Label1->geometry().bottom())),
+      ProgramDir, [] { return PortOf(Settings.Com); }, ExchangeLineSettings(driver_));
+  ChooseBtn = new QPushButton(ToQ(msg::ChooserButton), this);
+  ChooseBtn->setGeometry(464, 280, 89, 25);
+  connect(ChooseBtn, &QPushButton::clicked, this, [this] {
+    Guarded([this] {
+      if (const std::optional<PortBinding> b = ChooseDevice(PortOf(Settings.Com)))
         statusBar->Show(ToQ(BindingText(*b)));
+      bindingLbl->Refresh();
     });
   });
 
@@ -168,12 +177,14 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   setTabOrder(displayOnlyCb, statusBar);
   setTabOrder(statusBar, journalToggle->toggle);
   setTabOrder(journalToggle->toggle, journalToggle->open);
+  setTabOrder(journalToggle->open, ChooseBtn);
 
-  // The modem terminal's button, above Exit, right-aligned with the designed buttons.
+  // The modem terminal's button, above the chooser's, right-aligned with the designed
+  // buttons, and after it by Tab.
   TerminalBtn = new QPushButton(ToQ(msg::TerminalButton), this);
   const int terminalWidth = std::max(89, TerminalBtn->sizeHint().width());
-  TerminalBtn->setGeometry(464 + 89 - terminalWidth, 272, terminalWidth, 33);
-  setTabOrder(SetBtn, TerminalBtn);
+  TerminalBtn->setGeometry(464 + 89 - terminalWidth, 248, terminalWidth, 25);
+  setTabOrder(ChooseBtn, TerminalBtn);
   connect(TerminalBtn, &QPushButton::clicked, this,
           [this] { Guarded([this] { TerminalBtnClick(); }); });
 
@@ -214,6 +225,10 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
                           [this](std::string_view t) { SetDisplayText(responseLbl, t); },
                           [this] { return FromQ(responseLbl->text()); }},
       ReceiveLine);
+  modem_->Listeners().Add([this](const ExchangeOutcome& o) {
+    lastOpened_ = o.opened;
+    bindingLbl->Refresh();
+  });
   modem_->Listeners().Add([this](const ExchangeOutcome& o) { status_->Told(o); });
   modem_->Listeners().Add([this](const ExchangeOutcome& o) { journal_->Told(o); });
 }
@@ -253,21 +268,35 @@ void TMainForm::InteractiveStart() {
   name += Settings.Name;
   notice_ = new StartNotice(ToQ(name), status_->Starting(port));
   notice_->ShowUntilShown(*this);
-  ending_.Carry(
-      [this] {
-        journal_->Next(JournalRole::Init);
-        SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
-                     DialTime(Settings, Settings.ModemInit));
-      },
-      [this] {
-        journal_->Next(JournalRole::HangUp);
-        modem_->HangUp(Settings, CancelRequested);
-      },
-      RunEnd::HangUp::WhenEnded);
+  ending_.Carry([this] { InitialiseModem(); },
+                [this] {
+                  journal_->Next(JournalRole::HangUp);
+                  modem_->HangUp(Settings, CancelRequested);
+                },
+                RunEnd::HangUp::WhenEnded);
   Text title(FromQ(windowTitle()));
   title += msg::TitleSeparator;
   title += Settings.Name;
   setWindowTitle(ToQ(title));
+  bindingLbl->Refresh();
+}
+
+void TMainForm::InitialiseModem() {
+  const PortMark mark = MarkPort(ProgramDir, PortOf(Settings.Com));
+  journal_->Next(JournalRole::Init);
+  SendAndWatch(std::string(Settings.ModemInit) + protocol::CR,
+               DialTime(Settings, Settings.ModemInit));
+  initialised_.reset();
+  if (lastOpened_) initialised_ = mark;
+}
+
+void TMainForm::InitialiseIfAnother() {
+  const std::uint8_t port = PortOf(Settings.Com);
+  const PortMark now = MarkPort(ProgramDir, port);
+  // A port that reaches nothing fails its dial's open alone.
+  if (now.reached.empty() || initialised_ == now) return;
+  status_->InitStarting(port);
+  InitialiseModem();
 }
 
 std::optional<PortBinding> TMainForm::ChooseDevice(int port) {
@@ -346,8 +375,10 @@ void TMainForm::SetBtnClick() {
           text += command;
           dialogs_.Inform(text);
         } else {
-          status_->Dialling(line);
           journal_->FunctionRun(FunctionName(*FunctionList, index), command);
+          InitialiseIfAnother();
+          if (CancelRequested) return;  // pressed during the initialisation
+          status_->Dialling(line);
           journal_->Next(JournalRole::Dial);
           SendAndWatch(line, DialTime(Settings, command));
         }
@@ -369,12 +400,14 @@ void TMainForm::sortCBClick() {
   journalSwitch->FollowKey();
   FillFunctionList(sortCB->isChecked());
   ListBox1->repaint();
+  bindingLbl->Refresh();
 }
 
 void TMainForm::ShowRunningFace() {
   SetBtn->setText(ToQ(msg::AbortButton));
   SetBtn->setIcon(CancelGlyph());
   escapeKey_->setEnabled(true);
+  ChooseBtn->setEnabled(false);
   FollowMnemonic();
 }
 
@@ -382,6 +415,7 @@ void TMainForm::ShowIdleFace(const std::string& caption) {
   SetBtn->setIcon(OkGlyph());
   SetBtn->setText(ToQ(caption));
   escapeKey_->setEnabled(false);
+  ChooseBtn->setEnabled(true);
   FollowMnemonic();
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/Dialogs.h"
 #include "modem/RunEnd.h"
+#include "ports/PortAtRest.h"
 #include "ports/PortLink.h"
 #include "text/Text.h"
 
@@ -20,6 +21,7 @@ class QShortcut;
 
 namespace zv {
 
+class BindingLabel;
 class CommDriver;
 class Journal;
 class JournalSwitch;
@@ -70,8 +72,8 @@ class TMainForm : public QWidget {
 
   // Where the serial devices come from, for a port without one; none in tests.
   SerialDeviceSource* Devices = nullptr;
-  // The device chooser for port, reached from the status line: what it bound, nothing
-  // after a cancel. Not during a run, whose lines must not change port under it.
+  // The device chooser for port, reached by ChooseBtn: what it bound, nothing after a
+  // cancel. Not during a run, whose lines must not change port under it.
   std::optional<PortBinding> ChooseDevice(int port);
   // Opens the modem terminal on the profile's port, or brings it forward; refused during
   // a run.
@@ -98,6 +100,10 @@ class TMainForm : public QWidget {
   JournalToggle* journalToggle;
   // What switches the journal, for the toggle and the check boxes.
   JournalSwitch* journalSwitch;
+  // Not designed either: the port's binding while nothing is sent, and the button
+  // "Anschluss …" that opens the device chooser, whatever state the port is in.
+  BindingLabel* bindingLbl;
+  QPushButton* ChooseBtn;
 
   BoundedText<limits::ReceiveLine> ReceiveLine;
   bool Busy = false;
@@ -115,6 +121,11 @@ class TMainForm : public QWidget {
   // Alt+Shift with the button's mnemonic presses it as Alt alone does.
   void FollowMnemonic();
   JournalPlace JournalPlaceNow() const;
+  // The modem initialisation, with the status line's notice of it; the port's mark is
+  // kept when its line went out. A run gives it first when the port's mark is another one
+  // now: bound anew, or its device gone and back.
+  void InitialiseModem();
+  void InitialiseIfAnother();
 
   UserDialogs& dialogs_;
   CommDriver& driver_;
@@ -126,7 +137,9 @@ class TMainForm : public QWidget {
   QShortcut* escapeKey_;
   QShortcut* shiftedMnemonic_;
   bool abandoned_ = false;
-  bool modemManagerTold_ = false;  // the chooser's notice comes once a run of the program
+  bool modemManagerTold_ = false;        // the chooser's notice comes once a run of the program
+  bool lastOpened_ = false;              // the last exchange's port opened
+  std::optional<PortMark> initialised_;  // the port's mark at its last initialisation
 };
 
 }  // namespace zv

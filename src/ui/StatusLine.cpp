@@ -19,18 +19,8 @@
 Q_LOGGING_CATEGORY(zvStatus, "zv.status", QtWarningMsg)
 
 namespace zv {
-namespace {
 
-QString Utf8ToQ(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
-}  // namespace
-
-StatusBar::StatusBar(QWidget& window, int top)
-    : QStatusBar(&window),
-      top_(top),
-      choose_(new QPushButton(Utf8ToQ(msg::status::ChooseDevice), this)) {
+StatusBar::StatusBar(QWidget& window, int top) : QStatusBar(&window), top_(top) {
   setSizeGripEnabled(false);
   // One line of text high: the window's frame leaves little room below the check boxes.
   setFixedHeight(fontMetrics().height() + 4);
@@ -38,27 +28,12 @@ StatusBar::StatusBar(QWidget& window, int top)
   // leaves the focus where it was (on the list, whose Enter runs a function).
   setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
-  choose_->setFlat(true);
-  choose_->setFixedHeight(height());
-  choose_->hide();
-  connect(choose_, &QPushButton::clicked, this,
-          [this] { emit DeviceChoiceRequested(missingPort_); });
   window.installEventFilter(this);
   Place();
 }
 
-void StatusBar::OfferDeviceChoice() {
-  offered_ = true;
-}
-
 void StatusBar::ShowMissingDevice(const StatusMessage& message, int port) {
-  missingPort_ = port;
   Say(message);
-  if (offered_) {
-    choose_->setFixedWidth(choose_->sizeHint().width());
-    choose_->move(RightEnd() - choose_->width(), (height() - choose_->height()) / 2);
-    choose_->show();
-  }
   emit DeviceMissing(port);
 }
 
@@ -67,8 +42,6 @@ void StatusBar::ShowMissingDevice(const QString& text, int port) {
 }
 
 void StatusBar::Show(const StatusMessage& message) {
-  missingPort_ = 0;
-  choose_->hide();
   Say(message);
 }
 
@@ -102,10 +75,6 @@ void StatusBar::AddPermanent(QWidget* widget) {
   Place();
 }
 
-int StatusBar::RightEnd() const {
-  return (permanent_ != nullptr ? permanent_->x() : width()) - 2;
-}
-
 bool StatusBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parent() && event->type() == QEvent::Resize) Place();
   if (watched == permanent_ && event->type() == QEvent::LayoutRequest) {
@@ -123,20 +92,16 @@ void StatusBar::Place() {
   const int high = std::clamp(window->height() - top_, text, text + 4);
   setFixedHeight(high);
   setGeometry(0, std::max(top_ - 2, window->height() - high), window->width(), high);
-  choose_->setFixedHeight(high);
   if (permanent_ != nullptr) {
     permanent_->setFixedHeight(high);
     permanent_->resize(permanent_->sizeHint().width(), height());
     permanent_->move(width() - permanent_->width() - 2, 0);
   }
-  if (choose_->isVisible())
-    choose_->move(RightEnd() - choose_->width(), (height() - choose_->height()) / 2);
 }
 
 QRect StatusBar::TextArea() const {
   QRect area = rect().adjusted(6, 0, -6, 0);
   if (permanent_ != nullptr) area.setRight(permanent_->x() - 6);
-  if (choose_->isVisible()) area.setRight(choose_->x() - 6);
   return area;
 }
 

@@ -26,9 +26,7 @@ namespace zv {
 // line, or Enter or Space while it has the focus (Tab reaches it), shows it whole in a
 // box (WholeMessageBox).
 //
-// When a port's device is missing it says so by DeviceMissing; a device chooser that
-// attaches to it calls OfferDeviceChoice, and from then on such a message comes with a
-// button that asks for the chooser by DeviceChoiceRequested.
+// When a port's device is missing it says so by DeviceMissing.
 class StatusBar : public QStatusBar {
   Q_OBJECT
 
@@ -38,7 +36,6 @@ class StatusBar : public QStatusBar {
   // loses the margins around its text.
   StatusBar(QWidget& window, int top);
 
-  void OfferDeviceChoice();
   // A message about port's missing device; port 0 is none.
   void ShowMissingDevice(const StatusMessage& message, int port);
   void ShowMissingDevice(const QString& text, int port);
@@ -52,11 +49,8 @@ class StatusBar : public QStatusBar {
   // A widget that stays at the right end beside every message (the journal's toggle).
   void AddPermanent(QWidget* widget);
 
-  QPushButton* ChooseButton() const { return choose_; }
-
  signals:
   void DeviceMissing(int port);
-  void DeviceChoiceRequested(int port);
 
  protected:
   bool event(QEvent* event) override;
@@ -71,13 +65,8 @@ class StatusBar : public QStatusBar {
   // Where the message is drawn.
   QRect TextArea() const;
   void ShowWhole();
-  // Where a message and the chooser's button end: left of the permanent widget.
-  int RightEnd() const;
   int top_;
   QWidget* permanent_ = nullptr;
-  bool offered_ = false;
-  int missingPort_ = 0;
-  QPushButton* choose_;
   StatusMessage message_;
   QPointer<WholeMessageBox> box_;
 };

@@ -103,9 +103,7 @@ TEST_F(StatusOcrTest, EachPortFailuresLineSaysWhatFailedAndWhatToDo) {
   ExpectWords(Line(), {"Nicht gesendet", "COM1", "usermod", "-aG", group, "anmelden"});
   bar.Show(test::HeldByFlock(home));
   ExpectWords(Line(), {"Nicht gesendet", "COM1", "Prozess 23152", "flock"});
-  // Beside the chooser's button, the narrowest room.
   bar.ShowMissingDevice(test::NotPluggedIn(home), 1);
-  ASSERT_TRUE(bar.ChooseButton()->isVisible());
   ExpectWords(Line(), {"Nicht gesendet", "COM1", "Anschluss", "Gerät wählen"});
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -34,6 +35,9 @@
 #include "text/Cp1252.h"
 #include "text/Messages.h"
 #include "ui/Anschluss.h"
+#include "ui/BindingLabel.h"
+#include "ui/JournalToggle.h"
+#include "ui/ListBox.h"
 #include "ui/Mainf.h"
 #include "ui/StatusLine.h"
 
@@ -380,6 +384,79 @@ TEST_F(AnschlussTest, FollowsPluggingInAndOut) {
   EXPECT_EQ(dlg.deviceList->currentItem(), nullptr);
 }
 
+// What the chooser has chosen when it opens: the device the port leads to now, else the
+// first USB device, else nothing; never the system console.
+TEST_F(AnschlussTest, PreselectsTheBindingElseTheFirstUsbDeviceNeverTheConsole) {
+  const SerialDevice builtIn = devices.devices[0];
+  const SerialDevice usb = devices.devices[1];
+  const std::string uartRow = uart.SlaveName().substr(uart.SlaveName().rfind('/') + 1);
+  struct Case {
+    const char* name;
+    std::string com1;  // where COM1 leads; empty: no COM1
+    bool uartIsConsole;
+    bool usbListed;
+    std::string row;   // the line chosen; empty: none
+    std::string path;  // what the path shows
+  };
+  const Case cases[] = {
+      {"bound to the USB device", ById(), false, true, "Acme Modem 56k", ById()},
+      {"bound to the built-in port", uart.SlaveName(), false, true, uartRow, uart.SlaveName()},
+      {"bound to a device not listed", typed.SlaveName(), false, true, "", typed.SlaveName()},
+      {"no COM1", "", false, true, "Acme Modem 56k", ById()},
+      {"a link that leads nowhere", dir.Path("gone"), false, true, "Acme Modem 56k", ById()},
+      {"bound to the console", uart.SlaveName(), true, true, "Acme Modem 56k", ById()},
+      {"bound to the console, no USB", uart.SlaveName(), true, false, "", ""},
+      {"no COM1, no USB", "", false, false, "", ""},
+      {"the built-in port bound, no USB", uart.SlaveName(), false, false, uartRow,
+       uart.SlaveName()},
+  };
+  struct stat st {};
+  ASSERT_EQ(stat(uart.SlaveName().c_str(), &st), 0);
+  const std::string uartConsole = uart.SlaveName().substr(5) + " -W- (E p a) " +
+                                  std::to_string(major(st.st_rdev)) + ":" +
+                                  std::to_string(minor(st.st_rdev)) + "\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(Link().c_str());
+    if (!c.com1.empty()) {
+      ASSERT_EQ(symlink(c.com1.c_str(), Link().c_str()), 0);
+    }
+    dir.Write("consoles", c.uartIsConsole ? uartConsole : "");
+    devices.devices =
+        c.usbListed ? std::vector<SerialDevice>{builtIn, usb} : std::vector<SerialDevice>{builtIn};
+    TAnschlussDlg dlg(Choice());
+    const QTreeWidgetItem* chosen = dlg.deviceList->currentItem();
+    EXPECT_EQ(chosen == nullptr ? std::string() : FromQ(chosen->text(0)), c.row);
+    EXPECT_EQ(dlg.deviceList->selectedItems().size(), c.row.empty() ? 0 : 1);
+    EXPECT_EQ(FromQ(dlg.pathEdit->text()), c.path);
+    EXPECT_EQ(dlg.okBtn->isEnabled(), !c.path.empty());
+  }
+}
+
+// A path typed over the one a line of the list filled in leaves no line chosen; choosing a
+// line again fills in its path.
+TEST_F(AnschlussTest, ATypedPathClearsTheListsChoice) {
+  TAnschlussDlg dlg(Choice());
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  ASSERT_NE(dlg.deviceList->currentItem(), nullptr);
+  dlg.pathEdit->setFocus();
+  dlg.pathEdit->selectAll();
+  QTest::keyClicks(dlg.pathEdit, QString::fromStdString(typed.SlaveName()));
+  EXPECT_EQ(FromQ(dlg.pathEdit->text()), typed.SlaveName());
+  EXPECT_EQ(dlg.deviceList->currentItem(), nullptr);
+  EXPECT_TRUE(dlg.deviceList->selectedItems().isEmpty());
+  EXPECT_EQ(Text(dlg.infoLbl), "Lesen und Schreiben erlaubt");
+  // A device plugged in meanwhile keeps the typed path and chooses nothing.
+  devices.Announce(devices.devices);
+  for (int i = 0; i < 50; ++i) QTest::qWait(5);
+  EXPECT_EQ(FromQ(dlg.pathEdit->text()), typed.SlaveName());
+  EXPECT_TRUE(dlg.deviceList->selectedItems().isEmpty());
+  dlg.deviceList->setCurrentItem(dlg.deviceList->topLevelItem(1)->child(0));
+  EXPECT_EQ(FromQ(dlg.pathEdit->text()), uart.SlaveName());
+  EXPECT_EQ(dlg.deviceList->selectedItems().size(), 1);
+}
+
 // A device the user may not open is said, with its group and the remedy, and OK still
 // makes the link.
 TEST_F(AnschlussTest, TellsTheGroupOfADeviceTheUserMayNotOpen) {
@@ -431,9 +508,8 @@ TEST_F(AnschlussTest, SaysOnceThatModemManagerProbesTheModem) {
   EXPECT_EQ(LinkTarget(Link()), ById());
 }
 
-// The status line offers the chooser exactly when the port has no device: a dangling
-// link, no link and no /dev/ttyS<n-1>, a built-in port without a UART (the driver's EIO),
-// a device gone (ENODEV, ENXIO); not for a device that is there but refused or held.
+// The window offers the chooser whatever state the port is in: without a device, with a
+// modem that does not answer, with an open refused or held, and with a modem that answers.
 class ChooserOfferTest : public test::WindowTest {
  protected:
   void Start(std::unique_ptr<CommDriver> commDriver, int com) {
@@ -444,44 +520,60 @@ class ChooserOfferTest : public test::WindowTest {
     MakeWindow(dir.Dir()).Devices = &devices;
     form->FormCreate();
   }
-  bool Offered() const { return form->statusBar->ChooseButton()->isVisibleTo(form.get()); }
+  // The window's buttons "Anschluss …" that can be pressed now, wherever they stand.
+  std::vector<QPushButton*> Offers() const {
+    std::vector<QPushButton*> offers;
+    for (QPushButton* b : form->findChildren<QPushButton*>()) {
+      if (b->text().remove(u'&') == ToQ(msg::ChooserButton).remove(u'&') &&
+          b->isVisibleTo(form.get()) && b->isEnabled())
+        offers.push_back(b);
+    }
+    return offers;
+  }
 
   test::TempDir dir;
   test::GivenDevices devices;
 };
 
-TEST_F(ChooserOfferTest, ForEachWayThePortHasNoDevice) {
+TEST_F(ChooserOfferTest, InEveryStateOfThePort) {
   struct Case {
     const char* name;
+    std::int16_t openResult;
     int error;
-    bool offered;
+    const char* answer;
   };
   const Case cases[] = {
-      {"no UART behind the built-in port", EIO, true}, {"a device gone", ENODEV, true},
-      {"nothing at the major number", ENXIO, true},    {"no permission", EACCES, false},
-      {"held by another program", EBUSY, false},
+      {"no UART behind the built-in port", -1, EIO, nullptr},
+      {"a device gone", -1, ENODEV, nullptr},
+      {"nothing at the major number", -1, ENXIO, nullptr},
+      {"no permission", -1, EACCES, nullptr},
+      {"held by another program", -2, EBUSY, nullptr},
+      {"a modem that does not answer", 0, 0, nullptr},
+      {"a modem that answers", 0, 0, "\r\nOK\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto fake = std::make_unique<FakeCommDriver>();
-    fake->openResult = -1;
-    fake->lastOpen = {"/dev/ttyS3", c.error, false};
+    fake->openResult = c.openResult;
+    if (c.openResult < 0) fake->lastOpen = {"/dev/ttyS3", c.error, false};
+    if (c.answer != nullptr) fake->answer = [&c](std::string_view) { return c.answer; };
     Start(std::move(fake), 4);
-    EXPECT_EQ(Offered(), c.offered) << FromQ(form->statusBar->currentMessage());
+    EXPECT_EQ(Offers().size(), 1u) << FromQ(form->statusBar->currentMessage());
   }
   struct stat st {};
   if (stat("/dev/ttyS98", &st) != 0) {
     SCOPED_TRACE("no link and no /dev/ttyS98");
     Start(std::make_unique<PosixCommDriver>(dir.Dir()), 99);
-    EXPECT_TRUE(Offered()) << FromQ(form->statusBar->currentMessage());
+    EXPECT_EQ(Offers().size(), 1u) << FromQ(form->statusBar->currentMessage());
   }
   LinkedPty modem(dir.Path("COM1"));
   ASSERT_TRUE(modem.Ready()) << modem.Error();
   Start(std::make_unique<PosixCommDriver>(dir.Dir()), 1);
-  EXPECT_FALSE(Offered()) << FromQ(form->statusBar->currentMessage());
+  EXPECT_EQ(Offers().size(), 1u) << FromQ(form->statusBar->currentMessage());
 }
 
-// Offered for a dangling link, the chooser binds the port, and the status line says so.
+// Pressed, the chooser binds the port; the status line says so, and the binding at rest
+// shows the device; a link written by hand shows there too.
 TEST_F(ChooserOfferTest, TheOfferedChooserBindsThePort) {
   LinkedPty modem(dir.Path("modem"));
   ASSERT_TRUE(modem.Ready()) << modem.Error();
@@ -490,9 +582,11 @@ TEST_F(ChooserOfferTest, TheOfferedChooserBindsThePort) {
   devices.devices = {d};
   ASSERT_EQ(symlink(dir.Path("gone").c_str(), dir.Path("COM2").c_str()), 0);
   Start(std::make_unique<PosixCommDriver>(dir.Dir()), 2);
-  form->show();
-  ASSERT_TRUE(Offered()) << FromQ(form->statusBar->currentMessage());
-  EXPECT_EQ(FromQ(form->statusBar->ChooseButton()->text()), "Anschluss \x85");
+  ASSERT_TRUE(ShowWindow());
+  EXPECT_EQ(form->bindingLbl->Whole(), "COM2 → " + dir.Path("gone") + " (fehlt)");
+  ASSERT_EQ(Offers().size(), 1u);
+  EXPECT_EQ(Offers()[0], form->ChooseBtn);
+  EXPECT_EQ(FromQ(form->ChooseBtn->text()), "&Anschluss \x85");
   QTimer::singleShot(0, qApp, [] {
     auto* dlg = qobject_cast<TAnschlussDlg*>(QApplication::activeModalWidget());
     ASSERT_NE(dlg, nullptr);
@@ -500,10 +594,57 @@ TEST_F(ChooserOfferTest, TheOfferedChooserBindsThePort) {
     dlg->deviceList->setCurrentItem(dlg->deviceList->topLevelItem(1)->child(0));
     QTest::mouseClick(dlg->okBtn, Qt::LeftButton);
   });
-  QTest::mouseClick(form->statusBar->ChooseButton(), Qt::LeftButton);
+  QTest::mouseClick(form->ChooseBtn, Qt::LeftButton);
   EXPECT_EQ(std::filesystem::read_symlink(dir.Path("COM2")).string(), modem.SlaveName());
   EXPECT_EQ(FromQ(form->statusBar->currentMessage()), "COM2 zeigt jetzt auf " + modem.SlaveName());
-  EXPECT_FALSE(Offered());
+  EXPECT_EQ(form->bindingLbl->Whole(), "COM2 → " + modem.SlaveName() + " · 9600 8N1");
+  EXPECT_EQ(Offers().size(), 1u);
+
+  LinkedPty other(dir.Path("other"));
+  ASSERT_TRUE(other.Ready()) << other.Error();
+  ASSERT_EQ(unlink(dir.Path("COM2").c_str()), 0);
+  ASSERT_EQ(symlink(other.SlaveName().c_str(), dir.Path("COM2").c_str()), 0);
+  const std::string expected = "COM2 → " + other.SlaveName() + " · 9600 8N1";
+  for (int i = 0; i < 400 && form->bindingLbl->Whole() != expected; ++i) QTest::qWait(5);
+  EXPECT_EQ(form->bindingLbl->Whole(), expected);
+}
+
+// The binding stands in free room of the window: it covers no designed control, nor does
+// the chooser's button, and a binding too long for its room is cut in its middle, whole in
+// its tooltip and its accessible name.
+TEST_F(ChooserOfferTest, TheBindingAndTheButtonStandInFreeRoom) {
+  const std::string longName = "COM3-" + std::string(200, 'x');
+  ASSERT_EQ(symlink(dir.Path(longName).c_str(), dir.Path("COM3").c_str()), 0);
+  Start(std::make_unique<PosixCommDriver>(dir.Dir()), 3);
+  ASSERT_TRUE(ShowWindow());
+  const QWidget* designed[] = {form->ListBox1,    form->SetBtn,       form->CloseBtn, form->sendLbl,
+                               form->responseLbl, form->Label4,       form->Label5,   form->Label1,
+                               form->sortCB,      form->displayOnlyCb};
+  for (const QWidget* added :
+       {static_cast<QWidget*>(form->bindingLbl), static_cast<QWidget*>(form->ChooseBtn),
+        static_cast<QWidget*>(form->TerminalBtn)}) {
+    EXPECT_TRUE(form->rect().contains(added->geometry()));
+    for (const QWidget* w : designed)
+      EXPECT_FALSE(added->geometry().intersects(w->geometry())) << w->objectName().toStdString();
+  }
+  // Reached by Tab after the designed controls and the status line's, and by Alt+A.
+  // What Tab reaches next: the chain also holds widgets that take no focus.
+  const auto nextByTab = [](QWidget* w) {
+    do w = w->nextInFocusChain();
+    while ((w->focusPolicy() & Qt::TabFocus) == 0 || !w->isVisible());
+    return w;
+  };
+  EXPECT_EQ(nextByTab(form->journalToggle->open), form->ChooseBtn);
+  EXPECT_EQ(nextByTab(form->ChooseBtn), form->TerminalBtn);
+  EXPECT_EQ(form->ChooseBtn->shortcut(), QKeySequence(Qt::ALT | Qt::Key_A));
+  const QString whole = QString::fromStdString(form->bindingLbl->Whole());
+  EXPECT_NE(whole.indexOf(QString::fromStdString(longName)), -1);
+  EXPECT_EQ(form->bindingLbl->toolTip(), whole);
+  EXPECT_EQ(form->bindingLbl->accessibleName(), whole);
+  EXPECT_NE(form->bindingLbl->text(), whole);
+  EXPECT_TRUE(form->bindingLbl->text().contains(QChar(0x2026)));
+  EXPECT_LE(form->bindingLbl->fontMetrics().horizontalAdvance(form->bindingLbl->text()),
+            form->bindingLbl->width());
 }
 
 }  // namespace

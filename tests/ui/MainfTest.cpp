@@ -583,8 +583,8 @@ TEST_F(MainFormTest, NoSelectedLineIsTheListIndexError) {
   EXPECT_TRUE(fake.written.empty());
 }
 
-// The chooser the status line opens binds a port of the window's own folder; during a run
-// it does not open, since the run's lines must not change port under it.
+// The chooser the window opens binds a port of the window's own folder; during a run it
+// does not open, since the run's lines must not change port under it.
 TEST_F(MainFormTest, TheDeviceChooserBindsAPortOfTheProgramFolderButNotDuringARun) {
   Create();
   LinkedPty modem(dir.Path("modem"));
@@ -598,6 +598,8 @@ TEST_F(MainFormTest, TheDeviceChooserBindsAPortOfTheProgramFolderButNotDuringARu
     auto* dlg = qobject_cast<TAnschlussDlg*>(QApplication::activeModalWidget());
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(FromQ(dlg->windowTitle()), "Anschluss f\xFCr COM3");
+    // A built-in port is never chosen for the user.
+    dlg->deviceList->setCurrentItem(dlg->deviceList->topLevelItem(1)->child(0));
     QTest::mouseClick(dlg->okBtn, Qt::LeftButton);
   });
   const auto b = form->ChooseDevice(3);

@@ -213,37 +213,31 @@ TEST_F(StatusLineTest, AComThatNamesNoPortSaysSo) {
   EXPECT_EQ(Status(), "Nicht gesendet: Com=256 nennt keine Schnittstelle (1 bis 255)");
 }
 
-// The hook of a device chooser: a missing device is announced, and once a chooser is
-// offered the message comes with a button that asks for it; a port that opens takes the
-// button away again.
-TEST_F(StatusLineTest, AMissingDeviceCallsForTheDeviceChooser) {
+// A missing device is announced, once per run that meets it; the window's chooser,
+// cancelled, changes nothing, and a port bound meanwhile opens at the next run.
+TEST_F(StatusLineTest, AMissingDeviceIsAnnouncedUntilThePortOpens) {
   ASSERT_EQ(symlink(dir.Path("gone").c_str(), dir.Path("COM1").c_str()), 0);
   Start(std::make_unique<PosixCommDriver>(dir.Dir()), Profile(0));
-  EXPECT_FALSE(form->statusBar->ChooseButton()->isVisible());
-  std::vector<int> missing, asked;
+  std::vector<int> missing;
   QObject::connect(form->statusBar, &StatusBar::DeviceMissing,
                    [&](int port) { missing.push_back(port); });
-  QObject::connect(form->statusBar, &StatusBar::DeviceChoiceRequested,
-                   [&](int port) { asked.push_back(port); });
-  form->statusBar->OfferDeviceChoice();
   form->show();
   QTest::mouseClick(form->SetBtn, Qt::LeftButton);
   EXPECT_EQ(missing, std::vector<int>{1});
-  QPushButton* choose = form->statusBar->ChooseButton();
-  ASSERT_TRUE(choose->isVisible());
-  EXPECT_EQ(choose->text().toStdString(), "Anschluss …");
-  EXPECT_LE(choose->geometry().right(), form->statusBar->width() - 1);
-  EXPECT_GE(choose->width(), choose->fontMetrics().horizontalAdvance(choose->text()));
-  // The button opens the device chooser; cancelled, it changes nothing.
+  ExpectStatus("Nicht gesendet: COM1 .*");
+  // The chooser opens from the window's button; cancelled, it changes nothing.
+  int choosers = 0;
   QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [] {
-    if (auto* chooser = qobject_cast<TAnschlussDlg*>(QApplication::activeModalWidget()))
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* chooser = qobject_cast<TAnschlussDlg*>(QApplication::activeModalWidget())) {
+      ++choosers;
       chooser->reject();
+    }
   });
   closer.start(5);
-  QTest::mouseClick(choose, Qt::LeftButton);
+  QTest::mouseClick(form->ChooseBtn, Qt::LeftButton);
   closer.stop();
-  EXPECT_EQ(asked, std::vector<int>{1});
+  EXPECT_EQ(choosers, 1);
   EXPECT_EQ(std::string(std::filesystem::read_symlink(dir.Path("COM1"))), dir.Path("gone"));
   // Bound now: the next run's port opens.
   ASSERT_EQ(unlink(dir.Path("COM1").c_str()), 0);
@@ -251,7 +245,6 @@ TEST_F(StatusLineTest, AMissingDeviceCallsForTheDeviceChooser) {
   ASSERT_TRUE(sim->Ready());
   QTest::mouseClick(form->SetBtn, Qt::LeftButton);
   ExpectStatus("Gesendet: .*");
-  EXPECT_FALSE(choose->isVisible());
   EXPECT_EQ(missing.size(), 1u);
 }
 
