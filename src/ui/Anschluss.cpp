@@ -19,6 +19,7 @@
 #include "core/PortAddress.h"
 #include "core/PortDevice.h"
 #include "devices/Permissions.h"
+#include "ui/Accessible.h"
 #include "ui/DialogOwner.h"
 #include "ui/Glyphs.h"
 #include "ui/QtText.h"
@@ -84,7 +85,7 @@ TAnschlussDlg::TAnschlussDlg(PortChoice choice, QWidget* parent)
   deviceList->header()->setStretchLastSection(true);
   deviceList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   deviceList->setMinimumSize(560, 200);
-  listLbl->setBuddy(deviceList);
+  NameByLabel(*listLbl, *deviceList);
   column->addWidget(deviceList);
 
   auto* pathLbl = new QLabel(ToQ(msg::ChooserPathLabel), this);
