@@ -30,7 +30,8 @@ Announcer::Announcer(QWidget& parent) : QWidget(&parent) {
 }
 
 void Announcer::Say(const QString& text) {
-  if (text.isEmpty()) return;
+  // A reader says the focused bar's new name, its message, by itself.
+  if (text.isEmpty() || parentWidget()->hasFocus()) return;
   hide();
   setAccessibleName(text);
   show();

@@ -15,7 +15,7 @@ class Announcer : public QWidget {
   // parent: the bar whose messages it says.
   explicit Announcer(QWidget& parent);
 
-  // An empty text says nothing.
+  // An empty text says nothing, nor does a text while the bar has the focus.
   void Say(const QString& text);
 };
 

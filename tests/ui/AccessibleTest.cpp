@@ -153,6 +153,23 @@ TEST_F(AccessibleTest, EachMessageOfTheStatusLineIsShownAsANotification) {
   EXPECT_EQ(announcer->focusPolicy(), Qt::NoFocus);
 }
 
+// A reader says the new name of the focused status bar, its message, by itself: once is
+// enough.
+TEST_F(AccessibleTest, NoNotificationWhileTheStatusLineHasTheFocus) {
+  auto* announcer = form->statusBar->findChild<Announcer*>();
+  ASSERT_NE(announcer, nullptr);
+  ShowRecorder shown;
+  announcer->installEventFilter(&shown);
+  form->statusBar->setFocusPolicy(Qt::StrongFocus);
+  form->statusBar->setFocus();
+  ASSERT_TRUE(form->statusBar->hasFocus());
+  form->statusBar->Show(QStringLiteral("Protokoll aus"));
+  EXPECT_EQ(shown.names, std::vector<std::string>{});
+  form->SetBtn->setFocus();
+  form->statusBar->Show(QStringLiteral("Protokoll an"));
+  EXPECT_EQ(shown.names, std::vector<std::string>{"Protokoll an"});
+}
+
 TEST_F(AccessibleTest, TheChoosersDeviceListIsNamedByItsLabel) {
   PortChoice choice;
   choice.programDir = dir.Dir();
