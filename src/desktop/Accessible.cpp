@@ -9,6 +9,9 @@
 namespace zv {
 namespace {
 
+// The property of a display that holds its caption's words.
+constexpr const char* kCaption = "zvCaption";
+
 QAccessibleInterface* MainWindowInterface(const QString& key, QObject* object) {
   if (key != QLatin1String("zv::TMainForm") || !object->isWidgetType()) return nullptr;
   return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
@@ -40,13 +43,18 @@ void NameByLabel(QLabel& label, QWidget& control) {
 }
 
 void NameDisplay(QLabel& caption, QLabel& display) {
-  NameByLabel(caption, display);
-  SetDisplayDescription(display, FromQ(display.text()));
+  QString name = WithoutMnemonic(caption.text()).trimmed();
+  if (name.endsWith(u':')) name.chop(1);
+  display.setProperty(kCaption, name);
+  SetDisplayValue(display, FromQ(display.text()));
 }
 
-void SetDisplayDescription(QLabel& display, std::string_view cp1252) {
+void SetDisplayValue(QLabel& display, std::string_view cp1252) {
   // The line sent ends with a carriage return, which a reader need not say.
-  display.setAccessibleDescription(ToQ(cp1252).trimmed());
+  const QString value = ToQ(cp1252).trimmed();
+  const QString caption = display.property(kCaption).toString();
+  display.setAccessibleName(value.isEmpty() ? caption : caption + QStringLiteral(": ") + value);
+  display.setAccessibleDescription(value);
 }
 
 }  // namespace zv

@@ -112,7 +112,7 @@ std::string PortAtRestText(const PortAtRest& port, const std::string& lineSettin
   return text;
 }
 
-PortMark MarkPort(std::string_view programDir, std::uint8_t n) {
+PortMark MarkPort(std::string_view programDir, std::uint8_t n, const std::string& consolesFile) {
   const PortDevice d = FindPortDevice(programDir, n);
   PortMark m;
   if (d.address) {
@@ -121,6 +121,8 @@ PortMark MarkPort(std::string_view programDir, std::uint8_t n) {
   }
   struct stat st {};
   if (d.resolved.empty() || ::stat(d.resolved.c_str(), &st) != 0) return m;
+  // An initialisation there would only be refused again before the dial's own refusal.
+  if (S_ISCHR(st.st_mode) && IsSystemConsole(st.st_rdev, consolesFile)) return m;
   m.reached = d.resolved;
   m.rdev = st.st_rdev;
   m.dev = st.st_dev;

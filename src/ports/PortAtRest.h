@@ -61,6 +61,8 @@ struct PortMark {
   std::int64_t changedNsec = 0;
   bool operator==(const PortMark&) const = default;
 };
-PortMark MarkPort(std::string_view programDir, std::uint8_t n);
+// A system console, which the modem line never opens, reaches nothing.
+PortMark MarkPort(std::string_view programDir, std::uint8_t n,
+                  const std::string& consolesFile = "/proc/consoles");
 
 }  // namespace zv

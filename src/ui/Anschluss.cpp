@@ -13,6 +13,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include "desktop/Accessible.h"
 #include "desktop/DialogOwner.h"
 #include "desktop/Glyphs.h"
 #include "desktop/QtText.h"
@@ -84,7 +85,7 @@ TAnschlussDlg::TAnschlussDlg(PortChoice choice, QWidget* parent)
   deviceList->header()->setStretchLastSection(true);
   deviceList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   deviceList->setMinimumSize(560, 200);
-  listLbl->setBuddy(deviceList);
+  NameByLabel(*listLbl, *deviceList);
   column->addWidget(deviceList);
 
   auto* pathLbl = new QLabel(ToQ(msg::ChooserPathLabel), this);

@@ -15,6 +15,7 @@
 #include "core/Shared.h"
 #include "core/Template.h"
 #include "desktop/Accessible.h"
+#include "desktop/Announcer.h"
 #include "desktop/DialogOwner.h"
 #include "desktop/Fonts.h"
 #include "desktop/Glyphs.h"
@@ -90,7 +91,7 @@ class FunctionLine : public QListWidgetItem {
 void SetDisplayText(QLabel* label, std::string_view text) {
   label->setText(ToQ(text));
   label->adjustSize();
-  SetDisplayDescription(*label, text);
+  SetDisplayValue(*label, text);
 }
 
 // Closes the box a run shows, so that an ending run goes on to its hang-up at once.
@@ -143,6 +144,8 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
   // Below the lowest designed control, the check boxes.
   statusBar = new StatusBar(*this, sortCB->y() + sortCB->height() + 2);
   status_ = std::make_unique<StatusLine>(*statusBar, ProgramDir, [] { return Settings.Com; });
+  // Each message is said to a screen reader too, wherever the focus is.
+  connect(statusBar, &QStatusBar::messageChanged, new Announcer(*statusBar), &Announcer::Say);
   journal_ = std::make_unique<Journal>(ProgramDir);
   journalSwitch = new JournalSwitch(
       *journal_, [this] { return JournalPlaceNow(); }, this);

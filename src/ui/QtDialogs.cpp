@@ -37,6 +37,15 @@ void FitCaption(QDialog& dlg, QLabel& prompt) {
   prompt.setMinimumWidth(wanted - margins.left() - margins.right());
 }
 
+// A box's lines are parted by CR, as the designed boxes show them; Qt breaks a line at
+// LF only, and a screen reader would get the CR itself.
+QString BoxText(std::string_view text) {
+  QString q = ToQ(text);
+  q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  q.replace(u'\r', u'\n');
+  return q;
+}
+
 }  // namespace
 
 std::string QtDialogs::InputBox(std::string_view caption, std::string_view prompt,
@@ -64,8 +73,8 @@ std::string QtDialogs::ChooseAlternative(std::string_view header, const TStringL
 
 bool QtDialogs::Confirm(std::string_view text) {
   QApplication::beep();
-  QMessageBox box(QMessageBox::Question, ToQ(msg::ConfirmCaption), ToQ(text), QMessageBox::NoButton,
-                  DialogOwner());
+  QMessageBox box(QMessageBox::Question, ToQ(msg::ConfirmCaption), BoxText(text),
+                  QMessageBox::NoButton, DialogOwner());
   box.setTextFormat(Qt::PlainText);
   QPushButton* yes = box.addButton(ToQ(msg::YesButton), QMessageBox::YesRole);
   QPushButton* no = box.addButton(ToQ(msg::NoButton), QMessageBox::NoRole);
@@ -76,7 +85,7 @@ bool QtDialogs::Confirm(std::string_view text) {
 }
 
 void QtDialogs::Inform(std::string_view text) {
-  QMessageBox box(QMessageBox::Information, ToQ(msg::InformCaption), ToQ(text),
+  QMessageBox box(QMessageBox::Information, ToQ(msg::InformCaption), BoxText(text),
                   QMessageBox::NoButton, DialogOwner());
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(box.addButton(ToQ(msg::OkButton), QMessageBox::AcceptRole));

@@ -168,6 +168,9 @@ TEST_F(PortAtRestTest, TheMarkTellsAnotherDeviceFromTheSame) {
   EXPECT_EQ(MarkPort(dir.Dir(), 2), PortMark{});
   Link("COM3", "rfc2217://modems:7001");
   EXPECT_EQ(MarkPort(dir.Dir(), 3).reached, "rfc2217://modems:7001");
+  // A console reaches nothing: no initialisation is tried where the dial is refused.
+  dir.Write("consoles", "ptyc -W- (EC p a) " + DeviceNumber(again.Name()) + "\n");
+  EXPECT_EQ(MarkPort(dir.Dir(), 1, dir.Path("consoles")), PortMark{});
 }
 
 }  // namespace

@@ -80,6 +80,18 @@ class ServerProcess {
   pid_t pid_ = -1;
 };
 
+// The line a server started by process writes to the pipe's reading end fd once it takes
+// connections; the pipe is closed.
+inline std::string ReadAnnounced(const ServerProcess& process, int fd) {
+  std::string got;
+  char c = 0;
+  pollfd p{fd, POLLIN, 0};
+  while (process.Running() && poll(&p, 1, 30000) == 1 && read(fd, &c, 1) == 1 && c != '\n')
+    got += c;
+  close(fd);
+  return got;
+}
+
 class DisplayServer {
  public:
   DisplayServer() = default;
@@ -146,13 +158,7 @@ class XServer : public DisplayServer {
     argv.insert(argv.end(), extra.begin(), extra.end());
     process_.Start(std::move(argv), {}, numberPipe[1]);
     close(numberPipe[1]);
-    std::string got;
-    char c = 0;
-    pollfd p{numberPipe[0], POLLIN, 0};
-    while (process_.Running() && poll(&p, 1, 10000) == 1 && read(numberPipe[0], &c, 1) == 1 &&
-           c != '\n')
-      got += c;
-    close(numberPipe[0]);
+    const std::string got = ReadAnnounced(process_, numberPipe[0]);
     if (got == std::to_string(number)) {
       started_ = true;
       number_ = number;

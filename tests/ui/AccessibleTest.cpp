@@ -1,7 +1,8 @@
 // What a screen reader sees, through Qt's accessibility interface: the main window as a
 // frame named by its title, the list named by its label, the two displays named by their
-// captions with their texts, the status line as a status bar whose name is its message,
-// and the selection dialog's choices and buttons by their names.
+// captions and their values, the status line as a status bar whose name is its message,
+// each message shown as a notification, the selection dialog's choices and buttons and
+// the device chooser's list by their names.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -12,14 +13,17 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "comm/PosixCommDriver.h"
+#include "desktop/Announcer.h"
 #include "support/ModemSim.h"
 #include "support/TempDir.h"
 #include "support/WindowStart.h"
+#include "ui/Anschluss.h"
 #include "ui/Auswahl.h"
 #include "ui/ListBox.h"
 #include "ui/Mainf.h"
@@ -84,14 +88,16 @@ TEST_F(AccessibleTest, TheListIsNamedByItsLabel) {
   EXPECT_EQ(form->Label1->buddy(), form->ListBox1);
 }
 
-TEST_F(AccessibleTest, TheDisplaysAreNamedByTheirCaptionsAndTellTheirTexts) {
-  EXPECT_EQ(Name(form->sendLbl), "Sende:");
-  EXPECT_EQ(Name(form->responseLbl), "Modemantwort");
-  EXPECT_EQ(LabelledBy(form->sendLbl), std::vector<QObject*>{form->Label5});
-  EXPECT_EQ(LabelledBy(form->responseLbl), std::vector<QObject*>{form->Label4});
+// A reader says a label's label and then its name: the caption is in the name alone.
+TEST_F(AccessibleTest, TheDisplaysAreNamedByTheirCaptionsAndTheirValues) {
+  EXPECT_EQ(Name(form->sendLbl), "Sende: ATE0");
+  EXPECT_EQ(Name(form->responseLbl), "Modemantwort: OK");
+  EXPECT_EQ(LabelledBy(form->sendLbl), std::vector<QObject*>{});
+  EXPECT_EQ(LabelledBy(form->responseLbl), std::vector<QObject*>{});
   EXPECT_EQ(Description(form->sendLbl), "ATE0");
   EXPECT_EQ(Description(form->responseLbl), "OK");
   QTest::mouseClick(form->SetBtn, Qt::LeftButton);
+  EXPECT_EQ(Name(form->sendLbl), "Sende: ATH");
   EXPECT_EQ(Description(form->sendLbl), "ATH");
   // The designed texts stay as they are.
   EXPECT_EQ(form->sendLbl->text().toStdString(), "ATH\r");
@@ -106,6 +112,70 @@ TEST_F(AccessibleTest, TheStatusLineIsAStatusBarWhoseNameIsItsMessage) {
   EXPECT_EQ(Name(form->statusBar).rfind("Modem bereit", 0), 0u) << Name(form->statusBar);
   QTest::mouseClick(form->SetBtn, Qt::LeftButton);
   EXPECT_EQ(Name(form->statusBar).rfind("Gesendet: ATDT12", 0), 0u) << Name(form->statusBar);
+}
+
+// Records the name a widget has each time it is shown.
+class ShowRecorder : public QObject {
+ public:
+  std::vector<std::string> names;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) names.push_back(Name(watched));
+    return false;
+  }
+};
+
+// Orca speaks a notification as it is shown (Qt tells the reader of each show), wherever
+// the focus is: each message of the status line, whole, is one.
+TEST_F(AccessibleTest, EachMessageOfTheStatusLineIsShownAsANotification) {
+  auto* announcer = form->statusBar->findChild<Announcer*>();
+  ASSERT_NE(announcer, nullptr);
+  EXPECT_EQ(Role(announcer), QAccessible::Notification);
+  EXPECT_TRUE(announcer->isVisible());
+  EXPECT_EQ(Name(announcer), form->statusBar->currentMessage().toStdString());
+  ShowRecorder shown;
+  announcer->installEventFilter(&shown);
+  form->SetBtn->setFocus();
+  QTest::mouseClick(form->SetBtn, Qt::LeftButton);
+  sim.reset();  // the port's device goes
+  QTest::mouseClick(form->SetBtn, Qt::LeftButton);
+  EXPECT_TRUE(form->SetBtn->hasFocus());
+  const std::vector<std::string>& names = shown.names;
+  ASSERT_EQ(names.size(), 4u) << ::testing::PrintToString(names);
+  EXPECT_EQ(names[0].rfind("Wählt ATDT12", 0), 0u) << names[0];
+  EXPECT_EQ(names[1].rfind("Gesendet: ATDT12", 0), 0u) << names[1];
+  EXPECT_EQ(names[2].rfind("Wählt ATDT12", 0), 0u) << names[2];
+  EXPECT_EQ(names[3], form->statusBar->currentMessage().toStdString());
+  EXPECT_EQ(names[3].rfind("Nicht gesendet: COM1", 0), 0u) << names[3];
+  // Unseen: it takes no room and no focus.
+  EXPECT_TRUE(announcer->size().isEmpty());
+  EXPECT_EQ(announcer->focusPolicy(), Qt::NoFocus);
+}
+
+// A reader says the new name of the focused status bar, its message, by itself: once is
+// enough.
+TEST_F(AccessibleTest, NoNotificationWhileTheStatusLineHasTheFocus) {
+  auto* announcer = form->statusBar->findChild<Announcer*>();
+  ASSERT_NE(announcer, nullptr);
+  ShowRecorder shown;
+  announcer->installEventFilter(&shown);
+  form->statusBar->setFocusPolicy(Qt::StrongFocus);
+  form->statusBar->setFocus();
+  ASSERT_TRUE(form->statusBar->hasFocus());
+  form->statusBar->Show(QStringLiteral("Protokoll aus"));
+  EXPECT_EQ(shown.names, std::vector<std::string>{});
+  form->SetBtn->setFocus();
+  form->statusBar->Show(QStringLiteral("Protokoll an"));
+  EXPECT_EQ(shown.names, std::vector<std::string>{"Protokoll an"});
+}
+
+TEST_F(AccessibleTest, TheChoosersDeviceListIsNamedByItsLabel) {
+  PortChoice choice;
+  choice.programDir = dir.Dir();
+  choice.port = 1;
+  TAnschlussDlg dlg(choice);
+  EXPECT_EQ(Name(dlg.deviceList), "Vorhandene serielle Geräte:");
 }
 
 // The choices of a few alternatives are radio buttons, of many the lines of a list; both

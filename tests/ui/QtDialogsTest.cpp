@@ -111,7 +111,8 @@ TEST(QtDialogsTest, InformShowsTheTextUnderItsCaptionWithOneButton) {
   dialogs.Inform("Sendebefehl:\r*21#");
   EXPECT_EQ(FromQ(caption), "Information");
   EXPECT_EQ(buttons, QStringList{QStringLiteral("O&K")});
-  EXPECT_EQ(FromQ(text), "Sendebefehl:\r*21#");
+  // Its lines are parted as Qt parts them, so that a screen reader gets no CR.
+  EXPECT_EQ(FromQ(text), "Sendebefehl:\n*21#");
 }
 
 // Qt's own texts in the file dialog are German: the translation comes with the first box

@@ -1,0 +1,217 @@
+// What Orca, a real screen reader, says of the real program on a desktop of the test's own
+// (Xvfb, openbox, a session bus and an accessibility bus), driven by keys and the pointer
+// as a user would: the start's initialisation, a run's outcome and a port that fails, all
+// while the focus stays where it is; the displays with their values; the confirmation
+// without a carriage return. The judge is Orca's debug file, polled.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Orca.h"
+#include "XInput.h"
+#include "desktop/VirtualDesktop.h"
+#include "e2e/Program.h"
+#include "support/AtSpiBus.h"
+#include "support/ModemSim.h"
+
+namespace zv {
+namespace {
+
+constexpr xcb_keysym_t kTab = 0xff09, kSpace = 0x20, kReturn = 0xff0d, kEscape = 0xff1b;
+constexpr const char* kTitle = "ZI-Virizadered - Linie";
+
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.rfind(start, 0) == 0;
+}
+
+class SpokenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::Orca::Installed()) GTEST_SKIP() << "no orca";
+    if (desktop.Display().empty()) GTEST_SKIP() << "no Xvfb with openbox";
+    session = std::make_unique<test::AtSpiSession>(desktop.Display());
+    ASSERT_FALSE(session->Address().empty()) << "no D-Bus session bus";
+    input = std::make_unique<test::XInput>(desktop.Display());
+  }
+
+  void TearDown() override {
+    stop = true;
+    if (runner.joinable()) runner.join();
+  }
+
+  // Orca first, so that it hears the program from its start.
+  void StartOrca(const std::string& settings = "") {
+    orca = std::make_unique<test::Orca>(*session, settings);
+    ASSERT_TRUE(orca->AwaitReady()) << "orca did not start";
+  }
+
+  void StartProgram(const std::string& profile) {
+    program.Dir().Write("Dralvent.INI", profile);
+    errFile = program.Dir().Path("stderr");
+    runner = std::thread([this] {
+      const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      test::Launch launch;
+      launch.argv0 = program.Program();
+      launch.cwd = program.Dir().Dir();
+      launch.env = session->Env();
+      launch.env.insert(launch.env.end(), {{"QT_QPA_PLATFORM", "xcb"},
+                                           {"LC_ALL", "C.UTF-8"},
+                                           {"QT_LOGGING_RULES", "zv.status=true"}});
+      launch.errFd = err;
+      std::optional<std::chrono::steady_clock::time_point> told;
+      launch.whileRunning = [&](pid_t pid) {
+        if (!stop) return;
+        // Asked to end as by a desktop's logout; killed when it takes too long.
+        if (!told) {
+          told = std::chrono::steady_clock::now();
+          kill(pid, SIGTERM);
+        } else if (std::chrono::steady_clock::now() - *told > std::chrono::seconds(20)) {
+          kill(pid, SIGKILL);
+        }
+      };
+      test::RunProcess(launch, std::chrono::minutes(5));
+      if (err >= 0) ::close(err);
+    });
+  }
+
+  // The status line's messages so far.
+  std::vector<std::string> Status() const {
+    std::ifstream in(errFile, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line))
+      if (StartsWith(line, "zv.status: ")) lines.push_back(line.substr(11));
+    return lines;
+  }
+
+  // The first message after the first `from` that begins with start, once there is one.
+  std::string AwaitStatus(std::size_t from, const std::string& start) const {
+    const auto end = std::chrono::steady_clock::now() + test::kOrcaGuard;
+    while (std::chrono::steady_clock::now() < end) {
+      const std::vector<std::string> lines = Status();
+      for (std::size_t i = from; i < lines.size(); ++i)
+        if (StartsWith(lines[i], start)) return lines[i];
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "no message " << start << " in " << ::testing::PrintToString(Status());
+    return {};
+  }
+
+  // Whether Orca says an utterance that begins with start, after the first `from`.
+  bool AwaitSaidStarting(std::size_t from, const std::string& start) const {
+    return orca->Await([&](const std::vector<std::string>& said) {
+      for (std::size_t i = from; i < said.size(); ++i)
+        if (StartsWith(said[i], start)) return true;
+      return false;
+    });
+  }
+
+  // Whether Orca says the whole text, after the first `from`.
+  bool AwaitSaid(std::size_t from, const std::string& text) const {
+    return orca->Await([&](const std::vector<std::string>& said) {
+      return test::Orca::SaidSince(said, from, text);
+    });
+  }
+
+  std::string Said() const { return ::testing::PrintToString(orca->Spoken()); }
+
+  const test::VirtualDesktop desktop{96};
+  std::unique_ptr<test::AtSpiSession> session;
+  std::unique_ptr<test::XInput> input;
+  std::unique_ptr<test::Orca> orca;
+  test::ProgramCopy program;
+  std::string errFile;
+  std::atomic<bool> stop{false};
+  std::thread runner;
+};
+
+std::string Profile(const std::string& functions) {
+  return "[Allgemein]\r\nName=Linie\r\nCom=1\r\nModemInit=ATE0\r\nWaitStart=0\r\n"
+         "WaitNumber=100\r\n[Funktionen]\r\n" +
+         functions;
+}
+
+TEST_F(SpokenTest, TheStartARunAndAFailedPortAreSpokenWhileTheFocusStaysOnTheRunButton) {
+  auto sim = test::PromptModem(program.Dir().Dir());
+  ASSERT_TRUE(sim->Ready());
+  StartOrca();
+  StartProgram(Profile("Ruf=12\r\n"));
+  // The start's initialisation is said, with the window and its focus, in any order.
+  const std::string init = AwaitStatus(0, "Modem bereit (COM1 → ");
+  EXPECT_TRUE(AwaitSaid(0, init)) << Said();
+  ASSERT_TRUE(AwaitSaidStarting(0, kTitle)) << Said();
+  ASSERT_TRUE(AwaitSaidStarting(0, "Verfügbare Funktionen")) << Said();
+
+  const std::size_t tabbed = orca->Spoken().size();
+  ASSERT_TRUE(input->Key(kTab));
+  ASSERT_TRUE(AwaitSaidStarting(tabbed, "Einstellen")) << Said();
+  std::size_t said = orca->Spoken().size();
+  std::size_t shown = Status().size();
+  ASSERT_TRUE(input->Key(kSpace));
+  const std::string run = AwaitStatus(shown, "Gesendet: ATDT12");
+  EXPECT_TRUE(AwaitSaid(said, run)) << Said();
+
+  // The port's device goes: the whole reason and remedy are said.
+  sim.reset();
+  said = orca->Spoken().size();
+  shown = Status().size();
+  ASSERT_TRUE(input->Key(kSpace));
+  const std::string failed = AwaitStatus(shown, "Nicht gesendet: COM1");
+  EXPECT_TRUE(AwaitSaid(said, failed)) << Said();
+  // The focus stayed on the run button: Orca said no other control.
+  const std::vector<std::string> all = orca->Spoken();
+  for (std::size_t i = tabbed; i < all.size(); ++i)
+    EXPECT_FALSE(StartsWith(all[i], "Verfügbare Funktionen")) << all[i];
+}
+
+// Orca's mouse review says what lies under the pointer, as a user finds the displays.
+TEST_F(SpokenTest, TheDisplaysAreReadWithTheirValuesAndTheConfirmationWithoutACarriageReturn) {
+  const auto sim = test::PromptModem(program.Dir().Dir());
+  ASSERT_TRUE(sim->Ready());
+  StartOrca(R"("enableMouseReview": true)");
+  StartProgram(Profile("Frage={!Wirklich w\xE4hlen?}13\r\n"));
+  AwaitStatus(0, "Modem bereit");
+  ASSERT_TRUE(AwaitSaidStarting(0, "Verfügbare Funktionen")) << Said();
+  struct Case {
+    int x, y;  // within the display's text
+    const char* said;
+  };
+  const Case cases[] = {{452, 127, "Sende: ATE0"}, {452, 183, "Modemantwort: OK"}};
+  for (const Case& c : cases) {
+    const auto at = input->OnScreen(kTitle, c.x, c.y);
+    ASSERT_TRUE(at);
+    const std::size_t said = orca->Spoken().size();
+    ASSERT_TRUE(input->MoveTo(at->first, at->second));
+    EXPECT_TRUE(AwaitSaidStarting(said, c.said)) << Said();
+  }
+
+  // Enter on the list runs its function, which asks first.
+  const std::size_t said = orca->Spoken().size();
+  ASSERT_TRUE(input->Key(kReturn));
+  EXPECT_TRUE(orca->Await([&](const std::vector<std::string>& all) {
+    for (std::size_t i = said; i < all.size(); ++i)
+      if (all[i].find("Wirklich wählen?") != std::string::npos) return true;
+    return false;
+  })) << Said();
+  for (const std::string& s : orca->Spoken()) {
+    EXPECT_EQ(s.find('\r'), std::string::npos) << s;
+    if (s.find("Wirklich wählen?") != std::string::npos) {
+      EXPECT_NE(s.find("Frage"), std::string::npos) << s;
+    }
+  }
+  // No, and the notice of the cancel closed.
+  EXPECT_TRUE(input->Key(kEscape));
+  EXPECT_TRUE(input->Key(kEscape));
+}
+
+}  // namespace
+}  // namespace zv
