@@ -42,7 +42,7 @@ constexpr std::int32_t kRefusalSettleMs = 200;
 constexpr auto kOwnCloseLingers = 3s;
 constexpr std::int32_t kReaskPauseMs = 50;
 // How long after its answer to a request a Telnet server is given to pass on to its
-// device what came before the request.
+// device what came before the request, unless the device is heard from first.
 constexpr auto kPassingOn = 20ms;
 // How long an open without the event loop blocks in one poll before it looks at its
 // budget again.
@@ -119,7 +119,8 @@ struct NetCommDriver::Port final : PortQueues {
   int fd = -1;
   std::string name;  // the address text
   std::optional<telnet::Client> telnet;
-  bool heard = false;  // the far side has sent something
+  bool heard = false;            // the far side has sent something
+  bool heardSinceWrite = false;  // data has come from the device since the last write
   std::string lossReason;
 
   // The line settings: asked for, and in effect as the far side last answered.
@@ -167,8 +168,20 @@ struct NetCommDriver::Port final : PortQueues {
     telnet::TakeAnswer(a, inEffect);
   }
 
-  ssize_t ReadDevice(char* buffer, std::size_t room) override {
-    return ::recv(fd, buffer, room, 0);
+  ssize_t ReadDevice(char* buffer, std::size_t room) override { return Receive(buffer, room); }
+
+  // A Telnet server's answers are small writes behind one another, and the server leaves
+  // Nagle's algorithm on: each waits until we have acknowledged the one before, which the
+  // kernel would delay by some 40 ms. Quick acknowledgement is not kept by the socket, so
+  // it is asked for again after every read.
+  ssize_t Receive(char* buffer, std::size_t room) const {
+    const ssize_t r = ::recv(fd, buffer, room, 0);
+    if (telnet) QuickAck();
+    return r;
+  }
+  void QuickAck() const {
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
   }
   ssize_t WriteDevice(std::string_view bytes) override {
     return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -186,7 +199,9 @@ struct NetCommDriver::Port final : PortQueues {
     }
     std::vector<telnet::ComPortAnswer> answers;
     std::string replies;
+    const std::size_t before = received.size();
     telnet->Receive(bytes, received, answers, replies);
+    if (received.size() > before) heardSinceWrite = true;
     for (const auto& a : answers) Answer(a);
     if (!replies.empty()) Send(replies);
   }
@@ -268,16 +283,20 @@ struct NetCommDriver::Port final : PortQueues {
   }
 
   // ser2net drops what it has read over Telnet but not yet passed to its device when the
-  // connection ends right behind it. It passes the data on a moment after it has taken
-  // the commands sent with it, so the close waits for the answer to one that changes
-  // nothing (the speed in effect, asked for), and that moment more.
+  // connection ends right behind it, and at its close it throws away what its device has
+  // not sent yet, which it cannot tell of every device (a pseudo-terminal says nothing).
+  // So the close waits for the answer to a request that changes nothing (the speed in
+  // effect, asked for), which the server gives once it has taken the data before it,
+  // and then for a moment more, unless the device has been heard from since the last
+  // write: then it has taken that line.
   void AwaitPassedOn(Clock::time_point deadline) {
     Send(telnet::ComPortRequest(telnet::SET_BAUDRATE, telnet::Value32(0)));
     SendAll(deadline);
+    bool took = false;
     for (auto until = deadline;;) {
-      if (lost || !Readable(until)) return;
+      if (lost || (took && heardSinceWrite) || !Readable(until)) return;
       char buf[4096];
-      const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+      const ssize_t r = Receive(buf, sizeof buf);
       if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (r <= 0) return;
       std::string data;
@@ -285,9 +304,11 @@ struct NetCommDriver::Port final : PortQueues {
       std::string replies;
       telnet->Receive(std::string_view(buf, static_cast<std::size_t>(r)), data, answers, replies);
       for (const auto& a : answers) {
-        if (a.command == telnet::SET_BAUDRATE && until == deadline)
-          until = std::min(deadline, Clock::now() + kPassingOn);
+        if (a.command != telnet::SET_BAUDRATE || took) continue;
+        took = true;
+        until = std::min(deadline, Clock::now() + kPassingOn);
       }
+      if (!data.empty()) heardSinceWrite = true;
     }
   }
 };
@@ -477,7 +498,10 @@ std::unique_ptr<NetCommDriver::Port> NetCommDriver::MakePort(int fd, const PortA
   Port* p = port.get();
   p->fd = fd;
   p->name = address.Text();
-  if (address.kind == PortAddress::Kind::Rfc2217) p->telnet.emplace();
+  if (address.kind == PortAddress::Kind::Rfc2217) {
+    p->telnet.emplace();
+    p->QuickAck();
+  }
   p->readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
   QObject::connect(p->readable.get(), &QSocketNotifier::activated, p->readable.get(), [p] {
     p->Take();
@@ -589,6 +613,7 @@ int NetCommDriver::WriteComm(std::int16_t id, const void* buffer, std::uint16_t 
   Port* p = Find(id);
   if (p == nullptr || p->lost) return -1;
   const std::string_view data(static_cast<const char*>(buffer), count);
+  p->heardSinceWrite = false;
   p->Send(p->telnet ? p->telnet->Escape(data) : std::string(data));
   if (p->lost) return -1;
   ZV_TRACE(trace::Sent, trace::Quoted(data).c_str());

@@ -25,9 +25,11 @@
 // - Lost state: end of stream, a reset, a failed send or a far side that takes none of
 //   the bytes waiting for it for 2 s records EV_ERR and stays lost: every call fails with
 //   CE_IOE until the port is closed.
-// - Close: what was written goes out, then our side of the stream is shut and what the
-//   far side still sends is read until it closes too, all within 2 s; a close with
-//   unread bytes would reset the connection and could lose the last line.
+// - Close: what was written goes out (over Telnet until the server has answered a request
+//   sent behind it, and the device has been heard from since or a moment has passed),
+//   then our side of the stream is shut and what the far side still sends is read until
+//   it closes too, all within 2 s; a close with unread bytes would reset the connection
+//   and could lose the last line.
 #include <sys/socket.h>
 
 #include <chrono>

@@ -391,7 +391,8 @@ TEST(NetworkIds, NoMoreAreGivenOutThanTheDriverMay) {
 
 // A Telnet far side that answers each COM port request at once, but the one that follows
 // the last line only after a while: the connection must not end before that answer. With
-// a signal to this thread while the far side holds its answer back.
+// a signal to this thread while the far side holds its answer back, or with the device's
+// answer to the line sent before it.
 struct HeldBackClose {
   std::string heard;
   bool endedBeforeTheAnswer = false;
@@ -399,7 +400,7 @@ struct HeldBackClose {
 
 void NoHandling(int) {}
 
-HeldBackClose CloseWithTheAnswerHeldBack(bool signalled) {
+HeldBackClose CloseWithTheAnswerHeldBack(bool signalled, bool deviceAnswers = false) {
   bool cancel = false;
   NetCommDriver driver{cancel, 1000ms};
   const ScriptedListener listener;
@@ -425,6 +426,7 @@ HeldBackClose CloseWithTheAnswerHeldBack(bool signalled) {
                            got.heard, answeredUpTo, [&](std::string_view request, std::size_t at) {
                              if (request != askSpeed || got.heard.find("ATH") > at) return false;
                              if (signalled) pthread_kill(closing, SIGUSR1);
+                             if (deviceAnswers) test::SendAll(c, "ATH\r\r\nOK\r\n");
                              pollfd wait{c, POLLIN, 0};
                              got.endedBeforeTheAnswer =
                                  poll(&wait, 1, 300) == 1 && ::recv(c, buf, 1, MSG_PEEK) == 0;
@@ -451,6 +453,10 @@ TEST(TelnetClose, WaitsUntilTheServerAnsweredWhatFollowsTheLastLine) {
 
 TEST(TelnetClose, ASignalDuringTheWaitForTheAnswerDoesNotEndIt) {
   EXPECT_FALSE(CloseWithTheAnswerHeldBack(true).endedBeforeTheAnswer);
+}
+
+TEST(TelnetClose, TheDevicesAnswerBeforeTheServersDoesNotEndTheWait) {
+  EXPECT_FALSE(CloseWithTheAnswerHeldBack(false, true).endedBeforeTheAnswer);
 }
 
 TEST_F(Unreachable, APortWhereNothingListensIsRefused) {
