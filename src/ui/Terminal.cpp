@@ -16,6 +16,7 @@
 
 #include "core/Shared.h"
 #include "desktop/Accessible.h"
+#include "desktop/Announcer.h"
 #include "desktop/QtText.h"
 #include "ports/ComPort.h"
 #include "ports/Permissions.h"
@@ -77,6 +78,12 @@ TTerminalDlg::TTerminalDlg(TerminalPlace place, QWidget* parent)
   atzBtn = QuickButton(this, "ATZ");
   hexCb = new QCheckBox(ToQ(msg::TerminalHexSwitch), this);
   stateLbl = new QLabel(this);
+  // Each answer line is said as it comes, while the focus stays on the input line.
+  for (Announcer*& a : announcers_) a = new Announcer(*stateLbl);
+  connect(this, &TTerminalDlg::answerLine, this, [this](const QString& text) {
+    announcers_[nextAnnouncer_]->Say(text);
+    nextAnnouncer_ = (nextAnnouncer_ + 1) % announcers_.size();
+  });
   stateLbl->setWordWrap(true);
   stateLbl->setTextFormat(Qt::PlainText);
   stateLbl->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

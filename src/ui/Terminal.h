@@ -5,6 +5,7 @@
 // the port from its opening to its close (modem/Terminal.h); it is not modal, so the main
 // window stays in view, but the window's runs are refused while it holds the port.
 #include <QDialog>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,8 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace zv {
+
+class Announcer;
 
 class CommDriver;
 class Journal;
@@ -78,6 +81,10 @@ class TTerminalDlg : public QDialog {
   TerminalPlace place_;
   std::unique_ptr<ModemTerminal> terminal_;
   RecallList recall_;
+  // A screen reader takes the showings of one object in a burst as one: the lines of
+  // an answer (echo, text, OK) are said by announcers in turn.
+  std::array<Announcer*, 8> announcers_{};
+  std::size_t nextAnnouncer_ = 0;
 };
 
 // Opens the terminal of owner, or brings it forward when it is open already; during a run

@@ -26,7 +26,8 @@
 namespace zv {
 namespace {
 
-constexpr xcb_keysym_t kTab = 0xff09, kSpace = 0x20, kReturn = 0xff0d, kEscape = 0xff1b;
+constexpr xcb_keysym_t kTab = 0xff09, kSpace = 0x20, kReturn = 0xff0d, kEscape = 0xff1b,
+                       kAlt = 0xffe9;
 constexpr const char* kTitle = "ZI-Virizadered - Linie";
 
 bool StartsWith(const std::string& text, const std::string& start) {
@@ -210,6 +211,34 @@ TEST_F(SpokenTest, TheDisplaysAreReadWithTheirValuesAndTheConfirmationWithoutACa
   }
   // No, and the notice of the cancel closed.
   EXPECT_TRUE(input->Key(kEscape));
+  EXPECT_TRUE(input->Key(kEscape));
+}
+
+// The modem terminal, opened and typed into by keys: each answer line is said as it
+// arrives, while the focus stays on the input line.
+TEST_F(SpokenTest, TheModemTerminalsAnswersAreSpokenAsTheyArrive) {
+  const auto sim = test::PromptModem(program.Dir().Dir());
+  ASSERT_TRUE(sim->Ready());
+  StartOrca();
+  StartProgram(Profile("Ruf=12\r\n"));
+  AwaitStatus(0, "Modem bereit");
+  ASSERT_TRUE(AwaitSaidStarting(0, "Verfügbare Funktionen")) << Said();
+  std::size_t said = orca->Spoken().size();
+  ASSERT_TRUE(input->Chord(kAlt, 't'));
+  ASSERT_TRUE(AwaitSaidStarting(said, "Modem-Terminal")) << Said();
+  said = orca->Spoken().size();
+  for (const xcb_keysym_t k : {xcb_keysym_t{'a'}, xcb_keysym_t{'t'}, xcb_keysym_t{'i'}, kReturn})
+    ASSERT_TRUE(input->Key(k));
+  // Said as notifications: their text after the word for their kind.
+  const auto saidWithin = [&](const std::string& line) {
+    return orca->Await([&](const std::vector<std::string>& all) {
+      for (std::size_t i = said; i < all.size(); ++i)
+        if (all[i].find(line) != std::string::npos) return true;
+      return false;
+    });
+  };
+  EXPECT_TRUE(saidWithin("modemsim")) << Said();
+  EXPECT_TRUE(saidWithin("OK")) << Said();
   EXPECT_TRUE(input->Key(kEscape));
 }
 

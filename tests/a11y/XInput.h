@@ -36,14 +36,23 @@ class XInput {
 
   // A press and release of the key with this keysym (unshifted); false when none has it.
   bool Key(xcb_keysym_t keysym) {
-    for (std::size_t i = 0; i < keysyms_.size(); ++i) {
-      if (keysyms_[i] != keysym) continue;
-      const auto code = static_cast<std::uint8_t>(first_ + i);
-      xcb_test_fake_input(c_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-      xcb_test_fake_input(c_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-      return Sync();
-    }
-    return false;
+    const std::optional<std::uint8_t> code = Code(keysym);
+    if (!code) return false;
+    xcb_test_fake_input(c_, XCB_KEY_PRESS, *code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c_, XCB_KEY_RELEASE, *code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    return Sync();
+  }
+
+  // The key with this keysym pressed while the modifier key is held (Alt_L: 0xffe9).
+  bool Chord(xcb_keysym_t modifier, xcb_keysym_t keysym) {
+    const std::optional<std::uint8_t> held = Code(modifier);
+    const std::optional<std::uint8_t> key = Code(keysym);
+    if (!held || !key) return false;
+    xcb_test_fake_input(c_, XCB_KEY_PRESS, *held, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c_, XCB_KEY_PRESS, *key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c_, XCB_KEY_RELEASE, *key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c_, XCB_KEY_RELEASE, *held, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    return Sync();
   }
 
   // The pointer to a point of the screen.
@@ -72,6 +81,13 @@ class XInput {
   }
 
  private:
+  // The key code whose unshifted keysym this is.
+  std::optional<std::uint8_t> Code(xcb_keysym_t keysym) const {
+    for (std::size_t i = 0; i < keysyms_.size(); ++i)
+      if (keysyms_[i] == keysym) return static_cast<std::uint8_t>(first_ + i);
+    return std::nullopt;
+  }
+
   bool Sync() {
     std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     return xcb_connection_has_error(c_) == 0;
