@@ -353,6 +353,26 @@ TEST_F(TerminalDlgTest, WithTheJournalOnTheTerminalsLinesCarryTheirTag) {
   EXPECT_EQ(last, "ENDE Fenster geschlossen");
 }
 
+// Closing the main window is an end of the program like the others: after a dial the
+// terminal hangs up, and its lines come before the end's.
+TEST_F(TerminalDlgTest, ClosingTheMainWindowAfterADialHangsUpFirst) {
+  Start(true);
+  TTerminalDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  Type(dlg, "ATDT123;");
+  EXPECT_EQ(ModemGot(1), std::vector<std::string>{"ATDT123;"});
+  form->close();
+  EXPECT_EQ(ModemGot(2), (std::vector<std::string>{"ATDT123;", "ATH"}));
+  EXPECT_TRUE(AnotherOpenSucceeds());
+  std::vector<std::string> texts;
+  for (const test::JournalLine& l : test::JournalLines(dir.Read("Protokoll.txt").value_or("")))
+    texts.push_back(l.text);
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(texts.end() - 3, texts.end()),
+            (std::vector<std::string>{"TERMINAL > COM1 \"ATH\\r\"", "TERMINAL geschlossen",
+                                      "ENDE Fenster geschlossen"}));
+}
+
 TEST_F(TerminalDlgTest, AReaderFindsNamedControlsAndIsToldOfEachAnswerLine) {
   Start();
   TTerminalDlg* dlg = Open();
