@@ -231,6 +231,7 @@ bool ModemTerminal::Open(const TSettings& settings, const PortPlace& place) {
     return false;
   }
   ++holding;
+  hold_.emplace(port_);
   if (hooks_.said)
     hooks_.said(msg::Format(Utf8(msg::TerminalOpened), PortAndDevice(port_, outcome.device)));
   return true;
@@ -311,6 +312,7 @@ bool ModemTerminal::Close(bool atOnce) {
   comm_->Close();
   comm_.reset();
   --holding;
+  hold_.reset();
   return hungUp;
 }
 

@@ -20,6 +20,7 @@
 
 #include "core/Outcome.h"
 #include "modem/StatusText.h"
+#include "ports/PortLink.h"
 #include "profile/Settings.h"
 #include "text/Limits.h"
 
@@ -148,7 +149,8 @@ class ModemTerminal {
 
   const TerminalHistory& History() const { return history_; }
 
-  // Whether a terminal holds a port now: the window's runs are refused meanwhile.
+  // Whether a terminal holds a port now: the window's runs are refused meanwhile, and a
+  // binding of that port to another device (ports/PortLink.h).
   static bool AnyHolding();
   // Raises the run's refusal while a terminal holds a port.
   static void RefuseRunWhileHolding();
@@ -166,6 +168,7 @@ class ModemTerminal {
   TerminalHooks hooks_;
   std::unique_ptr<TZelComm> comm_;
   std::uint8_t port_ = 0;
+  std::optional<PortHold> hold_;  // while held: the port is not bound anew
   TerminalHistory history_;
   AnswerSplitter answers_;
   bool dialled_ = false;
