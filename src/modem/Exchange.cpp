@@ -74,6 +74,14 @@ void InProgress::ClosePort() {
   if (inProgress != nullptr) inProgress->Close();
 }
 
+NoEventLoop::NoEventLoop(CommDriver& driver) : driver_(driver) {
+  driver_.AllowEventLoop(false);
+}
+
+NoEventLoop::~NoEventLoop() {
+  driver_.AllowEventLoop(true);
+}
+
 const char* TraceName(WaitEnd end) {
   switch (end) {
     case WaitEnd::Ok:

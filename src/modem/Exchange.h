@@ -55,6 +55,19 @@ class InProgress {
   static void ClosePort();
 };
 
+// While it lives the driver handles no event, for a write at an end that leaves none to
+// handle (the display is gone).
+class NoEventLoop {
+ public:
+  explicit NoEventLoop(CommDriver& driver);
+  ~NoEventLoop();
+  NoEventLoop(const NoEventLoop&) = delete;
+  NoEventLoop& operator=(const NoEventLoop&) = delete;
+
+ private:
+  CommDriver& driver_;
+};
+
 // What the trace calls the end of a wait.
 const char* TraceName(WaitEnd end);
 void TraceWaitEnd(const char* reason, const EventWait& wait);

@@ -16,6 +16,7 @@
 namespace zv {
 
 using exchange::InProgress;
+using exchange::NoEventLoop;
 using exchange::OpenPort;
 using exchange::TraceName;
 using exchange::TraceWaitEnd;
@@ -108,11 +109,7 @@ bool ModemLink::HangUpNow(const TSettings& settings) {
   }
   InProgress::ClosePort();
   // No event may be handled: what would deliver them is gone.
-  driver_.AllowEventLoop(false);
-  struct Allow {
-    CommDriver& driver;
-    ~Allow() { driver.AllowEventLoop(true); }
-  } allow{driver_};
+  const NoEventLoop without(driver_);
   const HangUpOpen toItsEnd(driver_);
   // The line as every exchange sets it (9600 bit/s, 8N1, no flow control), whatever
   // another program left on the port.

@@ -57,17 +57,20 @@ void RunEnd::Cancel() {
 }
 
 bool RunEnd::Close() {
-  if (!inRun_) return true;
+  if (!inRun_) {
+    ReleaseHeld(Release::Close);
+    return true;
+  }
   closeAsked_ = true;
   return false;
 }
 
 void RunEnd::Signalled(int signal) {
   if (Ended()) return;
-  if (!inRun_) EndBy(signal);
   signal_ = signal;
   EndSignals::RestoreDefaults();
   EndSignals::DeliverAgainAfter(signal, kHangUpMs);
+  if (!inRun_) EndBy(signal);
   Cancel();
   if (steps_.closeBox) steps_.closeBox();
 }
@@ -80,15 +83,25 @@ void RunEnd::DisplayLost() {
     Cancel();  // the boxes went with the display
     if (steps_.hangUpNow) hungUp = steps_.hangUpNow();
   }
+  if (ReleaseHeld(Release::DisplayLost)) hungUp = true;
   LastWord(0, hungUp);
   diag::Flush(kEndFlush);
   _exit(kDisplayLostExit);
 }
 
 void RunEnd::EndBy(int signal) {
+  ReleaseHeld(Release::Signal);
   LastWord(signal);
   diag::Flush(kEndFlush);
   EndSignals::EndBy(signal);
+}
+
+bool RunEnd::ReleaseHeld(Release how) {
+  try {
+    return steps_.release && steps_.release(how);
+  } catch (...) {
+    return false;  // the end goes on all the same
+  }
 }
 
 void RunEnd::LastWord(int signal, bool hungUpNow) {

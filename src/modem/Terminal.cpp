@@ -231,6 +231,7 @@ bool ModemTerminal::Open(const TSettings& settings, const PortPlace& place) {
     return false;
   }
   ++holding;
+  hold_.emplace(port_);
   if (hooks_.said)
     hooks_.said(msg::Format(Utf8(msg::TerminalOpened), PortAndDevice(port_, outcome.device)));
   return true;
@@ -250,10 +251,17 @@ std::optional<std::string> ModemTerminal::Send(std::string_view typed) {
   return std::nullopt;
 }
 
-void ModemTerminal::Write(std::string_view line) {
+bool ModemTerminal::Write(std::string_view line, bool atOnce) {
   writing_ = true;
-  comm_->Write(line.data(), static_cast<std::uint16_t>(line.size()));
+  if (atOnce) {
+    // No event may be handled: what would deliver them is gone.
+    const exchange::NoEventLoop without(driver_);
+    comm_->WriteAtOnce(line.data(), static_cast<std::uint16_t>(line.size()));
+  } else {
+    comm_->Write(line.data(), static_cast<std::uint16_t>(line.size()));
+  }
   writing_ = false;
+  if (comm_ == nullptr) return false;  // released at an end while it waited for room
   const std::string error = comm_->TakeLastError();
   TerminalEntry entry{TerminalEntry::Way::Sent, std::string(line), Clock::now()};
   if (journal_ != nullptr) {
@@ -265,6 +273,7 @@ void ModemTerminal::Write(std::string_view line) {
   Add(std::move(entry));
   if (!error.empty() && hooks_.said) hooks_.said(msg::Format(Utf8(msg::TerminalWriteError), error));
   CheckLost();
+  return error.empty();
 }
 
 void ModemTerminal::Release() {
@@ -273,12 +282,25 @@ void ModemTerminal::Release() {
     releaseAsked_ = true;
     return;
   }
+  Close(false);
+}
+
+bool ModemTerminal::ReleaseAtEnd(bool atOnce) {
+  if (comm_ == nullptr) return false;
+  if (atOnce) hooks_ = {};
+  // A write waiting for room is never resumed: the program ends before.
+  writing_ = false;
+  return Close(atOnce);
+}
+
+bool ModemTerminal::Close(bool atOnce) {
   releaseAsked_ = false;
+  bool hungUp = false;
   // As at the end of every run: a modem left off hook is hung up before the port closes.
   if (dialled_ && comm_->LossReason().empty()) {
     dialled_ = false;
-    Write(protocol::HangUpLine);
-    if (comm_ == nullptr) return;  // lost during the hang-up
+    hungUp = Write(protocol::HangUpLine, atOnce);
+    if (comm_ == nullptr) return hungUp;  // lost during the hang-up
   }
   dialled_ = false;
   if (journal_ != nullptr) {
@@ -290,6 +312,8 @@ void ModemTerminal::Release() {
   comm_->Close();
   comm_.reset();
   --holding;
+  hold_.reset();
+  return hungUp;
 }
 
 void ModemTerminal::Receive(TZelComm& comm, std::uint16_t count) {

@@ -20,6 +20,7 @@
 
 #include "core/Outcome.h"
 #include "modem/StatusText.h"
+#include "ports/PortLink.h"
 #include "profile/Settings.h"
 #include "text/Limits.h"
 
@@ -134,6 +135,11 @@ class ModemTerminal {
   // Hangs up first when the last dial command was not hung up since, then closes the
   // port; the terminal then holds nothing.
   void Release();
+  // The release at an end of the program that never comes back here (a signal, a lost
+  // display): as Release, also while a line waits for room, which then never goes; with
+  // atOnce the hang-up line is written at once without the event loop, and the hooks are
+  // told nothing more (the display is gone). True when a hang-up line was written.
+  bool ReleaseAtEnd(bool atOnce);
   // From now on tells neither the journal nor the hooks: for an end in which they may be
   // gone already (the window that owns them is being destroyed). The port is still
   // released, with its hang-up.
@@ -143,7 +149,8 @@ class ModemTerminal {
 
   const TerminalHistory& History() const { return history_; }
 
-  // Whether a terminal holds a port now: the window's runs are refused meanwhile.
+  // Whether a terminal holds a port now: the window's runs are refused meanwhile, and a
+  // binding of that port to another device (ports/PortLink.h).
   static bool AnyHolding();
   // Raises the run's refusal while a terminal holds a port.
   static void RefuseRunWhileHolding();
@@ -151,7 +158,9 @@ class ModemTerminal {
  private:
   void Receive(TZelComm& comm, std::uint16_t count);
   void Add(TerminalEntry entry);
-  void Write(std::string_view line);
+  // False when the write failed.
+  bool Write(std::string_view line, bool atOnce = false);
+  bool Close(bool atOnce);
   void CheckLost();
 
   CommDriver& driver_;
@@ -159,6 +168,7 @@ class ModemTerminal {
   TerminalHooks hooks_;
   std::unique_ptr<TZelComm> comm_;
   std::uint8_t port_ = 0;
+  std::optional<PortHold> hold_;  // while held: the port is not bound anew
   TerminalHistory history_;
   AnswerSplitter answers_;
   bool dialled_ = false;

@@ -46,7 +46,28 @@ std::optional<LockHolder> HolderOfPresentDevice(std::string_view programDir, int
   return FindLockHolder(present.resolved);
 }
 
+// Whether the port leads to reached now: a device, or a network address as written.
+bool LeadsTo(std::string_view programDir, int port, const std::string& reached) {
+  const PortDevice present = FindPortDevice(programDir, port);
+  return (present.address ? present.address->Text() : present.resolved) == reached;
+}
+
+// How many holds each port has.
+int holds[LastPort + 1] = {};
+
 }  // namespace
+
+PortHold::PortHold(int port) : port_(port) {
+  if (port_ >= FirstPort && port_ <= LastPort) ++holds[port_];
+}
+
+PortHold::~PortHold() {
+  if (port_ >= FirstPort && port_ <= LastPort) --holds[port_];
+}
+
+bool PortHold::Held(int port) {
+  return port >= FirstPort && port <= LastPort && holds[port] > 0;
+}
 
 std::string StableName(const std::string& device, const std::string& byIdDir) {
   const std::string reached = RealPath(device);
@@ -111,6 +132,10 @@ PortBinding PlanBinding(std::string_view programDir, int port, const std::string
   // Resolved before the link's present device is looked at: the path as given might lead
   // through the very link that is being replaced.
   b.reached = address ? b.device : RealPath(b.device);
+  if (PortHold::Held(port) && !LeadsTo(programDir, port, b.reached)) {
+    b.status = BindStatus::HeldHere;
+    return b;
+  }
   if (const std::optional<LockHolder> holder = HolderOfPresentDevice(programDir, port, b.reached)) {
     b.holder = holder->pid;
     b.status = BindStatus::InUse;
@@ -163,6 +188,8 @@ std::string BindingText(const PortBinding& b) {
                          {n, Utf8ToCp1252(b.link)});
     case BindStatus::InUse:
       return msg::Format(msg::BindInUse, {n, std::to_string(b.holder)});
+    case BindStatus::HeldHere:
+      return msg::Format(msg::BindHeldHere, n);
     case BindStatus::Failed:
       return msg::Format(msg::BindFailed, Utf8ToCp1252(b.link)) + reason;
   }

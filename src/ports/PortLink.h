@@ -36,6 +36,7 @@ enum class BindStatus {
   InTheWay,       // COMn is a file or a folder of its own, which is never replaced
   InUse,          // a process holds the device COMn leads to now (holder), such as a run
                   // whose hang-up would otherwise go to the new device
+  HeldHere,       // this process holds the port open (PortHold), its device or address
   Failed,         // the link could not be written (error)
 };
 
@@ -52,9 +53,26 @@ struct PortBinding {
   dev_t number = 0;     // the character device's number, once it is known to be one
 };
 
+// While it lives this process holds the port open outside a run (the modem terminal):
+// the port is not bound anew meanwhile, to another device nor to another address, since
+// what is sent would still go to the old one. Whoever holds it outside this process is
+// seen by its lock instead (InUse).
+class PortHold {
+ public:
+  explicit PortHold(int port);
+  ~PortHold();
+  PortHold(const PortHold&) = delete;
+  PortHold& operator=(const PortHold&) = delete;
+  static bool Held(int port);
+
+ private:
+  int port_;
+};
+
 // Checks a binding of port to device (relative to the working folder unless absolute):
-// the number, the device, what stands at COMn, and whether a process holds the lock of
-// the device COMn leads to now (a binding to that same device is no change and passes);
+// the number, the device, what stands at COMn, whether this process holds the port
+// (PortHold) and whether a process holds the lock of the device COMn leads to now (a
+// binding to that same device or address is no change and passes either);
 // when all pass it is Ready, with the
 // target: the device's stable name under byIdDir, or the device file itself without one.
 // A network address (core/PortAddress.h) is its own target and reaches itself.

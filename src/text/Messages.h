@@ -282,6 +282,11 @@ inline constexpr const char* BindFailed = "Verweis %s kann nicht geschrieben wer
 // The port's number, then the process that holds its present device.
 inline constexpr const char* BindInUse =
     "COM%s wird gerade von Prozess %s benutzt: erst nach dessen Ende neu binden";
+// The port's number: the modem terminal of this program holds it open.
+inline constexpr const char* BindHeldHere =
+    "COM%s ist im Modem-Terminal ge\xF6"
+    "ffnet: erst das Terminal schlie\xDF"
+    "en, dann neu binden";
 // Access to a device (core/Access.h); the link is made all the same.
 inline constexpr const char* AccessJoinGroup =
     "Kein Zugriff auf %s: lesen und schreiben darf die Gruppe %s. Abhilfe: sudo usermod -aG "

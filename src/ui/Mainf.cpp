@@ -113,7 +113,8 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
                  else
                    journal_->Ended(hungUpNow ? JournalEnd::DisplayLostHungUp
                                              : JournalEnd::DisplayLost);
-               }}) {
+               },
+               [this](RunEnd::Release how) { return ReleaseModemTerminal(this, how); }}) {
   InstallAccessibleWindows();
   setWindowTitle(ToQ(msg::AppTitle));
   setFont(DesignFont());

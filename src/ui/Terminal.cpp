@@ -30,6 +30,10 @@ namespace {
 // The name of the open terminal; a closed one waiting to go has none.
 const char* const kObjectName = "ModemTerminal";
 
+TTerminalDlg* OpenTerminalOf(QWidget* owner) {
+  return owner->findChild<TTerminalDlg*>(kObjectName, Qt::FindDirectChildrenOnly);
+}
+
 QString Utf8Q(const std::string& utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
@@ -135,9 +139,6 @@ TTerminalDlg::TTerminalDlg(TerminalPlace place, QWidget* parent)
       *place_.driver, place_.journal,
       TerminalHooks{[this](const TerminalEntry& e) { Added(e); },
                     [this](const std::string& text) { Say(text); }});
-  // Closing the main window closes the terminal first: its port is released, and its last
-  // lines come before the program's end.
-  if (parent != nullptr) parent->installEventFilter(this);
   inputEdit->setFocus();
 }
 
@@ -201,17 +202,12 @@ void TTerminalDlg::ShowHistory() {
 
 void TTerminalDlg::done(int result) {
   Guarded([this] { terminal_->Release(); });
-  if (parent() != nullptr) parent()->removeEventFilter(this);
   setObjectName(QString());
   QDialog::done(result);
   deleteLater();
 }
 
 bool TTerminalDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parent() && event->type() == QEvent::Close) {
-    done(QDialog::Rejected);
-    return false;
-  }
   if (watched == inputEdit && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     std::optional<std::string> recalled;
@@ -228,7 +224,7 @@ bool TTerminalDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 TTerminalDlg* OpenModemTerminal(const TerminalPlace& place, QWidget* owner) {
-  if (auto* open = owner->findChild<TTerminalDlg*>(kObjectName, Qt::FindDirectChildrenOnly)) {
+  if (auto* open = OpenTerminalOf(owner)) {
     open->raise();
     open->activateWindow();
     return open;
@@ -239,6 +235,16 @@ TTerminalDlg* OpenModemTerminal(const TerminalPlace& place, QWidget* owner) {
   dlg->activateWindow();
   dlg->OpenPort();
   return dlg;
+}
+
+bool ReleaseModemTerminal(QWidget* owner, RunEnd::Release how) {
+  TTerminalDlg* dlg = OpenTerminalOf(owner);
+  if (dlg == nullptr) return false;
+  if (how != RunEnd::Release::Close)
+    return dlg->Terminal().ReleaseAtEnd(how == RunEnd::Release::DisplayLost);
+  // Its last lines come before the program's end.
+  dlg->done(QDialog::Rejected);
+  return false;
 }
 
 }  // namespace zv

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "modem/RunEnd.h"
 #include "modem/Terminal.h"
 
 class QCheckBox;
@@ -90,5 +91,11 @@ class TTerminalDlg : public QDialog {
 // Opens the terminal of owner, or brings it forward when it is open already; during a run
 // it is refused with a message. The dialog is owned by owner and deletes itself on close.
 TTerminalDlg* OpenModemTerminal(const TerminalPlace& place, QWidget* owner);
+
+// Step 3 of every end of the program (modem/RunEnd.h) for the terminal of owner, when one
+// is open: a close closes it, which releases its port; a signal or a lost display
+// releases its port where the program ends. Its hang-up after a dial comes first. After
+// a signal or a lost display, true when a hang-up line was written.
+bool ReleaseModemTerminal(QWidget* owner, RunEnd::Release how);
 
 }  // namespace zv

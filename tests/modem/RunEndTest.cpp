@@ -30,16 +30,27 @@ class RunEndTest : public ::testing::Test {
 
   std::vector<std::string> taken;
   bool hangUpSent = true;
+  // Whether something holds the port outside a run (the terminal): only then does the
+  // release say so, and it tells of a hang-up written.
+  bool held = false;
   // The hang-up at once comes after the cancel.
-  RunEnd ending{{Step("closeBox"),
-                 [this] {
-                   Step(CancelRequested ? "cancelled;hangUpNow" : "hangUpNow")();
-                   return hangUpSent;
-                 },
-                 Step("close"),
-                 [](int signal, bool hungUpNow) {
-                   std::fprintf(stderr, "lastWord %d%s;", signal, hungUpNow ? " hung up" : "");
-                 }}};
+  RunEnd ending{
+      {Step("closeBox"),
+       [this] {
+         Step(CancelRequested ? "cancelled;hangUpNow" : "hangUpNow")();
+         return hangUpSent;
+       },
+       Step("close"),
+       [](int signal, bool hungUpNow) {
+         std::fprintf(stderr, "lastWord %d%s;", signal, hungUpNow ? " hung up" : "");
+       },
+       [this](RunEnd::Release how) {
+         if (!held) return false;
+         const char* const names[] = {"releaseClose", "releaseSignal", "releaseDisplayLost"};
+         Step(names[static_cast<int>(how)])();
+         held = false;
+         return true;
+       }}};
 };
 
 TEST_F(RunEndTest, ARunThatEndsByItselfHangsUpAfterItsBody) {
@@ -117,6 +128,35 @@ TEST_F(RunEndTest, ALostDisplayHangsUpAtOnceInARunThenEndsWithOne) {
   hangUpSent = false;  // the port would not open
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "^cancelled;hangUpNow;lastWord 0;$");
   EXPECT_EXIT(ending.DisplayLost(), ::testing::ExitedWithCode(1), "^lastWord 0;$");
+}
+
+// What holds the port outside a run lets it go before every end: before the window
+// closes, before the last word of a signal and of a lost display (whose hang-up it is then).
+TEST_F(RunEndTest, WhatHoldsThePortOutsideARunIsReleasedBeforeEveryEnd) {
+  held = true;
+  EXPECT_EXIT(ending.Signalled(SIGTERM), ::testing::KilledBySignal(SIGTERM),
+              "^releaseSignal;lastWord " + std::to_string(SIGTERM) + ";$");
+  EXPECT_EXIT(ending.DisplayLost(), ::testing::ExitedWithCode(1),
+              "^releaseDisplayLost;lastWord 0 hung up;$");
+  EXPECT_TRUE(ending.Close());
+  EXPECT_EQ(taken, std::vector<std::string>{"releaseClose"});
+  EXPECT_TRUE(ending.Close());  // nothing held any more: nothing told
+  EXPECT_EQ(taken.size(), 1u);
+}
+
+// A signal outside a run gives the release the hang-up's time: a release that never ends
+// is ended by the signal's second delivery, without the last word.
+TEST_F(RunEndTest, AReleaseThatNeverEndsGetsTheHangUpsTimeAfterASignal) {
+  RunEnd stuck{{{},
+                {},
+                {},
+                [](int, bool) { std::fprintf(stderr, "lastWord;"); },
+                [](RunEnd::Release) {
+                  std::fprintf(stderr, "release;");
+                  for (;;) pause();
+                  return false;
+                }}};
+  EXPECT_EXIT(stuck.Signalled(SIGINT), ::testing::KilledBySignal(SIGINT), "^release;$");
 }
 
 }  // namespace

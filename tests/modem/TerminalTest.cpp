@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <regex>
 #include <string>
@@ -253,6 +256,69 @@ INSTANTIATE_TEST_SUITE_P(
                       ReleaseCase{{"ATDT0815"}, true}, ReleaseCase{{"atd 1", "ATI"}, true},
                       ReleaseCase{{"ATDT1", "ATH"}, false},
                       ReleaseCase{{"ATDT1", "ATH", "ATD2"}, true}, ReleaseCase{{"AT&D2"}, false}));
+
+struct EndCase {
+  std::vector<std::string> lines;
+  bool atOnce;  // a lost display; else a signal
+  bool hangsUp;
+};
+
+class ReleaseAtEndTest : public ModemTerminalTest, public ::testing::WithParamInterface<EndCase> {};
+
+// At an end of the program the port is released as at a close, the hang-up after a dial
+// first; after a lost display without the event loop and without telling the dialog.
+TEST_P(ReleaseAtEndTest, TheEndHangsUpAfterADialAndOnlyThen) {
+  const EndCase c = GetParam();
+  journal.SetOn(true);
+  ASSERT_TRUE(Open());
+  std::string expected;
+  for (const std::string& line : c.lines) {
+    EXPECT_FALSE(terminal.Send(line));
+    expected += line + "\r";
+  }
+  Pump();
+  const std::size_t toldBefore = added.size();
+  driver.ClearCalls();
+  EXPECT_EQ(terminal.ReleaseAtEnd(c.atOnce), c.hangsUp);
+  if (c.hangsUp) expected += "ATH\r";
+  EXPECT_EQ(driver.written, expected);
+  EXPECT_FALSE(terminal.Holding());
+  EXPECT_FALSE(ModemTerminal::AnyHolding());
+  EXPECT_EQ(driver.openCount, 0);
+  const std::vector<std::string> calls = driver.CallNames();
+  const bool loopless = std::find(calls.begin(), calls.end(), "GetCommError") == calls.end();
+  EXPECT_EQ(loopless, c.atOnce || !c.hangsUp);  // no wait for room after a lost display
+  EXPECT_EQ(added.size() > toldBefore, c.hangsUp && !c.atOnce);
+  const std::vector<std::string> journalled = Journalled();
+  ASSERT_GE(journalled.size(), 2u);
+  EXPECT_EQ(journalled.back(), "TERMINAL geschlossen");
+  EXPECT_EQ(journalled[journalled.size() - 2] == "TERMINAL > COM1 \"ATH\\r\"", c.hangsUp);
+  EXPECT_FALSE(terminal.ReleaseAtEnd(c.atOnce));  // nothing held any more
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ReleaseAtEndTest,
+                         ::testing::Values(EndCase{{"ATDT1"}, false, true},
+                                           EndCase{{"ATDT1"}, true, true},
+                                           EndCase{{"ATI"}, false, false},
+                                           EndCase{{"ATI"}, true, false},
+                                           EndCase{{"ATDT1", "ATH"}, false, false}));
+
+// A signal while a line waits for room: that line never goes, the hang-up does.
+TEST_F(ModemTerminalTest, AnEndWhileALineWaitsForRoomStillHangsUp) {
+  ASSERT_TRUE(Open());
+  EXPECT_FALSE(terminal.Send("ATDT1"));
+  driver.outQueues = {std::numeric_limits<std::uint16_t>::max()};  // full for good
+  bool hungUp = false;
+  QTimer::singleShot(50, [&] {
+    driver.outQueues = {0};
+    hungUp = terminal.ReleaseAtEnd(false);
+  });
+  EXPECT_FALSE(terminal.Send("ATI"));
+  EXPECT_TRUE(hungUp);
+  EXPECT_EQ(driver.written, "ATDT1\rATH\r");
+  EXPECT_FALSE(terminal.Holding());
+  EXPECT_EQ(driver.openCount, 0);
+}
 
 TEST_F(ModemTerminalTest, RunsAreRefusedWhileThePortIsHeld) {
   EXPECT_FALSE(ModemTerminal::AnyHolding());

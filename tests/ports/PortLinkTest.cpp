@@ -85,6 +85,33 @@ TEST_F(PortLinkTest, RefusesToRebindAPortWhoseDeviceAProcessHolds) {
   EXPECT_EQ(LinkTarget(dir.Path("prog/COM1")), other.Name());
 }
 
+// A port this process holds outside a run (the modem terminal) is not bound to another
+// device or address while held, whatever lock it has; the same device or address is no
+// change and passes, and other ports are not touched.
+TEST_F(PortLinkTest, RefusesToRebindAPortThisProcessHolds) {
+  const std::string address = "tcp://modemserver:7011";
+  for (const std::string& present : {pty.Name(), address}) {
+    ASSERT_EQ(BindPort(Prog(), 1, present, ById()).status, BindStatus::Written) << present;
+    const std::string elsewhere = present == address ? pty.Name() : address;
+    {
+      const PortHold hold(1);
+      EXPECT_TRUE(PortHold::Held(1));
+      EXPECT_FALSE(PortHold::Held(2));
+      const PortBinding b = BindPort(Prog(), 1, elsewhere, ById());
+      EXPECT_EQ(b.status, BindStatus::HeldHere) << present;
+      EXPECT_EQ(BindingText(b),
+                "COM1 ist im Modem-Terminal ge\xF6"
+                "ffnet: erst das Terminal schlie\xDF"
+                "en, dann neu binden");
+      EXPECT_EQ(LinkTarget(dir.Path("prog/COM1")), present);
+      EXPECT_EQ(BindPort(Prog(), 1, present, ById()).status, BindStatus::Written) << present;
+      EXPECT_EQ(BindPort(Prog(), 2, elsewhere, ById()).status, BindStatus::Written) << present;
+    }
+    EXPECT_FALSE(PortHold::Held(1));
+    EXPECT_EQ(BindPort(Prog(), 1, elsewhere, ById()).status, BindStatus::Written) << present;
+  }
+}
+
 // Whatever link stood at COMn, a dangling one too, is replaced; nothing else is left.
 TEST_F(PortLinkTest, WritesTheLinkOverNothingAnOldLinkAndADanglingOne) {
   struct Case {

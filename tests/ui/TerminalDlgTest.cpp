@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -16,19 +17,24 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "GivenDevices.h"
 #include "comm/PosixCommDriver.h"
+#include "comm/RoutingCommDriver.h"
 #include "comm/ZelComm.h"
 #include "core/Shared.h"
+#include "support/FarSide.h"
 #include "support/JournalLines.h"
 #include "support/ModemSim.h"
 #include "support/TempDir.h"
 #include "support/WindowStart.h"
 #include "text/Errors.h"
+#include "ui/Anschluss.h"
 #include "ui/Mainf.h"
 #include "ui/Terminal.h"
 
@@ -352,6 +358,111 @@ TEST_F(TerminalDlgTest, WithTheJournalOnTheTerminalsLinesCarryTheirTag) {
   EXPECT_EQ(tagged[4], "TERMINAL geschlossen");
   EXPECT_EQ(last, "ENDE Fenster geschlossen");
 }
+
+// Closing the main window is an end of the program like the others: after a dial the
+// terminal hangs up, and its lines come before the end's.
+TEST_F(TerminalDlgTest, ClosingTheMainWindowAfterADialHangsUpFirst) {
+  Start(true);
+  TTerminalDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  Type(dlg, "ATDT123;");
+  EXPECT_EQ(ModemGot(1), std::vector<std::string>{"ATDT123;"});
+  form->close();
+  EXPECT_EQ(ModemGot(2), (std::vector<std::string>{"ATDT123;", "ATH"}));
+  EXPECT_TRUE(AnotherOpenSucceeds());
+  std::vector<std::string> texts;
+  for (const test::JournalLine& l : test::JournalLines(dir.Read("Protokoll.txt").value_or("")))
+    texts.push_back(l.text);
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(texts.end() - 3, texts.end()),
+            (std::vector<std::string>{"TERMINAL > COM1 \"ATH\\r\"", "TERMINAL geschlossen",
+                                      "ENDE Fenster geschlossen"}));
+}
+
+class TerminalHoldTest : public TerminalDlgTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  // What the chooser says of /dev/null, another device, before OK and in the box at OK,
+  // and what it bound.
+  struct Chosen {
+    std::string info;
+    std::vector<std::string> boxes;
+    std::optional<PortBinding> binding;
+  };
+  Chosen Choose() {
+    Chosen chosen;
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        chosen.boxes.push_back(box->text().toStdString());
+        box->accept();
+      }
+    });
+    boxes.start(5);
+    QTimer::singleShot(0, form.get(), [&] {
+      auto* chooser = qobject_cast<TAnschlussDlg*>(QApplication::activeModalWidget());
+      if (chooser == nullptr) {
+        ADD_FAILURE() << "no chooser open";
+        return;
+      }
+      chooser->pathEdit->setText(QStringLiteral("/dev/null"));
+      chosen.info = chooser->infoLbl->text().toStdString();
+      chooser->okBtn->click();
+      if (chooser->isVisible()) chooser->reject();
+    });
+    chosen.binding = form->ChooseDevice(1);
+    return chosen;
+  }
+  std::string Com1() const {
+    std::error_code error;
+    return std::filesystem::read_symlink(dir.Path("COM1"), error).string();
+  }
+  test::GivenDevices devices;
+};
+
+// The port the terminal holds is not bound anew under it, a serial device (which its lock
+// shows) as well as a network address (which none does); once closed, it is.
+TEST_P(TerminalHoldTest, TheChooserDoesNotRebindThePortTheTerminalHolds) {
+  const bool network = GetParam();
+  test::ScriptedListener listener;
+  ASSERT_TRUE(listener.Ready());
+  if (network) {
+    dir.Write("Dralvent.INI", Profile(false));
+    ASSERT_EQ(symlink(listener.Address("tcp").c_str(), dir.Path("COM1").c_str()), 0);
+    UseDriver<RoutingCommDriver>(dir.Dir(), CancelRequested);
+    StartWindow(dir.Dir());
+    ASSERT_TRUE(ShowWindow());
+  } else {
+    Start();
+  }
+  form->Devices = &devices;
+  const std::string before = Com1();
+  TTerminalDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(dlg->Terminal().Holding()) << dlg->stateLbl->text().toStdString();
+
+  const std::string refusal =
+      "COM1 ist im Modem-Terminal geöffnet: erst das Terminal schließen, dann neu binden";
+  const Chosen held = Choose();
+  EXPECT_EQ(held.info, refusal);
+  EXPECT_EQ(held.boxes, std::vector<std::string>{refusal});
+  EXPECT_FALSE(held.binding);
+  EXPECT_EQ(Com1(), before);
+  EXPECT_TRUE(dlg->Terminal().Holding());
+
+  QPointer<TTerminalDlg> gone(dlg);
+  QTest::mouseClick(dlg->closeBtn, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000));
+  const Chosen free = Choose();
+  EXPECT_TRUE(free.boxes.empty());
+  ASSERT_TRUE(free.binding);
+  EXPECT_EQ(free.binding->status, BindStatus::Written);
+  EXPECT_EQ(Com1(), "/dev/null");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, TerminalHoldTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "Network" : "Serial";
+                         });
 
 TEST_F(TerminalDlgTest, AReaderFindsNamedControlsAndIsToldOfEachAnswerLine) {
   Start();

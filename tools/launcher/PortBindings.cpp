@@ -35,6 +35,7 @@ std::string Filled(const char* text, std::initializer_list<std::string_view> arg
            {b.link});
     case BindStatus::InUse:
       Fail(Filled(msg::BindInUse, {n, std::to_string(b.holder)}).c_str());
+    case BindStatus::HeldHere:  // the launcher holds no port
     case BindStatus::Ready:
     case BindStatus::Written:
     case BindStatus::Failed:
