@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildRun.h"
 #include "LinkedPty.h"
 #include "StartupRatio.h"
 #include "comm/PosixCommDriver.h"
@@ -34,6 +35,9 @@
 #include "ui/Mainf.h"
 
 namespace {
+
+using bench::ChildRun;
+using bench::RunProgram;
 
 using Clock = std::chrono::steady_clock;
 
@@ -212,35 +216,6 @@ void JournalCost(const std::string& dir, int runs) {
       Median(delays[0]), Percentile90(delays[0]), Median(delays[1]), Percentile90(delays[1]), added,
       runs > 0 ? lines / runs : 0, runs);
   std::filesystem::remove(dir + "/Protokoll.txt");
-}
-
-struct ChildRun {
-  double wall;
-  double cpu;
-};
-
-// Runs the program headless in dir with the arguments; its wall and CPU time.
-ChildRun RunProgram(const std::string& dir, std::vector<std::string> args) {
-  const auto t0 = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::string exe = dir + "/zi-virizadered";
-    std::vector<char*> argv{exe.data()};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage u{};
-  wait4(pid, &status, 0, &u);
-  return {Seconds(Clock::now() - t0),
-          static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-              static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6};
 }
 
 void BatchSend(const std::string& dir, const std::string& program) {

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildRun.h"
 #include "LinkedPty.h"
 #include "support/Ser2net.h"
 
@@ -82,23 +83,7 @@ class Modems {
 
 // Runs the program of the folder headless with the arguments; its wall time in seconds.
 double Run(const std::string& folder, std::vector<std::string> args) {
-  const auto t0 = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::string exe = folder + "/zi-virizadered";
-    std::vector<char*> argv{exe.data()};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+  return bench::RunProgram(folder, std::move(args)).wall;
 }
 
 double Quantile(std::vector<double> v, double q) {
