@@ -6,9 +6,6 @@
 // alone, without the modem's.
 //
 //   build/exchange_bench [runs]
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>

@@ -7,9 +7,7 @@
 // Figures only; nothing is asserted.
 //
 //   build/net_batch_bench [ROUNDS]     (15 unless given)
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
