@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/ModemSim.h"
+#include "support/SentTimes.h"
 
 namespace {
 
@@ -90,26 +91,41 @@ const char* const kProfile =
     "[Allgemein]\r\nCom=1\r\nWaitModemInit=700\r\nWaitStart=300\r\nWaitNumber=300\r\n"
     "WaitComma=400\r\n";
 
-// Gaps are at least the budget, and not much more than the budget plus the time to
-// open and close the port.
-void ExpectGap(const SimLine& from, const SimLine& to, int budget) {
-  const int gap = to.ms - from.ms;
-  std::printf("gap %s -> %s: %d ms (budget %d)\n", from.text.c_str(), to.text.c_str(), gap, budget);
-  EXPECT_GE(gap, budget - zv::test::kLateReadMs) << from.text << " -> " << to.text;
-  EXPECT_LT(gap, budget + 2500) << from.text << " -> " << to.text;
+// The lines the program wrote, from its trace in err, and what the modem received: each
+// write at least the budget after the one before, and each line received not much later
+// than the budget plus the time to open and close the port.
+void ExpectGap(const std::string& err, const std::vector<SimLine>& got, std::size_t to,
+               int budget) {
+  const std::vector<zv::test::SentLine> sent = zv::test::SentLines(err);
+  ASSERT_GT(sent.size(), to) << err;
+  const int written = sent[to].ms - sent[to - 1].ms;
+  const int received = got[to].ms - got[to - 1].ms;
+  std::printf("gap %s -> %s: written %d ms, received %d ms (budget %d)\n", got[to - 1].text.c_str(),
+              got[to].text.c_str(), written, received, budget);
+  EXPECT_GE(written, budget) << sent[to - 1].line << " -> " << sent[to].line;
+  EXPECT_LT(received, budget + 2500) << got[to - 1].text << " -> " << got[to].text;
+}
+
+// The variables that trace when each line is written.
+std::vector<std::pair<QString, QString>> TracedVars() {
+  std::vector<std::pair<QString, QString>> vars;
+  for (const auto& [name, value] : zv::test::kSentTimesEnv)
+    vars.emplace_back(QString::fromStdString(name), QString::fromStdString(value));
+  return vars;
 }
 
 TEST(BatchSendTest, SendsInitialisationDialLineAndHangUpWithTheirBudgets) {
   BatchFolder folder(kProfile);
   ASSERT_TRUE(folder.Ready());
-  EXPECT_EQ(folder.Run({"S", "12", "3"}), 0);
+  std::string err;
+  EXPECT_EQ(folder.Run({"S", "12", "3"}, nullptr, &err, TracedVars()), 0);
   const auto got = folder.Received();
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0].text, "AT&FX3");
   EXPECT_EQ(got[1].text, "ATDT123");
   EXPECT_EQ(got[2].text, "ATH");
-  ExpectGap(got[0], got[1], 700);
-  ExpectGap(got[1], got[2], 1000 + 300 + 3 * 300);
+  ExpectGap(err, got, 1, 700);
+  ExpectGap(err, got, 2, 1000 + 300 + 3 * 300);
 }
 
 // COM1 bound anew to another modem while a run dials: the run hangs up on the modem it
@@ -161,11 +177,12 @@ TEST(BatchSendTest, HoldsNoFontWhileItSends) {
 TEST(BatchSendTest, WaitSwitchReplacesTheDialBudget) {
   BatchFolder folder(kProfile);
   ASSERT_TRUE(folder.Ready());
-  EXPECT_EQ(folder.Run({"-W2", "S", "1,2"}), 0);
+  std::string err;
+  EXPECT_EQ(folder.Run({"-W2", "S", "1,2"}, nullptr, &err, TracedVars()), 0);
   const auto got = folder.Received();
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[1].text, "ATDT1,2");
-  ExpectGap(got[1], got[2], 2000);
+  ExpectGap(err, got, 2, 2000);
 }
 
 TEST(BatchSendTest, DisplayCommandSendsNothing) {

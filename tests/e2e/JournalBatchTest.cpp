@@ -26,6 +26,7 @@
 #include "Program.h"
 #include "support/JournalLines.h"
 #include "support/ModemSim.h"
+#include "support/SentTimes.h"
 #include "support/TempDir.h"
 
 namespace zv {
@@ -40,13 +41,17 @@ const std::string kProfile =
 // The budgets of "S 123": the initialisation, the dial line and the hang-up.
 constexpr int kBudgets[] = {600, 1000 + 300 + 3 * 300, 1000};
 
-// What the modem received: the three lines, each after the budget of the one before.
-void ExpectTheSameExchanges(const std::vector<test::SimLine>& got) {
+// What the modem received: the three lines, each written after the budget of the one
+// before (by the program's trace in err) and received not much later.
+void ExpectTheSameExchanges(const std::vector<test::SimLine>& got, const std::string& err) {
   ASSERT_EQ(test::Texts(got), (Texts{"AT&FX3", "ATDT123", "ATH"}));
+  const std::vector<test::SentLine> sent = test::SentLines(err);
+  ASSERT_EQ(sent.size(), got.size()) << err;
   for (std::size_t i = 1; i < got.size(); ++i) {
-    const int gap = got[i].ms - got[i - 1].ms;
-    EXPECT_GE(gap, kBudgets[i - 1] - test::kLateReadMs) << got[i - 1].text << " -> " << got[i].text;
-    EXPECT_LT(gap, kBudgets[i - 1] + 2500) << got[i - 1].text << " -> " << got[i].text;
+    EXPECT_GE(sent[i].ms - sent[i - 1].ms, kBudgets[i - 1])
+        << sent[i - 1].line << " -> " << sent[i].line;
+    EXPECT_LT(got[i].ms - got[i - 1].ms, kBudgets[i - 1] + 2500)
+        << got[i - 1].text << " -> " << got[i].text;
   }
 }
 
@@ -73,7 +78,8 @@ class JournalBatchTest : public ::testing::Test {
 TEST_F(JournalBatchTest, SendNamesTheCommandEachLineSentEachWaitAndTheEnd) {
   Begin();
   ASSERT_TRUE(sim->Ready());
-  const test::RunResult r = program.Run({"S", "12", "3"});
+  const test::RunResult r =
+      program.Run({"S", "12", "3"}, std::chrono::seconds(20), false, test::kSentTimesEnv);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err.find("Protokoll"), std::string::npos) << r.err;
   const std::vector<test::JournalLine> lines = Lines();
@@ -100,7 +106,7 @@ TEST_F(JournalBatchTest, SendNamesTheCommandEachLineSentEachWaitAndTheEnd) {
   struct stat st {};
   ASSERT_EQ(stat(program.Dir().Path("Protokoll.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  ExpectTheSameExchanges(sim->Received());
+  ExpectTheSameExchanges(sim->Received(), r.err);
 }
 
 TEST_F(JournalBatchTest, DisplayIsMarkedAsNotSentAndSendsNothing) {
@@ -266,6 +272,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    for (const auto& [name, value] : test::kSentTimesEnv) setenv(name.c_str(), value.c_str(), 1);
     if (b.fileSizeLimit != 0) {
       const rlimit limit{b.fileSizeLimit, b.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
@@ -316,7 +323,7 @@ TEST_P(BlockedJournalTest, TheModemGetsTheSameBytesAndStandardErrorSaysWhyOnce) 
   const std::string err = outer.Read("err.txt").value_or("");
   EXPECT_EQ(WEXITSTATUS(status), 0) << err;
 
-  ExpectTheSameExchanges(sim.AwaitReceived(3, 2s));
+  ExpectTheSameExchanges(sim.AwaitReceived(3, 2s), err);
   const std::string journalPath = outer.Path("anlage/Protokoll.txt");
   EXPECT_EQ(Count(err, journalPath), 1u) << err;
   EXPECT_NE(err.find(journalPath + b.said), std::string::npos) << err;

@@ -159,10 +159,12 @@ class ProgramCopy {
   }
 
   // Runs the program with args on the offscreen platform, or with a display that no
-  // server answers (staleDisplay); killed after timeout.
+  // server answers (staleDisplay), with the variables of vars besides; killed after
+  // timeout.
   RunResult Run(const std::vector<std::string>& args,
                 std::chrono::milliseconds timeout = std::chrono::seconds(20),
-                bool staleDisplay = false) const {
+                bool staleDisplay = false,
+                const std::vector<std::pair<std::string, std::string>>& vars = {}) const {
     Launch launch;
     launch.argv0 = Program();
     launch.args = args;
@@ -170,6 +172,7 @@ class ProgramCopy {
     if (staleDisplay)
       launch.env = {
           {"QT_QPA_PLATFORM", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"DISPLAY", ":87"}};
+    for (const auto& [name, value] : vars) launch.env.emplace_back(name, value);
     return RunProcess(launch, timeout);
   }
 

@@ -73,14 +73,14 @@ TEST_P(TerminalEndTest, TheEndHangsUpAfterADialThenReleasesThePort) {
       case Step::Start:
         // The window's title names the profile once the modem's initialisation is over.
         if (got.empty()) return;
-        step = Xdotool(display, {"search", "--sync", "--name", "Linie$", "windowfocus", "--sync",
-                                 "key", "alt+t"})
+        step = Xdotool(display, {"search", "--sync", "--onlyvisible", "--name", "Linie$",
+                                 "windowfocus", "--sync", "key", "alt+t"})
                    ? Step::Open
                    : Step::Failed;
         return;
       case Step::Open:
-        step = Xdotool(display, {"search", "--sync", "--name", "^Modem-Terminal", "windowfocus",
-                                 "--sync", "type", "--delay", "5", c.line}) &&
+        step = Xdotool(display, {"search", "--sync", "--onlyvisible", "--name", "^Modem-Terminal",
+                                 "windowfocus", "--sync", "type", "--delay", "5", c.line}) &&
                        Xdotool(display, {"key", "Return"})
                    ? Step::Typed
                    : Step::Failed;

@@ -27,13 +27,6 @@ struct SimLine {
   std::string text;
 };
 
-// How much shorter than the program's wait a gap between two received lines may seem:
-// the simulator stamps a line when it reads it, and on a loaded machine it reads one
-// late now and then (a busy CI machine showed 103 ms), which shortens the gap after it by
-// as much. Tests that check gaps use budgets whose smallest step (WaitStart, a digit's
-// WaitNumber) is 300 ms, more than this, so a wait cut short by one step still shows.
-constexpr int kLateReadMs = 250;
-
 // The local time of day in milliseconds, as the simulator stamps its log.
 inline int LocalMsOfDay() {
   const auto now = std::chrono::system_clock::now();
