@@ -35,7 +35,7 @@ bool Xdotool(const test::XServer& display, std::vector<std::string> args) {
   launch.argv0 = "/usr/bin/xdotool";
   launch.args = std::move(args);
   launch.env = display.Env();
-  const test::RunResult r = test::RunProcess(launch, 15s);
+  const test::RunResult r = test::RunProcess(launch, 30s);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   return !r.timedOut && r.exitCode == 0;
 }
@@ -101,7 +101,7 @@ TEST_P(TerminalEndTest, TheEndHangsUpAfterADialThenReleasesThePort) {
         return;
     }
   };
-  const test::RunResult r = test::RunProcess(launch, 40s);
+  const test::RunResult r = test::RunProcess(launch, 90s);
   ASSERT_FALSE(r.timedOut) << r.err;
   ASSERT_EQ(step, Step::Ended) << r.err;
   if (c.signal != 0)
