@@ -168,10 +168,11 @@ TEST_F(JournalBatchTest, TwoProgramsJournallingAtOnceNeverMixInsideALine) {
   Begin();
   ASSERT_TRUE(sim->Ready());
   Texts outcomes;
+  // Hang guards only: both take about 4 s, but a loaded machine may take many times that.
   std::thread other([&] {
-    outcomes.push_back(std::to_string(program.Run({"S", "456"}).exitCode));
+    outcomes.push_back(std::to_string(program.Run({"S", "456"}, 90s).exitCode));
   });
-  const test::RunResult r = program.Run({"S", "123"});
+  const test::RunResult r = program.Run({"S", "123"}, 90s);
   other.join();
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(outcomes, Texts{"0"});
