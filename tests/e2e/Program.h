@@ -62,28 +62,35 @@ inline RunResult RunProcess(const Launch& launch, std::chrono::milliseconds time
   for (auto& a : argv0) argv.push_back(a.data());
   argv.push_back(nullptr);
   const std::string execPath = launch.execPath.empty() ? launch.argv0 : launch.execPath;
+  // The child's environment too: a child of a process with threads (a test's, ASan's)
+  // may find an allocator's lock held at the fork, and setenv would wait on it forever.
+  std::vector<std::pair<std::string, std::optional<std::string>>> changes = {
+      {"QT_QPA_PLATFORM", "offscreen"}};
+  changes.insert(changes.end(), launch.env.begin(), launch.env.end());
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
+  for (const auto& [name, value] : changes) {
+    std::erase_if(envStrings, [&](const std::string& v) { return v.rfind(name + "=", 0) == 0; });
+    if (value) envStrings.push_back(name + "=" + *value);
+  }
+  std::vector<char*> envp;
+  for (auto& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     dup2(outPipe[1], STDOUT_FILENO);
     dup2(launch.errFd >= 0 ? launch.errFd : errPipe[1], STDERR_FILENO);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const rlimit noCore{0, 0};  // a signal that dumps core leaves no file behind
     setrlimit(RLIMIT_CORE, &noCore);
-    for (const auto& [name, value] : launch.env) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
     if (launch.user &&
         (setgroups(0, nullptr) != 0 ||
          setresgid(launch.user->second, launch.user->second, launch.user->second) != 0 ||
          setresuid(launch.user->first, launch.user->first, launch.user->first) != 0))
       _exit(125);
     if ((launch.cwdDir >= 0 ? fchdir(launch.cwdDir) : chdir(launch.cwd.c_str())) != 0) _exit(126);
-    execveat(launch.execDir, execPath.c_str(), argv.data(), environ, 0);
+    execveat(launch.execDir, execPath.c_str(), argv.data(), envp.data(), 0);
     _exit(127);
   }
   close(outPipe[1]);
