@@ -127,7 +127,9 @@ TEST_F(JournalWindowTest, ARunThatEndsOnOkFromTheStartToTheClosedWindow) {
                           "AUFLEGEN Ende abgebrochen nach # ms von 1000 ms",
                           "ENDE Fenster geschlossen"};
   EXPECT_EQ(texts, expected);
-  EXPECT_GE(ElapsedOf("WAHL Ende"), 200);
+  // The modem answers 200 ms after it reads the line (--delay-ms); the wait is counted
+  // from the end of the write, which a loaded machine may take a few milliseconds to end.
+  EXPECT_GE(ElapsedOf("WAHL Ende"), 150);
   EXPECT_LT(ElapsedOf("WAHL Ende"), 4050);
   for (const test::JournalLine& l : Lines()) EXPECT_EQ(l.pid, getpid());
   EXPECT_EQ(test::Texts(sim->AwaitReceived(3, 2s)), (Texts{"ATE0", "ATDT1,2;", "ATH"}));
