@@ -45,7 +45,9 @@ TEST(StatusHeadlineTest, APortFailureKeepsWhatFailedAndWhatToDo) {
   const std::vector<Case> cases = {
       {"a device whose group the user is not in, in the room of the line", test::NotInGroup(home),
        75, "Nicht gesendet: COM1 – sudo usermod -aG " + group + " $USER, neu anmelden"},
-      {"the same with more room", test::NotInGroup(home), 140,
+      // The room of the path's cut, whatever the length of the system's reason in the
+      // user's language.
+      {"the same with more room", test::NotInGroup(home), 123 + Chars(std::strerror(EACCES)),
        "Nicht gesendet: COM1 (/dev/serial/b…YZ-if00-port0) lässt sich nicht öffnen: " +
            std::string(std::strerror(EACCES)) + " – sudo usermod -aG " + group +
            " $USER, neu anmelden"},
