@@ -4,7 +4,6 @@
 // did. It listens to the exchanges' outcomes and never feeds anything back into them; it
 // neither moves nor covers a designed control.
 #include <QPointer>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QString>
 #include <cstdint>
