@@ -184,9 +184,13 @@ TEST_P(WindowSignalTest, EndsByTheSignalAfterTheHangUpOfARun) {
   } else {
     EXPECT_EQ(last, "ENDE Signal SIG" + std::string(sigabbrev_np(c.signal)));
     if (c.phase != Phase::Idle) {
+      // The hang-up makes one pass after the cancel: an "OK" the modem sent meanwhile ends
+      // it as well (a loaded machine's pass can take long enough).
       ASSERT_GE(journal.size(), 2u);
-      EXPECT_EQ(journal[journal.size() - 2].text.rfind("AUFLEGEN Ende abgebrochen ", 0), 0u)
-          << journal[journal.size() - 2].text;
+      const std::string hangUp = journal[journal.size() - 2].text;
+      EXPECT_TRUE(hangUp.rfind("AUFLEGEN Ende abgebrochen ", 0) == 0 ||
+                  hangUp.rfind("AUFLEGEN Ende OK ", 0) == 0)
+          << hangUp;
     }
   }
 }
