@@ -224,6 +224,10 @@ class CommDriver {
   virtual std::string LossReason(std::int16_t) const { return {}; }
   // The device and the error of the last OpenComm; nothing known by default.
   virtual OpenAttempt LastOpen() const { return {}; }
+  // A connection whose far side refused it only after OpenComm had returned (it says so
+  // as the exchange goes on): once that port is closed, the code OpenComm would have
+  // returned, with its text in OpenRefusal; 0 otherwise. Until the next OpenComm.
+  virtual std::int16_t RefusedAfterOpen() const { return 0; }
 };
 
 }  // namespace zv

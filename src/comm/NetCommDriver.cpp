@@ -34,9 +34,11 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kCloseDrain = 2s;
-// A server that allows one connection at a time refuses the next by closing it at once,
-// which this long after the connect is waited for (a raw stream has no handshake).
-constexpr std::int32_t kRefusalSettleMs = 200;
+// A server that allows one connection at a time refuses the next with a few words and a
+// close this soon after the connect. A raw stream has no handshake to wait for, so a raw
+// connection is on probation meanwhile (Port::proving); a Telnet open waits for the
+// server's first words at most this long.
+constexpr auto kRefusalWithin = 200ms;
 // A server may still be closing a connection of ours this long after we closed it, and
 // refuse the next one as a port in use; it is asked again after a pause.
 constexpr auto kOwnCloseLingers = 3s;
@@ -123,6 +125,24 @@ struct NetCommDriver::Port final : PortQueues {
   bool heardSinceWrite = false;  // data has come from the device since the last write
   std::string lossReason;
 
+  // A raw connection is not known to be taken until it has proved itself: by bytes from
+  // the far side that cannot be a refusal's words, or by lasting kRefusalWithin. Until
+  // then what arrives is held back from the reader, and what is written is kept as well
+  // as sent: a refusal that comes right after a close of our own is a server still
+  // closing that connection, and a new one gets the kept bytes, which the refused one
+  // never passed to the device. Any other refusal is the open's, told by refusalCode.
+  bool proving = false;
+  std::string kept;
+  std::string pending;  // received while proving
+  sockaddr_storage peer{};
+  socklen_t peerLength = 0;
+  Clock::time_point provingUntil{};   // the end of the probation
+  Clock::time_point askAgainUntil{};  // a refusal before this is asked again
+  bool askAgain = false;              // refused, to be asked again after a pause
+  QTimer proof;                       // the end of the probation, or of that pause
+  std::int16_t refusalCode = 0;       // a refusal told after the open returned
+  std::string refusal;
+
   // The line settings: asked for, and in effect as the far side last answered.
   DCB asked;
   DCB inEffect;
@@ -133,6 +153,14 @@ struct NetCommDriver::Port final : PortQueues {
     unread.setSingleShot(true);
     QObject::connect(&unread, &QTimer::timeout, &unread,
                      [this] { Lose("the far side takes nothing of what is sent"); });
+    proof.setSingleShot(true);
+    QObject::connect(&proof, &QTimer::timeout, &proof, [this] {
+      if (askAgain) {
+        AskAgain();
+      } else if (proving && !lost) {
+        Proved();
+      }
+    });
   }
 
   ~Port() {
@@ -149,9 +177,17 @@ struct NetCommDriver::Port final : PortQueues {
     return n + static_cast<int>(unsent.size());
   }
 
+  // Lost, and no longer to be asked again: every call fails from now on.
+  bool Down() const { return lost && !askAgain; }
+
   void Lose(std::string reason) {
     if (lost) return;
+    GoDown(std::move(reason));
+  }
+
+  void GoDown(std::string reason) {
     lost = true;
+    proof.stop();
     lossReason = std::move(reason);
     readable->setEnabled(false);
     writable->setEnabled(false);
@@ -187,12 +223,134 @@ struct NetCommDriver::Port final : PortQueues {
     return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   }
   void Gone(int error) override {
-    Lose(error == 0 ? "the far side closed the connection" : SystemText(error));
+    if (!proving || !Refused(error))
+      Lose(error == 0 ? "the far side closed the connection" : SystemText(error));
+  }
+
+  // What a far side that closed at once said, and what that makes of the connection: a
+  // port in use (IE_OPEN) or one the server cannot give (IE_HARDWARE).
+  static std::int16_t Refusal(const std::string& where, std::string_view said, std::string& text) {
+    const std::string words = Words(said);
+    const bool inUse = SaysInUse(words);
+    text = inUse ? std::string("Device is already open. ") : std::string();
+    text += where + " closed the connection" +
+            (words.empty() ? std::string(".") : ": \"" + words + "\"");
+    return inUse ? IE_OPEN : IE_HARDWARE;
+  }
+
+  // The far side ended the connection on probation (error 0: at its end). With words
+  // (which may still wait behind a reset that our bytes caused) it refused it, and
+  // whether that is asked again is decided here; so did a reset without words, which
+  // threw away what we sent unread. An end without words, or after the device was heard,
+  // is a connection lost like any other (false): what was sent may have reached it.
+  bool Refused(int error) {
+    for (char buf[4096];;) {
+      const ssize_t r = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (r <= 0 && !(r < 0 && errno == EINTR)) break;
+      if (r > 0) pending.append(buf, static_cast<std::size_t>(r));
+    }
+    if (PendingProves() || (pending.empty() && error == 0)) {
+      Proved();
+      return false;
+    }
+    lost = true;
+    readable->setEnabled(false);
+    writable->setEnabled(false);
+    std::string text;
+    const std::int16_t code = Refusal(name, pending, text);
+    if (code == IE_OPEN && Clock::now() < askAgainUntil) {
+      ZV_TRACE(trace::Lost, trace::Escaped(name).c_str(), text.c_str());
+      askAgain = true;
+      proof.start(kReaskPauseMs);
+      return true;
+    }
+    proving = false;
+    refusalCode = code;
+    refusal = text;
+    GoDown(text);
+    return true;
+  }
+
+  // A new connection to the same far side, with the bytes kept sent over it; in place
+  // of the refused one, under the same descriptor, so that the notifiers watch it.
+  void AskAgain() {
+    askAgain = false;
+    proof.stop();
+    const int s = ::socket(peer.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    bool connected =
+        s >= 0 && (::connect(s, reinterpret_cast<const sockaddr*>(&peer), peerLength) == 0 ||
+                   errno == EINPROGRESS);
+    if (connected) {
+      pollfd p{s, POLLOUT, 0};
+      int error = 0;
+      socklen_t len = sizeof error;
+      connected = poll(&p, 1, MsUntil(askAgainUntil)) == 1 &&
+                  getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+    }
+    if (!connected || ::dup2(s, fd) < 0) {
+      if (s >= 0) ::close(s);
+      std::string text;
+      refusalCode = Refusal(name, pending, text);
+      refusal = text;
+      proving = false;
+      GoDown(text);
+      return;
+    }
+    ::close(s);
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ZV_TRACE(trace::Open, trace::Escaped(name).c_str());
+    lost = false;
+    pending.clear();
+    unsent = kept;
+    Probation();
+    Flush();
+    if (!lost) Rearm();
+  }
+
+  void Probation() {
+    proving = true;
+    provingUntil = Clock::now() + kRefusalWithin;
+    proof.start(kRefusalWithin);
+  }
+
+  // Bytes from the far side that no refusal begins with: the device's echo of what was
+  // written, or a control character (a modem's answers begin with CR LF).
+  bool PendingProves() const {
+    if (pending.empty()) return false;
+    const auto first = static_cast<unsigned char>(pending.front());
+    if (first < 0x20 || first >= 0x7F) return true;
+    const std::size_t n = std::min(pending.size(), kept.size());
+    return n > 0 && pending.compare(0, n, kept, 0, n) == 0;
+  }
+
+  // The connection is taken: what it received goes to the reader.
+  void Proved() {
+    proving = false;
+    kept.clear();
+    proof.stop();
+    if (pending.empty()) return;
+    ZV_TRACE(trace::Received, trace::Quoted(pending).c_str());
+    received.append(pending);
+    pending.clear();
+    Arrived();
+  }
+
+  void Taken(bool more) override {
+    if (proving) {
+      if (!lost && PendingProves()) Proved();
+      return;
+    }
+    PortQueues::Taken(more);
   }
 
   // Telnet's commands are taken out and answered here.
   void Keep(std::string_view bytes) override {
     heard = true;
+    if (proving) {
+      pending.append(bytes);
+      return;
+    }
     if (!telnet) {
       received.append(bytes);
       return;
@@ -242,17 +400,58 @@ struct NetCommDriver::Port final : PortQueues {
   }
 
   // Lets the bytes already written go out, shuts our side and reads what the far side
-  // still sends until it closes too, within the deadline.
+  // still sends until it closes too, within the deadline. A raw connection still on
+  // probation is proved or refused here too; one asked again gets the kept bytes, and is
+  // drained in turn.
   void Drain() {
     const auto deadline = Clock::now() + kCloseDrain;
-    SendAll(deadline);
-    if (telnet && !lost) AwaitPassedOn(deadline);
-    if (lost) return;
-    shutdown(fd, SHUT_WR);
-    while (Readable(deadline)) {
+    for (;;) {
+      if (askAgain) {
+        proof.stop();
+        poll(nullptr, 0, kReaskPauseMs);
+        AskAgain();
+      }
+      SendAll(deadline);
+      if (telnet && !lost) AwaitPassedOn(deadline);
+      if (proving && !lost) AwaitProof(std::min(deadline, provingUntil));
+      if (askAgain) continue;
+      if (lost) return;
+      shutdown(fd, SHUT_WR);
+      while (Readable(deadline)) {
+        char buf[4096];
+        const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+        if (r > 0 && proving) {
+          pending.append(buf, static_cast<std::size_t>(r));
+          if (PendingProves()) Proved();
+        }
+        if (r > 0 || (r < 0 && (errno == EINTR || errno == EAGAIN))) continue;
+        // Our own end of the stream is answered by the server's: only words or a reset
+        // before it are a refusal.
+        if (proving) Refused(r < 0 ? errno : 0);
+        break;
+      }
+      if (!askAgain) return;
+    }
+  }
+
+  // A raw connection on probation at its close: the server may not have opened its
+  // device yet and would drop the line with the connection. The device's echo, or the
+  // end of the probation, says that it is there; a refusal says that it is not.
+  void AwaitProof(Clock::time_point until) {
+    while (proving && !lost) {
+      if (!Readable(until)) {
+        Proved();
+        return;
+      }
       char buf[4096];
       const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
-      if (r == 0 || (r < 0 && errno != EINTR && errno != EAGAIN)) break;
+      if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (r <= 0) {
+        Gone(r == 0 ? 0 : errno);
+        return;
+      }
+      pending.append(buf, static_cast<std::size_t>(r));
+      if (PendingProves()) Proved();
     }
   }
 
@@ -360,6 +559,8 @@ class NetCommDriver::Attempt {
   Waited Await(const std::function<bool()>& done, const Watch& watch,
                EventWait* shorter = nullptr) {
     EventWait& w = shorter != nullptr ? *shorter : wait_;
+    // A cancel that came during an earlier step: a pass would wait for the next event.
+    if (cancelRequested_ && !cancelledBefore_) return Waited::Cancelled;
     for (;;) {
       if (eventLoop_) {
         w.Pass();
@@ -466,11 +667,13 @@ std::int16_t NetCommDriver::Handshake(Port& port, Attempt& attempt) {
   Port* p = &port;
   // A server that refuses says so in words and closes at once. It speaks first on
   // Telnet, and what we sent before its words were read would reset the connection and
-  // lose them; a raw stream is given the same moment to be refused.
+  // lose them; a raw stream says nothing, and is proved as it goes (Port::proving).
   const Attempt::Watch received{p->fd, POLLIN, [p] { p->Take(); }};
-  EventWait settle(kRefusalSettleMs);
-  attempt.Await([p] { return p->lost || (p->telnet && p->heard); }, received, &settle);
-  if (!p->lost && p->Held() > 0) attempt.Await([p] { return p->lost; }, received, &settle);
+  if (p->telnet) {
+    EventWait settle(static_cast<std::int32_t>(kRefusalWithin.count()));
+    attempt.Await([p] { return p->lost || p->heard; }, received, &settle);
+    if (!p->lost && p->Held() > 0) attempt.Await([p] { return p->lost; }, received, &settle);
+  }
   // The component's settings, on the far side at every open: 9600 8N1, no flow control.
   auto how = Attempt::Waited::Done;
   if (!p->lost) p->Ask(DCB{}, true);
@@ -480,14 +683,9 @@ std::int16_t NetCommDriver::Handshake(Port& port, Attempt& attempt) {
                              (1u << telnet::SET_CONTROL);
     how = attempt.Await([p] { return p->lost || (p->answered & all) == all; }, received);
   }
-  if (p->lost) {
-    const std::string words = Words(std::string_view(p->received).substr(p->receivedAt));
-    const bool inUse = SaysInUse(words);
-    openRefusal_ = inUse ? std::string("Device is already open. ") : std::string();
-    openRefusal_ += attempt.Where() + " closed the connection" +
-                    (words.empty() ? std::string(".") : ": \"" + words + "\"");
-    return inUse ? IE_OPEN : IE_HARDWARE;
-  }
+  if (p->lost)
+    return Port::Refusal(attempt.Where(), std::string_view(p->received).substr(p->receivedAt),
+                         openRefusal_);
   if (how != Attempt::Waited::Done)
     return attempt.NotWaited(how, "No answer to the line settings from", openRefusal_);
   return 0;
@@ -518,6 +716,7 @@ std::unique_ptr<NetCommDriver::Port> NetCommDriver::MakePort(int fd, const PortA
 
 std::int16_t NetCommDriver::OpenComm(std::string_view name, std::uint16_t, std::uint16_t) {
   openRefusal_.clear();
+  refusedLate_ = 0;
   lastOpen_ = OpenAttempt{};
   const auto address = ParsePortAddress(name);
   if (!address) {
@@ -538,6 +737,13 @@ std::int16_t NetCommDriver::OpenComm(std::string_view name, std::uint16_t, std::
     if (const std::int16_t code = Connect(found, lengths, attempt, fd); code < 0) return code;
     auto port = MakePort(fd, *address);
     const std::int16_t code = Handshake(*port, attempt);
+    const auto closed = closedAt_.find(attempt.Where());
+    if (code == 0 && !port->telnet) {
+      port->peerLength = sizeof port->peer;
+      getpeername(port->fd, reinterpret_cast<sockaddr*>(&port->peer), &port->peerLength);
+      if (closed != closedAt_.end()) port->askAgainUntil = closed->second + kOwnCloseLingers;
+      port->Probation();
+    }
     if (code == 0) {
       port->id = static_cast<std::int16_t>(slot);
       if (slot == ports_.size()) ports_.emplace_back();
@@ -547,7 +753,6 @@ std::int16_t NetCommDriver::OpenComm(std::string_view name, std::uint16_t, std::
     }
     // The server may still be closing the connection we closed a moment ago (each line
     // has a connection of its own): then it is asked again, within the budget.
-    const auto closed = closedAt_.find(attempt.Where());
     if (code != IE_OPEN || closed == closedAt_.end() ||
         Clock::now() - closed->second > kOwnCloseLingers)
       return code;
@@ -569,7 +774,13 @@ int NetCommDriver::CloseComm(std::int16_t id) {
   p->writable->setEnabled(false);
   p->Drain();
   ZV_TRACE(trace::Close, trace::Escaped(p->name).c_str());
-  closedAt_[p->name] = Clock::now();
+  // A connection refused was never the server's to close.
+  if (p->refusalCode < 0) {
+    refusedLate_ = p->refusalCode;
+    openRefusal_ = p->refusal;
+  } else {
+    closedAt_[p->name] = Clock::now();
+  }
   ports_[static_cast<std::size_t>(id)].reset();
   return 0;
 }
@@ -598,7 +809,7 @@ std::uint16_t NetCommDriver::GetCommError(std::int16_t id, COMSTAT& stat) {
   stat = COMSTAT{};
   Port* p = Find(id);
   if (p == nullptr) return CE_MODE;
-  if (p->lost) return CE_IOE;
+  if (p->Down()) return CE_IOE;
   stat.cbInQue = static_cast<std::uint16_t>(std::min<std::size_t>(p->Held(), 0xFFFF));
   stat.cbOutQue = static_cast<std::uint16_t>(std::clamp(p->OutQueue(), 0, 0xFFFF));
   return 0;
@@ -611,11 +822,12 @@ int NetCommDriver::ReadComm(std::int16_t id, void* buffer, std::uint16_t count) 
 
 int NetCommDriver::WriteComm(std::int16_t id, const void* buffer, std::uint16_t count) {
   Port* p = Find(id);
-  if (p == nullptr || p->lost) return -1;
+  if (p == nullptr || p->Down()) return -1;
   const std::string_view data(static_cast<const char*>(buffer), count);
   p->heardSinceWrite = false;
+  if (p->proving) p->kept.append(data);
   p->Send(p->telnet ? p->telnet->Escape(data) : std::string(data));
-  if (p->lost) return -1;
+  if (p->Down()) return -1;
   ZV_TRACE(trace::Sent, trace::Quoted(data).c_str());
   p->WatchTransmit();
   return count;

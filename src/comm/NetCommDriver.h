@@ -15,6 +15,17 @@
 //   another program, IE_OPEN; shortly after a close of our own it is asked again, since
 //   the server may still be closing that connection. Every failure leaves its reason in
 //   OpenRefusal.
+// - Raw streams: the server says nothing when it takes a connection, so a tcp open
+//   returns once connected and the connection is on probation for 200 ms: what arrives
+//   is held back from the reader until bytes come that no refusal begins with (the
+//   device's echo, a control character) or the time is over, and what is written is
+//   kept. Words and a close meanwhile are the refusal: shortly after a close of our own
+//   a new connection is made and the kept bytes go over it (the refused one passed
+//   nothing to the device); otherwise the port is lost with the refusal as its reason,
+//   and once it is closed RefusedAfterOpen gives the open's code, OpenRefusal its text.
+//   A close on probation waits for the proof (the echo, at most the rest of the 200 ms),
+//   since a server that has not opened its device yet drops the line with the
+//   connection. A close without words is a connection lost.
 // - Telnet: IAC is doubled in what is sent and taken out of what is received; BINARY is
 //   asked for both ways, and while the far side refuses it a lone CR travels as CR NUL.
 //   An option is answered when its state changes, a refusal once.
@@ -79,6 +90,7 @@ class NetCommDriver final : public CommDriver {
   void AllowCancel(bool allowed) override { cancel_ = allowed; }
 
   std::string LossReason(std::int16_t id) const override;
+  std::int16_t RefusedAfterOpen() const override { return refusedLate_; }
 
  private:
   struct Port;
@@ -96,6 +108,7 @@ class NetCommDriver final : public CommDriver {
   std::chrono::milliseconds connectBudget_;
   std::size_t ids_;
   std::string openRefusal_;
+  std::int16_t refusedLate_ = 0;
   OpenAttempt lastOpen_;
   bool eventLoop_ = true;
   bool cancel_ = true;                        // a cancel ends an open that waits

@@ -42,6 +42,7 @@ class RoutingCommDriver : public CommDriver {
                              std::uint16_t txLowCount) override;
   std::string OpenRefusal() const override { return lastOpen_->OpenRefusal(); }
   OpenAttempt LastOpen() const override { return lastOpen_->LastOpen(); }
+  std::int16_t RefusedAfterOpen() const override { return lastOpen_->RefusedAfterOpen(); }
   std::string LossReason(std::int16_t id) const override;
   void AllowEventLoop(bool allowed) override {
     local_.AllowEventLoop(allowed);

@@ -109,6 +109,20 @@ void WriteLine(TZelComm& comm, std::string_view line, ExchangeOutcome& outcome) 
   comm.Write(line.data(), static_cast<std::uint16_t>(line.size()));
 }
 
+void Close(TZelComm& comm, CommDriver& driver, ExchangeOutcome& outcome) {
+  comm.Close();
+  if (driver.RefusedAfterOpen() == 0) return;
+  ExchangeOutcome refused;
+  refused.watched = outcome.watched;
+  refused.port = outcome.port;
+  refused.device = outcome.device;
+  refused.openError = driver.OpenRefusal();
+  refused.line = outcome.line;
+  refused.budget = outcome.budget;
+  outcome = std::move(refused);
+  ZV_TRACE(trace::OpenFailed, static_cast<int>(comm.Port()), outcome.openError.c_str());
+}
+
 WaitEnd WaitForEnd(EventWait& wait, const TZelComm& comm, ExchangeOutcome& outcome,
                    const bool& cancelRequested, const OwnTests& ownTests) {
   std::optional<WaitEnd> end;
@@ -146,7 +160,7 @@ ExchangeOutcome SendQuiet(CommDriver& driver, const TSettings& settings, std::st
   // No test for "OK": the quiet exchange reads no answer.
   const WaitEnd end = exchange::WaitForEnd(wait, *comm, outcome, cancelRequested, nullptr);
   exchange::TraceWaitEnd(exchange::TraceName(end), wait);
-  comm->Close();
+  exchange::Close(*comm, driver, outcome);
   return outcome;
 }
 

@@ -74,6 +74,11 @@ void TraceWaitEnd(const char* reason, const EventWait& wait);
 
 void WriteLine(TZelComm& comm, std::string_view line, ExchangeOutcome& outcome);
 
+// Closes the port. A far side that refused the connection only as the exchange went on
+// (a raw network port, which says nothing when it takes one) makes the outcome that of
+// an open refused: nothing reached the device.
+void Close(TZelComm& comm, CommDriver& driver, ExchangeOutcome& outcome);
+
 // The tests of a pass that only the watched wait makes, before those of every wait: how
 // they end the wait, or nothing.
 using OwnTests = std::function<std::optional<WaitEnd>()>;

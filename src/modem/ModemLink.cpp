@@ -75,7 +75,7 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
         return std::nullopt;
       });
   TraceWaitEnd(end == WaitEnd::Cancel && hangingUp_ ? trace::EndHangUp : TraceName(end), wait);
-  comm->Close();
+  exchange::Close(*comm, driver_, outcome);
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -120,7 +120,7 @@ bool ModemLink::HangUpNow(const TSettings& settings) {
   comm.WriteAtOnce(line.data(), static_cast<std::uint16_t>(line.size()));
   const bool written = comm.TakeLastError().empty();
   comm.Close();
-  return written;
+  return written && driver_.RefusedAfterOpen() == 0;
 }
 
 void ModemLink::CommReceive(TZelComm& sender, std::uint16_t count) {

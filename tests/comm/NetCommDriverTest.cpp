@@ -127,7 +127,21 @@ TEST_P(EitherAccepter, TheLastLineWrittenBeforeTheCloseArrives) {
 TEST_P(EitherAccepter, ASecondConnectionIsRefusedLikeAPortHeldByAnotherProgram) {
   const std::int16_t first = driver.OpenComm(Address(), 2048, 2048);
   ASSERT_GE(first, 0) << driver.OpenRefusal();
-  EXPECT_EQ(driver.OpenComm(Address(), 2048, 2048), IE_OPEN);
+  const std::int16_t second = driver.OpenComm(Address(), 2048, 2048);
+  if (GetParam().telnet) {
+    EXPECT_EQ(second, IE_OPEN);
+  } else {
+    // A raw stream says nothing when it is taken: the refusal comes as the exchange goes
+    // on, and counts as the open's once the port is closed.
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(driver.WriteComm(second, "AT\r", 3), 3);
+    PumpUntil([&] { return !driver.LossReason(second).empty(); }, 2s);
+    EXPECT_NE(driver.LossReason(second).find("in use"), std::string::npos);
+    char c = 0;
+    EXPECT_EQ(driver.ReadComm(second, &c, 1), -1);
+    EXPECT_EQ(driver.CloseComm(second), 0);
+    EXPECT_EQ(driver.RefusedAfterOpen(), IE_OPEN);
+  }
   EXPECT_NE(driver.OpenRefusal().find("Device is already open."), std::string::npos)
       << driver.OpenRefusal();
   EXPECT_NE(driver.OpenRefusal().find("in use"), std::string::npos) << driver.OpenRefusal();
@@ -135,6 +149,35 @@ TEST_P(EitherAccepter, ASecondConnectionIsRefusedLikeAPortHeldByAnotherProgram) 
   const std::int16_t again = driver.OpenComm(Address(), 2048, 2048);
   EXPECT_GE(again, 0) << driver.OpenRefusal();
   driver.CloseComm(again);
+}
+
+// Another connection takes the port right after our close and lets it go a moment
+// later: the raw connection refused meanwhile is asked again, and the line written to it
+// reaches the device once.
+TEST_F(ServedModem, ARawRefusalRightAfterOurOwnCloseIsAskedAgainAndTheLineArrivesOnce) {
+  const std::string address = server.TcpAddress();
+  const std::int16_t first = driver.OpenComm(address, 2048, 2048);
+  ASSERT_GE(first, 0) << driver.OpenRefusal();
+  ASSERT_EQ(driver.WriteComm(first, "ATH\r", 4), 4);
+  EXPECT_EQ(driver.CloseComm(first), 0);
+  ASSERT_EQ(sim.AwaitReceived(1, 2s).size(), 1u);
+  test::Loopback at(false, server.TcpPort());
+  const int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(other, at.Address(), at.Length()), 0);
+  PumpUntil([] { return false; }, 100ms);  // until the server has given it the device
+  std::thread letGo([other] {
+    std::this_thread::sleep_for(30ms);
+    ::close(other);
+  });
+  const std::int16_t id = driver.OpenComm(address, 2048, 2048);
+  EXPECT_GE(id, 0) << driver.OpenRefusal();
+  EXPECT_EQ(driver.WriteComm(id, "ATZ\r", 4), 4);
+  EXPECT_EQ(driver.CloseComm(id), 0);
+  letGo.join();
+  EXPECT_EQ(driver.RefusedAfterOpen(), 0) << driver.OpenRefusal();
+  EXPECT_EQ(test::Texts(sim.AwaitReceived(2, 2s)), (std::vector<std::string>{"ATH", "ATZ"}));
+  PumpUntil([] { return false; }, 100ms);
+  EXPECT_EQ(sim.Received().size(), 2u);
 }
 
 TEST_P(EitherAccepter, AServerStoppedDuringAWaitLeavesThePortLostUntilItIsClosed) {
@@ -371,6 +414,22 @@ TEST_F(Unreachable, ARefusalRightAfterOurOwnCloseIsAskedAgain) {
   }
   server.join();
   EXPECT_EQ(heard, (std::vector<std::string>{"ATE0\r", "ATH\r"}));
+}
+
+// A raw stream says nothing when it is taken: its open returns once it is connected, far
+// sooner than a refusal may come (200 ms), with room for a slow machine.
+TEST_F(Unreachable, ARawOpenReturnsAsSoonAsItIsConnected) {
+  const ScriptedListener listener;
+  ASSERT_TRUE(listener.Ready());
+  const auto before = std::chrono::steady_clock::now();
+  const std::int16_t id = driver.OpenComm(listener.Address("tcp"), 2048, 2048);
+  const auto took = std::chrono::steady_clock::now() - before;
+  ASSERT_GE(id, 0) << driver.OpenRefusal();
+  EXPECT_LT(took, 100ms);
+  const int far = listener.Accept();
+  ASSERT_GE(far, 0);
+  ::close(far);
+  EXPECT_EQ(driver.CloseComm(id), 0);
 }
 
 // The lowest free id goes to the next open; an open when all ids are taken fails.

@@ -2,6 +2,7 @@
 // to modemsim, and against a far side that never answers, where a press of the button
 // ends the connection attempt and the hang-up is still tried.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QLabel>
@@ -115,6 +116,26 @@ TEST_F(NetworkRunTest, AServerStoppedDuringTheDialEndsTheWaitAndTheStatusLineSay
   EXPECT_EQ(status.find("Gesendet: ATDT1,2; \u2013 Verbindung verloren nach "), 0u) << status;
   EXPECT_NE(status.find("Auflegen nicht gesendet: COM1"), std::string::npos) << status;
   EXPECT_EQ(test::Texts(sim.Received()), (std::vector<std::string>{"ATE0", "ATDT1,2;"}));
+}
+
+// A raw accepter says nothing when it takes a connection: the refusal comes once the
+// line is on its way, and the status line says what it says for any port in use.
+TEST_F(NetworkRunTest, ARawPortInUseByAnotherConnectionIsAPortThatDidNotOpen) {
+  test::ModemSim sim(dir.Dir(), {}, "modem");
+  test::Ser2net server(dir.Dir(), dir.Path("modem"));
+  ASSERT_TRUE(sim.Ready());
+  ASSERT_TRUE(server.Ready());
+  test::Loopback at(false, server.TcpPort());
+  const int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(other, at.Address(), at.Length()), 0);
+  QTest::qWait(100);  // until the server has given it the device
+  const std::string address = server.TcpAddress();
+  Start(address, kConnectBudget);
+  ::close(other);
+  EXPECT_EQ(Status(), "Nicht gesendet: COM1 (" + address +
+                          ") l\u00e4sst sich nicht \u00f6ffnen: Device is already open. " +
+                          address + " closed the connection: \"Port already in use\"");
+  EXPECT_TRUE(sim.Received().empty());
 }
 
 TEST_F(NetworkRunTest, TheStatusLineNamesTheAddressAndWhyItDidNotOpen) {
