@@ -110,7 +110,7 @@ struct Displays {
   explicit Displays(zv::CommDriver& d)
       : link(d,
              {[this](std::string_view t) { sent = std::string(t); },
-              [this](std::string_view t) { response = std::string(t); },
+              [this](std::string_view t) { response = std::string(t); }, [this] { return sent; },
               [this] { return response; }},
              receiveLine) {}
 };

@@ -59,6 +59,10 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
       outcome);
   if (!comm) return;
   const InProgress current(comm.get());
+  // A far side may refuse the connection only once the line is on its way: then the port
+  // did not open after all, and the displays get back what they showed.
+  const std::string sentBefore = displays_.sentText();
+  const std::string responseBefore = displays_.responseText();
   emptyShown_ = false;
   displays_.showSent(line);
   WriteLine(*comm, line, outcome);
@@ -76,6 +80,10 @@ void ModemLink::SendAndWatch(const TSettings& settings, std::string_view line, s
       });
   TraceWaitEnd(end == WaitEnd::Cancel && hangingUp_ ? trace::EndHangUp : TraceName(end), wait);
   exchange::Close(*comm, driver_, outcome);
+  if (!outcome.opened) {
+    displays_.showSent(sentBefore);
+    displays_.showResponse(responseBefore);
+  }
   if (failure) std::rethrow_exception(failure);
 }
 

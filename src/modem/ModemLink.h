@@ -24,6 +24,7 @@ class ModemLink {
   struct Displays {
     std::function<void(std::string_view)> showSent;      // sendLbl
     std::function<void(std::string_view)> showResponse;  // responseLbl
+    std::function<std::string()> sentText;               // what sendLbl shows
     std::function<std::string()> responseText;           // what responseLbl shows
   };
 

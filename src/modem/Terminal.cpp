@@ -230,6 +230,8 @@ bool ModemTerminal::Open(const TSettings& settings, const PortPlace& place) {
     if (hooks_.said) hooks_.said(NotOpenedText(outcome, place));
     return false;
   }
+  opened_ = outcome;
+  place_ = place;
   ++holding;
   hold_.emplace(port_);
   if (hooks_.said)
@@ -309,10 +311,15 @@ bool ModemTerminal::Close(bool atOnce) {
   }
   leftOut_ = 0;
   answers_.Clear();
-  comm_->Close();
+  exchange::Close(*comm_, driver_, opened_);
   comm_.reset();
   --holding;
   hold_.reset();
+  if (!opened_.opened) {
+    // The far side refused the connection only as it went on: the port never opened.
+    if (journal_ != nullptr) journal_->TerminalOpened(opened_);
+    if (hooks_.said) hooks_.said(NotOpenedText(opened_, place_));
+  }
   return hungUp;
 }
 
@@ -343,8 +350,8 @@ void ModemTerminal::CheckLost() {
   const std::string reason = comm_->LossReason();
   if (reason.empty()) return;
   dialled_ = false;  // nothing reaches the modem any more
-  if (hooks_.said) hooks_.said(msg::Format(Utf8(msg::TerminalLost), reason));
   Release();
+  if (opened_.opened && hooks_.said) hooks_.said(msg::Format(Utf8(msg::TerminalLost), reason));
 }
 
 }  // namespace zv

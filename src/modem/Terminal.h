@@ -169,6 +169,8 @@ class ModemTerminal {
   std::unique_ptr<TZelComm> comm_;
   std::uint8_t port_ = 0;
   std::optional<PortHold> hold_;  // while held: the port is not bound anew
+  ExchangeOutcome opened_;        // the open of the port held, or the refusal that undid it
+  PortPlace place_;               // where the port held is, for what a refusal says
   TerminalHistory history_;
   AnswerSplitter answers_;
   bool dialled_ = false;

@@ -227,6 +227,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, CommDriver& driver, QWidget* parent)
       driver_,
       ModemLink::Displays{[this](std::string_view t) { SetDisplayText(sendLbl, t); },
                           [this](std::string_view t) { SetDisplayText(responseLbl, t); },
+                          [this] { return FromQ(sendLbl->text()); },
                           [this] { return FromQ(responseLbl->text()); }},
       ReceiveLine);
   modem_->Listeners().Add([this](const ExchangeOutcome& o) {

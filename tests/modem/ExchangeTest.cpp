@@ -41,6 +41,7 @@ const ModemLink::Displays kFailingResponseDisplay = {[](std::string_view) {},
                                                        if (!t.empty())
                                                          throw std::runtime_error("display failed");
                                                      },
+                                                     [] { return std::string(); },
                                                      [] { return std::string(); }};
 
 class ExchangeTest : public ::testing::Test {
@@ -55,7 +56,7 @@ class ExchangeTest : public ::testing::Test {
                 response = std::string(t);
                 log.push_back("response:" + response);
               },
-              [this] { return response; }},
+              [this] { return sent; }, [this] { return response; }},
              receiveLine) {}
 
   // Runs the watched exchange and returns how long it took in milliseconds.
@@ -210,6 +211,27 @@ TEST_F(ExchangeTest, PortThatCannotBeOpenedChangesNothing) {
   EXPECT_EQ(response, "Keine Antwort");
   EXPECT_TRUE(log.empty());
   EXPECT_TRUE(driver.written.empty());
+}
+
+// A far side that refuses the connection only once the line is on its way (a raw network
+// port): the port did not open after all, and the displays show what they showed before.
+TEST_F(ExchangeTest, APortRefusedAfterItsOpenLeavesTheDisplaysAsTheyWereAndIsToldNotOpened) {
+  std::vector<ExchangeOutcome> told;
+  link.Listeners().Add([&](const ExchangeOutcome& o) { told.push_back(o); });
+  sent = "ATE0\r";
+  response = "OK";
+  driver.lastOpen = {"tcp://127.0.0.1:2000", 0, false};
+  driver.refusedAfterOpen = IE_OPEN;
+  driver.openRefusal = "Device is already open. tcp://127.0.0.1:2000 closed the connection";
+  Watch("ATDT1\r", 0);
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"sent:ATDT1\r", "response:", "sent:ATE0\r", "response:OK"}));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_FALSE(told[0].opened);
+  EXPECT_EQ(told[0].end, WaitEnd::NotOpened);
+  EXPECT_EQ(told[0].openError, driver.openRefusal);
+  EXPECT_EQ(told[0].device, "tcp://127.0.0.1:2000");
+  EXPECT_EQ(told[0].line, "ATDT1\r");
 }
 
 TEST_F(ExchangeTest, FailedWriteShowsTheComponentsErrorText) {
@@ -435,7 +457,7 @@ TEST(WaitOrderTest, EachWaitEndsOnItsFirstTestThatHolds) {
                       if (c.failingDisplay && !t.empty())
                         throw std::runtime_error("display failed");
                     },
-                    [&] { return response; }},
+                    [] { return std::string(); }, [&] { return response; }},
                    receiveLine);
     std::vector<ExchangeOutcome> told;
     link.Listeners().Add([&](const ExchangeOutcome& o) { told.push_back(o); });
@@ -548,7 +570,8 @@ class HangUpNowTest : public ::testing::Test {
   TSettings settings;
   BoundedText<limits::ReceiveLine> receiveLine;
   ModemLink link{driver,
-                 {[](std::string_view) {}, [](std::string_view) {}, [] { return std::string(); }},
+                 {[](std::string_view) {}, [](std::string_view) {}, [] { return std::string(); },
+                  [] { return std::string(); }},
                  receiveLine};
 };
 

@@ -23,6 +23,8 @@ class FakeCommDriver : public CommDriver {
   std::string received;                  // bytes ReadComm delivers; cbInQue is its size
   DCB state;                             // the device configuration
   OpenAttempt lastOpen;                  // what LastOpen tells
+  std::int16_t refusedAfterOpen = 0;     // what RefusedAfterOpen tells, with openRefusal
+  std::string openRefusal;
   // The modem behind the line: each successful WriteComm's bytes go to it, and what it
   // answers arrives as received bytes with a posted receive notification.
   std::function<std::string(std::string_view written)> answer;
@@ -55,6 +57,8 @@ class FakeCommDriver : public CommDriver {
   int EnableCommNotification(std::int16_t id, NotifyWindow* target, std::uint16_t rxFullCount,
                              std::uint16_t txLowCount) override;
   OpenAttempt LastOpen() const override { return lastOpen; }
+  std::string OpenRefusal() const override { return openRefusal; }
+  std::int16_t RefusedAfterOpen() const override { return refusedAfterOpen; }
 };
 
 }  // namespace zv

@@ -23,6 +23,7 @@
 #include "support/WindowStart.h"
 #include "ui/Mainf.h"
 #include "ui/StatusLine.h"
+#include "ui/Terminal.h"
 
 namespace zv {
 namespace {
@@ -120,6 +121,8 @@ TEST_F(NetworkRunTest, AServerStoppedDuringTheDialEndsTheWaitAndTheStatusLineSay
 
 // A raw accepter says nothing when it takes a connection: the refusal comes once the
 // line is on its way, and the status line says what it says for any port in use.
+// Its displays stay as they are for every port that does not open, spoken values too; and
+// the modem terminal says what the status line says, not that a connection was lost.
 TEST_F(NetworkRunTest, ARawPortInUseByAnotherConnectionIsAPortThatDidNotOpen) {
   test::ModemSim sim(dir.Dir(), {}, "modem");
   test::Ser2net server(dir.Dir(), dir.Path("modem"));
@@ -131,10 +134,29 @@ TEST_F(NetworkRunTest, ARawPortInUseByAnotherConnectionIsAPortThatDidNotOpen) {
   QTest::qWait(100);  // until the server has given it the device
   const std::string address = server.TcpAddress();
   Start(address, kConnectBudget);
+  const std::string refused = "Nicht gesendet: COM1 (" + address +
+                              ") l\u00e4sst sich nicht \u00f6ffnen: Device is already open. " +
+                              address + " closed the connection: \"Port already in use\"";
+  EXPECT_EQ(Status(), refused);
+  EXPECT_EQ(FromQ(form->sendLbl->text()), " ");
+  EXPECT_EQ(FromQ(form->responseLbl->text()), "Keine Antwort");
+  EXPECT_EQ(form->sendLbl->accessibleDescription(), QString());
+  EXPECT_EQ(form->responseLbl->accessibleDescription(), QStringLiteral("Keine Antwort"));
+
+  form->TerminalBtn->click();
+  auto* dlg = form->findChild<TTerminalDlg*>("ModemTerminal");
+  ASSERT_NE(dlg, nullptr);
+  // The server refuses as the connection goes on: the line typed finds it refused.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        if (dlg->Terminal().Holding()) dlg->Terminal().Send("ATI");
+        return !dlg->Terminal().Holding();
+      },
+      5000));
+  const std::string state = dlg->stateLbl->text().toStdString();
+  EXPECT_EQ(state.rfind(refused, 0), 0u) << state;
+  dlg->close();
   ::close(other);
-  EXPECT_EQ(Status(), "Nicht gesendet: COM1 (" + address +
-                          ") l\u00e4sst sich nicht \u00f6ffnen: Device is already open. " +
-                          address + " closed the connection: \"Port already in use\"");
   EXPECT_TRUE(sim.Received().empty());
 }
 
