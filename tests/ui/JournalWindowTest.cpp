@@ -148,7 +148,8 @@ TEST_F(JournalWindowTest, ARunCancelledDuringItsWaitSaysWhenItWasCancelled) {
 }
 
 TEST_F(JournalWindowTest, ADisplayOnlyRunIsMarkedAsNotSentAndStillHangsUp) {
-  ASSERT_TRUE(Start({}, 3000));
+  // The answers come late enough to miss the hang-up's single pass.
+  ASSERT_TRUE(Start({"--delay-ms", "200"}, 3000));
   form->displayOnlyCb->setChecked(true);
   Run();
   EXPECT_EQ(RunTexts(), (Texts{"ANZEIGE \"Ruf\" Befehl \"1,2\" nur angezeigt, nicht gesendet",
