@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -95,9 +97,25 @@ class Orca {
     return said;
   }
 
-  // Polls the debug file until what was said satisfies done; false after the hang guard.
-  bool Await(const std::function<bool(const std::vector<std::string>&)>& done) const {
-    const auto end = std::chrono::steady_clock::now() + kOrcaGuard;
+  // The debug file's last lines that hold `mark` (at most `most`), for a failure's message.
+  std::string DebugLines(std::string_view mark, std::size_t most) const {
+    std::ifstream in(DebugFile(), std::ios::binary);
+    std::deque<std::string> kept;
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(mark) == std::string::npos) continue;
+      kept.push_back(line);
+      if (kept.size() > most) kept.pop_front();
+    }
+    std::string text;
+    for (const std::string& line : kept) text += line + "\n";
+    return text;
+  }
+
+  // Polls the debug file until what was said satisfies done; false after the hang guard,
+  // or after `within` where a caller tries again sooner.
+  bool Await(const std::function<bool(const std::vector<std::string>&)>& done,
+             std::chrono::milliseconds within = kOrcaGuard) const {
+    const auto end = std::chrono::steady_clock::now() + within;
     while (!done(Spoken())) {
       if (std::chrono::steady_clock::now() >= end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
