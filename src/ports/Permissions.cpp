@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "ports/SharedLibrary.h"
-#include "text/Diagnostics.h"
 #include "text/Messages.h"
 
 namespace zv {
@@ -32,17 +31,11 @@ struct Acl {
 // libacl's functions; nullptr when it cannot be loaded, which is said once on standard
 // error: the mode alone is read then.
 const Acl* LoadAcl() {
-  static const Acl* const loaded = []() -> const Acl* {
-    static SharedLibrary library("libacl.so.1", msg::WithoutAcl);
-    static Acl a;
-#define ZV_TAKE(name) library.Take(#name, a.name);
+  return LoadOnce<Acl>("libacl.so.1", msg::WithoutAcl, [](SharedLibrary& library, Acl& t) {
+#define ZV_TAKE(name) library.Take(#name, t.name);
     ZV_ACL_FUNCTIONS(ZV_TAKE)
 #undef ZV_TAKE
-    if (library.Trouble().empty()) return &a;
-    diag::WriteLine(library.Trouble());
-    return nullptr;
-  }();
-  return loaded;
+  });
 }
 
 unsigned Bits(const Acl& a, acl_entry_t entry) {

@@ -26,13 +26,33 @@ class SharedLibrary {
     slot = reinterpret_cast<Function*>(Symbol(name));
   }
 
+  // Whether it opened and had each function asked for; if not, Trouble goes to standard
+  // error.
+  bool Usable() const;
+
  private:
   void* Symbol(const char* name);
+  void Missing();
 
   std::string soname_;
   std::string without_;
   void* handle_ = nullptr;
   std::string trouble_;
 };
+
+// The functions of one library, taken into a table at the first call and kept until the
+// end: nullptr when the library or one of them is missing, which is said once then. take
+// fills each slot of the table with SharedLibrary::Take.
+template <class Table>
+const Table* LoadOnce(const char* soname, const char* without,
+                      void (*take)(SharedLibrary&, Table&)) {
+  static const Table* const loaded = [&]() -> const Table* {
+    static SharedLibrary library(soname, without);
+    static Table table;
+    take(library, table);
+    return library.Usable() ? &table : nullptr;
+  }();
+  return loaded;
+}
 
 }  // namespace zv

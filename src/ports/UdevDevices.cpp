@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "ports/SharedLibrary.h"
-#include "text/Diagnostics.h"
 #include "text/Messages.h"
 
 namespace zv {
@@ -36,17 +35,11 @@ struct Udev {
 // libudev's functions; nullptr when it cannot be loaded, which is said once on standard
 // error.
 const Udev* LoadUdev() {
-  static const Udev* const loaded = []() -> const Udev* {
-    static SharedLibrary library("libudev.so.1", msg::WithoutUdev);
-    static Udev u;
-#define ZV_TAKE(name) library.Take(#name, u.name);
+  return LoadOnce<Udev>("libudev.so.1", msg::WithoutUdev, [](SharedLibrary& library, Udev& t) {
+#define ZV_TAKE(name) library.Take(#name, t.name);
     ZV_UDEV_FUNCTIONS(ZV_TAKE)
 #undef ZV_TAKE
-    if (library.Trouble().empty()) return &u;
-    diag::WriteLine(library.Trouble());
-    return nullptr;
-  }();
-  return loaded;
+  });
 }
 
 std::string Value(const char* text) {
