@@ -10,6 +10,7 @@
 #include "core/Protocol.h"
 #include "journal/Journal.h"
 #include "modem/Exchange.h"
+#include "text/ByteEscape.h"
 #include "text/Cp1252.h"
 #include "text/Errors.h"
 #include "text/Messages.h"
@@ -80,19 +81,10 @@ std::string Escaped(std::string_view cp1252) {
   std::string out;
   for (const char c : cp1252) {
     const auto b = static_cast<unsigned char>(c);
-    if (c == protocol::CR) {
-      out += "\\r";
-    } else if (c == protocol::LF) {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else if (b < 0x20 || b == 0x7F || Undefined(b)) {
-      out += "\\x" + Hex(std::string_view(&c, 1));
-    } else {
-      out += Utf8(std::string_view(&c, 1));
-    }
+    const std::string_view one(&c, 1);
+    // A character stays, in UTF-8, the quote too; the rest as every diagnostic escapes it.
+    const bool character = (b >= 0x20 && b < 0x7F && c != '\\') || (b >= 0x80 && !Undefined(b));
+    out += character ? Utf8(one) : EscapeBytes(one);
   }
   return out;
 }
